@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that are missing (and only those), so a second run costs nothing.
+# Usage: scripts/install-deps.sh [--tests]
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+lists=("$here/packages.txt")
+[ "${1:-}" = "--tests" ] && lists+=("$here/test-packages.txt")
+want=$(grep -h -v -E '^\s*(#|$)' "${lists[@]}")
+missing=()
+for p in $want; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""; [ "$(id -u)" = 0 ] || sudo="sudo"
+  echo "installing: ${missing[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,11 @@
+#include "app/command_registry.h"
+
+namespace nuvra {
+
+// Each feature hands its handlers to the table here; a command without a handler answers that it
+// is not available yet.
+void register_all_commands(CommandTable& table) {
+  (void)table;
+}
+
+}  // namespace nuvra

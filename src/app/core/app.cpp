@@ -1,0 +1,68 @@
+#include "app/core/app.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/log.h"
+
+namespace nuvra {
+
+void App::registered_twice(const char* type) {
+  std::fprintf(stderr, "shared state object registered twice: %s\n", type);
+  std::abort();
+}
+void App::not_registered(const char* type) {
+  std::fprintf(stderr, "shared state object not registered: %s\n", type);
+  std::abort();
+}
+
+void App::emit(const std::string& event, const Json& payload) {
+  std::string text;
+  try {
+    text = payload.dump();
+  } catch (const std::exception& e) {
+    log::warn("nuvra_lib", "nie mogę rozgłosić " + event + ": " + e.what());
+    return;
+  }
+  fw_.emit(event, text);
+  deliver_to_listeners(event, payload);
+}
+
+void App::emit_to(const std::string& label, const std::string& event, const Json& payload) {
+  std::string text;
+  try {
+    text = payload.dump();
+  } catch (const std::exception& e) {
+    log::warn("nuvra_lib", "nie mogę wysłać " + event + ": " + e.what());
+    return;
+  }
+  fw_.emit_to(label, event, text);
+}
+
+int App::listen(const std::string& event, Listener listener) {
+  std::lock_guard lock(listeners_mutex_);
+  int id = next_listener_++;
+  listeners_.emplace(id, std::make_pair(event, std::move(listener)));
+  return id;
+}
+
+void App::unlisten(int id) {
+  std::lock_guard lock(listeners_mutex_);
+  listeners_.erase(id);
+}
+
+void App::deliver_to_listeners(const std::string& event, const Json& payload) {
+  std::vector<Listener> matching;
+  {
+    std::lock_guard lock(listeners_mutex_);
+    for (auto& [id, entry] : listeners_)
+      if (entry.first == event) matching.push_back(entry.second);
+  }
+  for (auto& l : matching) l(payload);
+}
+
+void request_save(App& app) {
+  if (app.request_save_hook) app.request_save_hook();
+}
+
+}  // namespace nuvra

@@ -1,0 +1,79 @@
+#pragma once
+// The application handle: what an operation uses to reach windows, events and the registry of
+// shared state objects. One App lives for the whole process; tests make their own over the fake
+// framework.
+#include <any>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+#include "common/json.h"
+#include "platform/framework.h"
+
+namespace nuvra {
+
+class App {
+ public:
+  explicit App(platform::Framework& framework) : fw_(framework) {}
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  platform::Framework& fw() const { return fw_; }
+
+  // --- shared state objects, one per type, registered at start-up and never removed ------------
+  template <class T>
+  void manage(std::shared_ptr<T> object) {
+    std::lock_guard lock(registry_mutex_);
+    auto [it, inserted] = registry_.emplace(std::type_index(typeid(T)), std::move(object));
+    if (!inserted) registered_twice(typeid(T).name());
+  }
+  template <class T>
+  T* try_state() const {
+    std::lock_guard lock(registry_mutex_);
+    auto it = registry_.find(std::type_index(typeid(T)));
+    return it == registry_.end() ? nullptr : static_cast<T*>(it->second.get());
+  }
+  // An object that start-up always registers; a missing one is a programming error.
+  template <class T>
+  T& state() const {
+    T* p = try_state<T>();
+    if (!p) not_registered(typeid(T).name());
+    return *p;
+  }
+
+  // --- events ------------------------------------------------------------------------------------
+  // Broadcasts to every window and to the backend's listeners. A failure is logged, never raised.
+  void emit(const std::string& event, const Json& payload);
+  void emit_to(const std::string& label, const std::string& event, const Json& payload);
+  // Backend listeners; they run on the thread that emits. Returns an id for unlisten.
+  using Listener = std::function<void(const Json& payload)>;
+  int listen(const std::string& event, Listener listener);
+  void unlisten(int id);
+  // Delivers an event (from a page or the backend) to the backend's listeners only.
+  void deliver_to_listeners(const std::string& event, const Json& payload);
+
+  // --- upward calls, installed by the features that own them ----------------------------------
+  // The one way to ask for a state save (installed by the state feature).
+  std::function<void()> request_save_hook;
+
+ private:
+  [[noreturn]] static void registered_twice(const char* type);
+  [[noreturn]] static void not_registered(const char* type);
+
+  platform::Framework& fw_;
+  mutable std::mutex registry_mutex_;
+  std::map<std::type_index, std::shared_ptr<void>> registry_;
+
+  std::mutex listeners_mutex_;
+  int next_listener_ = 1;
+  std::map<int, std::pair<std::string, Listener>> listeners_;
+};
+
+// Asks for a state save; does nothing before the state feature installed its hook.
+void request_save(App& app);
+
+}  // namespace nuvra

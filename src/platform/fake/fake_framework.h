@@ -1,0 +1,107 @@
+#pragma once
+// The framework for unit tests: windows are records, events are kept in a list, the "main thread"
+// is a queue that the test drains with run_pending(). Window-manager behaviour is not simulated;
+// tests drive it with inject_event().
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "platform/framework.h"
+
+namespace nuvra::platform {
+
+class FakeFramework : public Framework {
+ public:
+  struct Emitted {
+    std::string target;  // empty for a broadcast
+    std::string event;
+    std::string payload;
+  };
+  struct Op {
+    std::string op, label;
+  };
+
+  FakeFramework();
+
+  bool on_main_thread() const override;
+  void post_to_main(std::function<void()> fn) override;
+  void run_on_main_sync(std::function<void()> fn) override;
+
+  bool create_window(const WindowConfig& config) override;
+  void show(const std::string& label) override;
+  void hide(const std::string& label) override;
+  void focus(const std::string& label) override;
+  void minimize(const std::string& label) override;
+  void unminimize(const std::string& label) override;
+  void toggle_maximize(const std::string& label) override;
+  void set_fullscreen(const std::string& label, bool on) override;
+  void set_position(const std::string& label, int x, int y) override;
+  void set_size(const std::string& label, double w, double h) override;
+  void set_title(const std::string& label, const std::string& title) override;
+  void set_background(const std::string& label, uint32_t rgba) override;
+  void request_close(const std::string& label) override;
+  void destroy(const std::string& label) override;
+  void start_dragging(const std::string& label) override;
+  void veto_close(const std::string& label) override;
+
+  std::optional<WindowInfo> window(const std::string& label) const override;
+  std::vector<std::string> labels() const override;
+  std::vector<Monitor> monitors() const override;
+
+  bool create_child_view(const ChildViewConfig& config) override;
+  void eval_in_child(const std::string& label, const std::string& js) override;
+  void set_child_bounds(const std::string& label, Rect bounds) override;
+  void set_child_visible(const std::string& label, bool visible) override;
+
+  void emit(const std::string& event, const std::string& payload_json) override;
+  void emit_to(const std::string& label, const std::string& event,
+               const std::string& payload_json) override;
+  void eval(const std::string& label, const std::string& js,
+            std::function<void(bool, const std::string&)> done) override;
+
+  void open_dialog(const OpenDialogOptions& options,
+                   std::function<void(std::optional<std::vector<std::string>>)> done) override;
+  bool reveal_in_file_manager(const std::string& path) override;
+  bool open_uri(const std::string& uri) override;
+  void exit(int code) override;
+
+  // --- test controls ---
+  void set_monitors(std::vector<Monitor> m);
+  // Applies a window-manager event to the mirror and hands it to the window-event hook.
+  void inject_event(const WindowEvent& e);
+  // Runs the tasks posted to the main thread; returns how many ran.
+  int run_pending();
+  std::vector<Emitted> emitted() const;
+  void clear_emitted();
+  std::vector<Op> ops() const;
+  std::optional<WindowConfig> config_of(const std::string& label) const;
+  std::optional<int> exit_code() const;
+  // What the next open dialog answers.
+  void set_dialog_answer(std::optional<std::vector<std::string>> paths);
+  std::vector<std::string> revealed() const;
+  std::vector<std::string> opened_uris() const;
+  std::vector<ChildViewConfig> child_views() const;
+  std::vector<std::pair<std::string, std::string>> child_scripts() const;
+
+ private:
+  void record(const std::string& op, const std::string& label);
+
+  std::thread::id main_id_;
+  mutable std::mutex m_;
+  std::map<std::string, WindowInfo> windows_;
+  std::map<std::string, WindowConfig> configs_;
+  std::vector<std::string> order_;
+  std::vector<Monitor> monitors_;
+  std::deque<std::function<void()>> pending_;
+  std::vector<Emitted> emitted_;
+  std::vector<Op> ops_;
+  std::optional<int> exit_code_;
+  std::optional<std::vector<std::string>> dialog_answer_;
+  std::vector<std::string> revealed_, uris_;
+  std::vector<ChildViewConfig> children_;
+  std::vector<std::pair<std::string, std::string>> child_scripts_;
+  bool vetoed_ = false;
+};
+
+}  // namespace nuvra::platform

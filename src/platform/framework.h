@@ -1,0 +1,208 @@
+#pragma once
+// The webview application framework: windows by label, their events, IPC from pages, events to
+// pages, monitors, dialogs, single instance and the event loop.
+//
+// Two implementations: GtkFramework (GTK 3 + WebKitGTK, src/platform/gtk) and FakeFramework
+// (src/platform/fake) for unit tests. Program code sees only this interface.
+//
+// Threads: the main thread owns every window. Operations marked [main] must be called on the main
+// thread (use post_to_main from elsewhere). Operations marked [any] may be called from any thread;
+// the window queries among them read a mirror that window events keep current, so they never wait
+// for the main thread.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nuvra::platform {
+
+struct Rect {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const Rect&) const = default;
+};
+
+// One monitor, in physical pixels.
+struct Monitor {
+  std::string name;
+  Rect geometry;
+  Rect work_area;
+  double scale = 1.0;
+};
+
+// How a window is created. Sizes are logical pixels; positions are physical pixels.
+struct WindowConfig {
+  std::string label;
+  std::string page = "index.html";
+  std::string title;
+  double width = 800, height = 600;
+  std::optional<double> min_width, min_height, max_width, max_height;
+  std::optional<int> x, y;  // none: centred on the screen
+  bool resizable = true;
+  bool maximizable = true;
+  bool minimizable = true;
+  bool closable = true;
+  bool decorations = true;
+  bool transparent = false;
+  bool shadow = true;
+  bool skip_taskbar = false;
+  bool always_on_top = false;
+  bool visible = true;
+  bool focus = true;
+  bool file_drop = true;
+};
+
+// What the mirror knows of a window: outer position and inner size in physical pixels.
+struct WindowInfo {
+  std::string label;
+  int x = 0, y = 0;
+  int width = 0, height = 0;            // inner size
+  int outer_width = 0, outer_height = 0;
+  double scale = 1.0;
+  bool visible = false;
+  bool minimized = false;
+  bool maximized = false;
+  bool fullscreen = false;
+  bool focused = false;
+  bool decorated = true;
+  bool resizable = true;
+};
+
+enum class WindowEventKind {
+  Moved,           // x, y: new outer position
+  Resized,         // width, height: new inner size
+  CloseRequested,  // the page or the user asked to close; see Framework::veto_close
+  Focused,         // focused: gained (true) or lost (false)
+  Destroyed,
+  Minimized,       // the window manager iconified the window
+  Unminimized,     // it came back from the iconified state
+  ScaleChanged,
+};
+
+struct WindowEvent {
+  std::string label;
+  WindowEventKind kind;
+  int x = 0, y = 0, width = 0, height = 0;
+  bool focused = false;
+};
+
+// One IPC call from a page. `reply` must be called exactly once, from any thread.
+struct IpcCall {
+  std::string window_label;
+  std::string command;
+  std::string body;      // the argument body as JSON text
+  bool raw_body = false; // the page sent bytes, not a JSON object
+  std::function<void(bool ok, const std::string& json)> reply;
+};
+
+// A framework operation requested by a page ("plugin:window|start_dragging"), already allowed by
+// the gate. `reply` as above.
+struct FrameworkCall {
+  std::string window_label;
+  std::string operation;
+  std::string body;
+  std::function<void(bool ok, const std::string& json)> reply;
+};
+
+struct DialogFilter {
+  std::string name;
+  std::vector<std::string> extensions;
+};
+
+struct OpenDialogOptions {
+  std::string title;
+  bool directory = false;
+  bool multiple = false;
+  std::vector<DialogFilter> filters;
+  std::string parent_label;
+};
+
+// A child web view inside a window (the YouTube web window uses one to show a remote site).
+struct ChildViewConfig {
+  std::string label;          // the child view's own label
+  std::string parent_label;   // the window that holds it
+  std::string url;            // a remote address
+  std::string init_script;    // run at document start of every page of the view
+  Rect bounds;                // logical pixels inside the parent
+  // Return false to refuse a navigation to the given address.
+  std::function<bool(const std::string& url)> allow_navigation;
+  std::function<void(const std::string& title)> on_title_changed;
+};
+
+class Framework {
+ public:
+  virtual ~Framework() = default;
+
+  // --- threads -----------------------------------------------------------------------------------
+  virtual bool on_main_thread() const = 0;                           // [any]
+  virtual void post_to_main(std::function<void()> fn) = 0;           // [any]
+  // Runs fn on the main thread and waits for it. Never call it while holding a lock that a main
+  // thread task may take.
+  virtual void run_on_main_sync(std::function<void()> fn) = 0;       // [any, not main]
+
+  // --- windows -----------------------------------------------------------------------------------
+  virtual bool create_window(const WindowConfig& config) = 0;         // [main] false if it exists
+  virtual void show(const std::string& label) = 0;                    // [main]
+  virtual void hide(const std::string& label) = 0;                    // [main]
+  virtual void focus(const std::string& label) = 0;                   // [main]
+  virtual void minimize(const std::string& label) = 0;                // [main]
+  virtual void unminimize(const std::string& label) = 0;              // [main]
+  virtual void toggle_maximize(const std::string& label) = 0;         // [main]
+  virtual void set_fullscreen(const std::string& label, bool on) = 0; // [main]
+  virtual void set_position(const std::string& label, int x, int y) = 0;          // [main] physical
+  virtual void set_size(const std::string& label, double w, double h) = 0;       // [main] logical
+  virtual void set_title(const std::string& label, const std::string& title) = 0; // [main]
+  virtual void set_background(const std::string& label, uint32_t rgba) = 0;      // [main] tint
+  // Asks the window to close: a CloseRequested event goes to the window-event hook first, which
+  // may veto it (veto_close); unvetoed, the window is destroyed.
+  virtual void request_close(const std::string& label) = 0;           // [main]
+  virtual void destroy(const std::string& label) = 0;                 // [main]
+  // Starts a native move of the window by the pointer; returns when the drag ends.
+  virtual void start_dragging(const std::string& label) = 0;          // [main]
+  // Called by the window-event hook while it handles a CloseRequested event.
+  virtual void veto_close(const std::string& label) = 0;              // [main]
+
+  virtual std::optional<WindowInfo> window(const std::string& label) const = 0;  // [any] mirror
+  virtual std::vector<std::string> labels() const = 0;                           // [any] mirror
+  virtual std::vector<Monitor> monitors() const = 0;                             // [any]
+
+  // --- child views -------------------------------------------------------------------------------
+  virtual bool create_child_view(const ChildViewConfig& config) = 0;             // [main]
+  virtual void eval_in_child(const std::string& label, const std::string& js) = 0;  // [main]
+  virtual void set_child_bounds(const std::string& label, Rect bounds) = 0;     // [main]
+  virtual void set_child_visible(const std::string& label, bool visible) = 0;   // [main]
+
+  // --- events to pages ---------------------------------------------------------------------------
+  // Sends an event with a JSON payload to every window's page, or to one window. [any]
+  virtual void emit(const std::string& event, const std::string& payload_json) = 0;
+  virtual void emit_to(const std::string& label, const std::string& event,
+                       const std::string& payload_json) = 0;
+  // Evaluates a script in a window's page; the result comes back as JSON text (test driver). [main]
+  virtual void eval(const std::string& label, const std::string& js,
+                    std::function<void(bool ok, const std::string& result)> done) = 0;
+
+  // --- dialogs and desktop -----------------------------------------------------------------------
+  // The chosen paths, or none when cancelled. [main]
+  virtual void open_dialog(const OpenDialogOptions& options,
+                           std::function<void(std::optional<std::vector<std::string>>)> done) = 0;
+  virtual bool reveal_in_file_manager(const std::string& path) = 0;  // [any]
+  virtual bool open_uri(const std::string& uri) = 0;                 // [any]
+
+  // --- loop --------------------------------------------------------------------------------------
+  // Ends the event loop; run() then returns `code`. [any]
+  virtual void exit(int code) = 0;
+
+  // --- hooks, set by the program before the loop runs --------------------------------------------
+  std::function<void(IpcCall)> on_command;               // program commands (already gated)
+  std::function<void(FrameworkCall)> on_framework_call;  // allowed framework operations
+  std::function<void(const WindowEvent&)> on_window_event;
+  std::function<void(const std::string& label, const std::string& url)> on_page_load;
+  // A page emitted an event (page-to-page events are relayed to the pages by the framework itself).
+  std::function<void(const std::string& from_label, const std::string& event,
+                     const std::string& payload_json)> on_page_event;
+  // A native file drop on a window: the file paths.
+  std::function<void(const std::string& label, const std::vector<std::string>& paths)> on_file_drop;
+};
+
+}  // namespace nuvra::platform
