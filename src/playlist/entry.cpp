@@ -1,0 +1,80 @@
+#include "playlist/entry.h"
+
+#include <cmath>
+#include <limits>
+
+namespace nuvra {
+
+namespace {
+constexpr const char* kSourceNames[] = {"local", "youtube", "spotify", "stream"};
+constexpr const char* kExpectedSources = "expected one of `local`, `youtube`, `spotify`, `stream`";
+
+Result<EntrySource> source_by_name(const std::string& name) {
+  if (auto s = entry_source_from_name(name)) return *s;
+  return fail("unknown variant `" + name + "`, " + kExpectedSources);
+}
+}  // namespace
+
+const char* entry_source_name(EntrySource s) {
+  return kSourceNames[static_cast<int>(s) & 3];
+}
+
+std::optional<EntrySource> entry_source_from_name(std::string_view name) {
+  for (int i = 0; i < 4; ++i)
+    if (name == kSourceNames[i]) return static_cast<EntrySource>(i);
+  return std::nullopt;
+}
+
+Json to_json(EntrySource s) { return entry_source_name(s); }
+
+Json to_json(const Entry& e) {
+  Json j = Json::object();
+  j["path"] = e.path;
+  j["title"] = e.title;
+  if (std::isfinite(e.duration))
+    j["duration"] = e.duration;
+  else
+    j["duration"] = nullptr;
+  j["source"] = entry_source_name(e.source);
+  return j;
+}
+
+Result<EntrySource> JsonDecode<EntrySource>::decode(const Json& v) {
+  if (v.is_string()) return source_by_name(v.get<std::string>());
+  if (v.is_object() && v.size() == 1 && v.begin().value().is_null())
+    return source_by_name(v.begin().key());
+  return fail("invalid type: " + describe_json(v) + ", expected enum EntrySource");
+}
+
+Result<Entry> JsonDecode<Entry>::decode(const Json& v) {
+  Entry e;
+  std::optional<EntrySource> source;
+  std::vector<RecordField> fields{
+      required_field("path", e.path),
+      required_field("title", e.title),
+      RecordField{"duration", false,
+                  [&e](const Json* d) -> Result<void> {
+                    if (d->is_null()) {
+                      e.duration = std::numeric_limits<double>::quiet_NaN();
+                      return {};
+                    }
+                    if (!d->is_number())
+                      return fail("invalid type: " + describe_json(*d) + ", expected f64");
+                    e.duration = d->get<double>();
+                    return {};
+                  }},
+      RecordField{"source", true,
+                  [&source](const Json* s) -> Result<void> {
+                    if (!s) return {};
+                    auto r = JsonDecode<EntrySource>::decode(*s);
+                    if (!r) return r.take_error();
+                    source = *r;
+                    return {};
+                  }},
+  };
+  if (auto r = decode_record(v, "struct Entry", fields); !r) return r.take_error();
+  e.source = source.value_or(EntrySource::Local);
+  return e;
+}
+
+}  // namespace nuvra

@@ -1,0 +1,35 @@
+#pragma once
+// The queue's content as every reader sees it (command answers, `playlist:changed`), and the
+// payload of `playlist:current`.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/json.h"
+#include "playlist/entry.h"
+
+namespace nuvra {
+
+struct PlaylistSnapshot {
+  std::vector<Entry> entries;
+  std::optional<std::size_t> current;  // below entries.size() when present
+  std::optional<std::string> name;     // never empty or blank
+
+  bool operator==(const PlaylistSnapshot&) const = default;
+};
+
+struct PlaylistCurrent {
+  std::optional<std::size_t> current;
+  std::optional<std::string> path;  // the entry at `current`, when that index is in range
+};
+
+// The current index of a snapshot with the path of its entry (null when out of range).
+PlaylistCurrent current_of(const PlaylistSnapshot& s);
+
+// {"entries", "current", "name"}; absent values as null.
+Json to_json(const PlaylistSnapshot& s);
+// {"current", "path"}.
+Json to_json(const PlaylistCurrent& c);
+
+}  // namespace nuvra
