@@ -1,0 +1,109 @@
+#include "common/json_writer.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+namespace nuvra {
+namespace {
+
+template <class F>
+std::string shortest(F v) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  std::string s(buf, r.ptr);
+  // A whole value keeps a decimal point so that it reads back as a float, not an integer.
+  if (s.find_first_of(".eEn") == std::string::npos) s += ".0";
+  return s;
+}
+
+class Writer {
+ public:
+  explicit Writer(JsonStyle style) : indented_(style == JsonStyle::Indented) {}
+
+  void value(const Json& v, int depth) {
+    switch (v.type()) {
+      case Json::value_t::object: object(v, depth); break;
+      case Json::value_t::array: array(v, depth); break;
+      case Json::value_t::number_float: {
+        double d = v.get<double>();
+        out_ += std::isfinite(d) ? shortest(d) : "null";
+        break;
+      }
+      case Json::value_t::binary: throw std::runtime_error("binary values are not JSON");
+      default:
+        // Strings, integers, booleans and null: nlohmann's own text, with UTF-8 kept as it is.
+        out_ += v.dump(-1, ' ', false, Json::error_handler_t::strict);
+    }
+  }
+
+  std::string take() { return std::move(out_); }
+
+ private:
+  void newline(int depth) {
+    if (!indented_) return;
+    out_ += '\n';
+    out_.append(static_cast<size_t>(depth) * 2, ' ');
+  }
+  void object(const Json& v, int depth) {
+    if (v.empty()) {
+      out_ += "{}";
+      return;
+    }
+    out_ += '{';
+    bool first = true;
+    for (auto it = v.begin(); it != v.end(); ++it) {
+      if (!first) out_ += ',';
+      first = false;
+      newline(depth + 1);
+      out_ += Json(it.key()).dump(-1, ' ', false, Json::error_handler_t::strict);
+      out_ += indented_ ? ": " : ":";
+      value(it.value(), depth + 1);
+    }
+    newline(depth);
+    out_ += '}';
+  }
+  void array(const Json& v, int depth) {
+    if (v.empty()) {
+      out_ += "[]";
+      return;
+    }
+    out_ += '[';
+    bool first = true;
+    for (const auto& e : v) {
+      if (!first) out_ += ',';
+      first = false;
+      newline(depth + 1);
+      value(e, depth + 1);
+    }
+    newline(depth);
+    out_ += ']';
+  }
+
+  bool indented_;
+  std::string out_;
+};
+
+}  // namespace
+
+Result<std::string> write_json(const Json& value, JsonStyle style) {
+  try {
+    Writer w(style);
+    w.value(value, 0);
+    return w.take();
+  } catch (const std::exception& e) {
+    return fail(e.what());
+  }
+}
+
+std::string f32_text(float value) { return shortest(value); }
+
+Json json_f32(float value) {
+  if (!std::isfinite(value)) return Json(nullptr);
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, value);
+  *r.ptr = '\0';
+  return Json(std::strtod(buf, nullptr));
+}
+
+}  // namespace nuvra

@@ -1,0 +1,30 @@
+#pragma once
+// The writer of the program's own JSON files.
+//
+// Indented form: "{" alone on its line, one member or element per line indented by two spaces per
+// level, ": " between key and value, "[]" and "{}" for empty containers, no line break after the
+// final bracket. Compact form: no whitespace at all. Keys keep the order of the (ordered) Json.
+// Strings are written as UTF-8, not escaped beyond what JSON requires; invalid UTF-8 fails.
+// Floats are written as the shortest decimal that reads back as the same double, a whole value
+// with ".0"; a value that is not finite is written as null.
+//
+// A 32-bit float field goes in through json_f32: it holds the double nearest to the float's
+// shortest decimal, so the writer prints that decimal ("0.1", not "0.10000000149011612").
+#include <string>
+
+#include "common/json.h"
+#include "common/result.h"
+
+namespace nuvra {
+
+enum class JsonStyle { Indented, Compact };
+
+Result<std::string> write_json(const Json& value, JsonStyle style = JsonStyle::Indented);
+
+// The JSON value of a 32-bit float field: null when it is not finite.
+Json json_f32(float value);
+
+// The shortest decimal that reads back as the same float ("0.1", "1.0", "1e+20").
+std::string f32_text(float value);
+
+}  // namespace nuvra

@@ -1,0 +1,122 @@
+#include "common/strict_json.h"
+
+#include <set>
+#include <vector>
+
+namespace nuvra {
+namespace {
+
+// Builds the DOM like nlohmann's own SAX DOM builder, and keeps the keys of every open object to
+// catch a repeated one.
+class StrictDom {
+ public:
+  using number_integer_t = Json::number_integer_t;
+  using number_unsigned_t = Json::number_unsigned_t;
+  using number_float_t = Json::number_float_t;
+  using string_t = Json::string_t;
+  using binary_t = Json::binary_t;
+
+  explicit StrictDom(Json& root) : root_(root) {}
+
+  bool null() { return put(Json(nullptr)); }
+  bool boolean(bool v) { return put(Json(v)); }
+  bool number_integer(number_integer_t v) { return put(Json(v)); }
+  bool number_unsigned(number_unsigned_t v) { return put(Json(v)); }
+  bool number_float(number_float_t v, const string_t&) { return put(Json(v)); }
+  bool string(string_t& v) { return put(Json(std::move(v))); }
+  bool binary(binary_t&) { return refuse("binary values are not JSON"); }
+
+  bool start_object(std::size_t) {
+    if (!open(Json::object())) return false;
+    keys_.emplace_back();
+    return true;
+  }
+  bool key(string_t& k) {
+    if (!keys_.back().insert(k).second) return refuse("duplicate key `" + k + "`");
+    pending_key_ = k;
+    return true;
+  }
+  bool end_object() {
+    keys_.pop_back();
+    stack_.pop_back();
+    return true;
+  }
+  bool start_array(std::size_t) { return open(Json::array()); }
+  bool end_array() {
+    stack_.pop_back();
+    return true;
+  }
+
+  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& ex) {
+    if (error_.empty()) {
+      std::string what = ex.what();
+      // nlohmann's texts start with "[json.exception.parse_error.101] "; the rest says enough.
+      if (auto p = what.find("] "); p != std::string::npos && what.front() == '[')
+        what = what.substr(p + 2);
+      error_ = what;
+    }
+    (void)position;
+    return false;
+  }
+
+  const std::string& error() const { return error_; }
+
+ private:
+  bool refuse(std::string why) {
+    if (error_.empty()) error_ = std::move(why);
+    return false;
+  }
+  bool open(Json value) {
+    if (static_cast<int>(stack_.size()) >= kStrictJsonMaxDepth)
+      return refuse("nesting deeper than " + std::to_string(kStrictJsonMaxDepth) + " levels");
+    Json* slot = place(std::move(value));
+    stack_.push_back(slot);
+    return true;
+  }
+  bool put(Json value) {
+    place(std::move(value));
+    return true;
+  }
+  Json* place(Json value) {
+    if (stack_.empty()) {
+      root_ = std::move(value);
+      return &root_;
+    }
+    Json& parent = *stack_.back();
+    if (parent.is_array()) {
+      parent.push_back(std::move(value));
+      return &parent.back();
+    }
+    Json& slot = parent[pending_key_];
+    slot = std::move(value);
+    return &slot;
+  }
+
+  Json& root_;
+  std::vector<Json*> stack_;
+  std::vector<std::set<std::string>> keys_;
+  std::string pending_key_;
+  std::string error_;
+};
+
+}  // namespace
+
+Result<Json> parse_strict_json(std::string_view text) {
+  // nlohmann skips a UTF-8 byte-order mark silently; our files never start with one.
+  if (text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF &&
+      static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF)
+    return fail("a byte-order mark before the value");
+  Json root;
+  StrictDom dom(root);
+  bool ok = false;
+  try {
+    ok = Json::sax_parse(text.begin(), text.end(), &dom, nlohmann::detail::input_format_t::json,
+                         /*strict=*/true, /*ignore_comments=*/false);
+  } catch (const std::exception& e) {
+    return fail(e.what());
+  }
+  if (!ok) return fail(dom.error().empty() ? "invalid JSON" : dom.error());
+  return root;
+}
+
+}  // namespace nuvra

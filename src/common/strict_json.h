@@ -1,0 +1,21 @@
+#pragma once
+// The strict JSON reader for the program's own files and records. Unlike nlohmann's default
+// parser it refuses a byte-order mark, text after the value, and a key given twice in any object
+// at any depth; numbers keep their kind (an integer written as 1.0 or 1e2 stays a float), so the
+// record readers can refuse a float where an integer belongs. Strings must be valid UTF-8.
+#include <string>
+#include <string_view>
+
+#include "common/json.h"
+#include "common/result.h"
+
+namespace nuvra {
+
+// Objects and arrays nested deeper than this are refused rather than read.
+inline constexpr int kStrictJsonMaxDepth = 128;
+
+// The error text is in English, as the reader's own wording ("duplicate key `x` …"), so that the
+// caller can put it after its Polish sentence.
+Result<Json> parse_strict_json(std::string_view text);
+
+}  // namespace nuvra
