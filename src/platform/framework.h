@@ -152,6 +152,7 @@ class Framework {
   virtual void set_fullscreen(const std::string& label, bool on) = 0; // [main]
   virtual void set_position(const std::string& label, int x, int y) = 0;          // [main] physical
   virtual void set_size(const std::string& label, double w, double h) = 0;       // [main] logical
+  virtual void set_min_size(const std::string& label, double w, double h) = 0;   // [main] logical
   virtual void set_title(const std::string& label, const std::string& title) = 0; // [main]
   virtual void set_background(const std::string& label, uint32_t rgba) = 0;      // [main] tint
   // Asks the window to close: a CloseRequested event goes to the window-event hook first, which

@@ -125,6 +125,15 @@ void FakeFramework::set_size(const std::string& label, double w, double h) {
   }
 }
 
+void FakeFramework::set_min_size(const std::string& label, double w, double h) {
+  std::lock_guard lock(m_);
+  record("set_min_size", label);
+  if (auto it = configs_.find(label); it != configs_.end()) {
+    it->second.min_width = w;
+    it->second.min_height = h;
+  }
+}
+
 void FakeFramework::set_title(const std::string& label, const std::string&) {
   std::lock_guard lock(m_);
   record("set_title", label);

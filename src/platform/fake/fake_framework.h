@@ -38,6 +38,7 @@ class FakeFramework : public Framework {
   void set_fullscreen(const std::string& label, bool on) override;
   void set_position(const std::string& label, int x, int y) override;
   void set_size(const std::string& label, double w, double h) override;
+  void set_min_size(const std::string& label, double w, double h) override;
   void set_title(const std::string& label, const std::string& title) override;
   void set_background(const std::string& label, uint32_t rgba) override;
   void request_close(const std::string& label) override;
@@ -75,6 +76,7 @@ class FakeFramework : public Framework {
   std::vector<Emitted> emitted() const;
   void clear_emitted();
   std::vector<Op> ops() const;
+  // The creation config; set_min_size updates its minimum size.
   std::optional<WindowConfig> config_of(const std::string& label) const;
   std::optional<int> exit_code() const;
   // What the next open dialog answers.
