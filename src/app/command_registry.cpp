@@ -1,11 +1,14 @@
 #include "app/command_registry.h"
 
+#include "settings/commands.h"
+
 namespace nuvra {
 
 // Each feature hands its handlers to the table here; a command without a handler answers that it
 // is not available yet.
 void register_all_commands(CommandTable& table) {
   (void)table;
+  register_settings_commands(table);
 }
 
 }  // namespace nuvra
