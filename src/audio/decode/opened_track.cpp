@@ -1,0 +1,327 @@
+#include "audio/decode/opened_track.h"
+
+#include <bit>
+#include <cctype>
+#include <mutex>
+#include <cmath>
+#include <cstring>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/log.h>
+}
+
+#include "audio/decode/downmix.h"
+#include "audio/decode/ffmpeg_decoder.h"
+#include "audio/decode/file_source.h"
+#include "audio/opus/opus_head.h"
+#include "common/saturate.h"
+
+namespace nuvra::audio {
+
+namespace {
+
+constexpr int IO_BUFFER = 64 * 1024;
+// Containers the player reads. Playlists, HLS and other formats that open further URLs are not here.
+constexpr const char* FORMAT_WHITELIST = "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,ogg,wav,aiff,caf,mp3,flac,aac";
+
+bool is_address(std::string_view path) { return path.starts_with("http://") || path.starts_with("https://"); }
+
+// The framework may only probe by the hint's letters: a name made of anything else is dropped.
+std::optional<std::string> safe_hint(std::optional<std::string> hint) {
+  if (!hint || hint->empty()) return std::nullopt;
+  for (unsigned char c : *hint)
+    if (!std::isalnum(c)) return std::nullopt;
+  return hint;
+}
+
+std::optional<std::string> file_hint(std::string_view path) {
+  const size_t slash = path.find_last_of('/');
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  const size_t dot = name.find_last_of('.');
+  if (dot == std::string_view::npos || dot == 0 || dot + 1 == name.size()) return std::nullopt;
+  return std::string(name.substr(dot + 1));
+}
+
+uint64_t frames_of(long double seconds, uint32_t rate) {
+  const long double v = std::round(seconds * rate);
+  return v <= 0 ? 0 : saturate_cast<uint64_t>(v);
+}
+
+int refuse_nested(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) {
+  return AVERROR(EPERM);  // a container never opens another resource
+}
+
+void quiet_framework() {
+  static std::once_flag once;
+  std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+}
+
+}  // namespace
+
+struct OpenedTrack::Impl {
+  std::unique_ptr<MediaSource> source;
+  std::shared_ptr<std::atomic<bool>> abort;
+  std::string io_error;
+  AVIOContext* avio = nullptr;
+  AVFormatContext* fmt = nullptr;
+  AVPacket* packet = nullptr;
+  std::unique_ptr<Decoder> decoder;
+  int stream = -1;
+  uint64_t next_position = 0;
+
+  ~Impl() {
+    decoder.reset();
+    av_packet_free(&packet);
+    avformat_close_input(&fmt);
+    if (avio) {
+      av_freep(&avio->buffer);
+      avio_context_free(&avio);
+    }
+  }
+
+  static int read(void* opaque, uint8_t* buf, int size) {
+    auto* self = static_cast<Impl*>(opaque);
+    auto r = self->source->read(buf, static_cast<size_t>(size));
+    if (!r) {
+      self->io_error = r.error();
+      return AVERROR(EIO);
+    }
+    return *r == 0 ? AVERROR_EOF : static_cast<int>(*r);
+  }
+
+  static int64_t seek(void* opaque, int64_t offset, int whence) {
+    auto* self = static_cast<Impl*>(opaque);
+    if (whence & AVSEEK_SIZE) {
+      const auto len = self->source->byte_length();
+      return len ? static_cast<int64_t>(*len) : AVERROR(ENOSYS);
+    }
+    whence &= ~AVSEEK_FORCE;
+    const SeekFrom from = whence == SEEK_CUR ? SeekFrom::Current : whence == SEEK_END ? SeekFrom::End : SeekFrom::Start;
+    auto r = self->source->seek(offset, from);
+    if (!r) {
+      self->io_error = r.error();
+      return AVERROR(EIO);
+    }
+    return static_cast<int64_t>(*r);
+  }
+
+  std::string error_text(int rc) const { return io_error.empty() ? av_error_text(rc) : io_error; }
+};
+
+OpenedTrack::~OpenedTrack() = default;
+
+Result<std::unique_ptr<OpenedTrack>> open_track(std::string_view path, const OpenOptions& options) {
+  quiet_framework();
+  auto track = std::unique_ptr<OpenedTrack>(new OpenedTrack());
+  track->impl_ = std::make_unique<OpenedTrack::Impl>();
+  auto& impl = *track->impl_;
+  impl.abort = options.http.abort ? options.http.abort : std::make_shared<std::atomic<bool>>(false);
+
+  const std::string display(path);
+  std::optional<std::string> hint;
+  if (is_address(path)) {
+    HttpOptions http = options.http;
+    http.abort = impl.abort;
+    auto src = HttpSource::open(path, http);
+    if (!src) return src.take_error();
+    hint = (*src)->hint();
+    impl.source = std::move(*src);
+  } else {
+    auto src = FileSource::open(display);
+    if (!src) return src.take_error();
+    hint = file_hint(path);
+    impl.source = std::move(*src);
+  }
+  hint = safe_hint(std::move(hint));
+
+  // open_source: the framework reads only through our I/O context.
+  auto* buffer = static_cast<uint8_t*>(av_malloc(IO_BUFFER));
+  impl.avio = buffer ? avio_alloc_context(buffer, IO_BUFFER, 0, &impl, &OpenedTrack::Impl::read, nullptr,
+                                          &OpenedTrack::Impl::seek)
+                     : nullptr;
+  if (!impl.avio) {
+    av_free(buffer);
+    return fail("nieznany format " + display + ": brak pamięci");
+  }
+  impl.avio->seekable = impl.source->is_seekable() ? AVIO_SEEKABLE_NORMAL : 0;
+  impl.fmt = avformat_alloc_context();
+  if (!impl.fmt) return fail("nieznany format " + display + ": brak pamięci");
+  impl.fmt->pb = impl.avio;
+  impl.fmt->flags |= AVFMT_FLAG_CUSTOM_IO;
+  impl.fmt->io_open = refuse_nested;
+  AVDictionary* opts = nullptr;
+  av_dict_set(&opts, "format_whitelist", FORMAT_WHITELIST, 0);
+  av_dict_set(&opts, "codec_whitelist", codec_registry().framework_whitelist().c_str(), 0);
+  const std::string probe_name = hint ? "stream." + *hint : std::string();
+  int rc = avformat_open_input(&impl.fmt, probe_name.c_str(), nullptr, &opts);
+  av_dict_free(&opts);
+  if (rc < 0) return fail("nieznany format " + display + ": " + impl.error_text(rc));
+  impl.io_error.clear();
+  // Fills in what the headers leave open (an MP3's rate, for one); a failure here is not fatal.
+  avformat_find_stream_info(impl.fmt, nullptr);
+
+  // The track: the first audio stream with a known codec and a rate, else the first audio stream.
+  AVStream* chosen = nullptr;
+  AVStream* first_audio = nullptr;
+  for (unsigned i = 0; i < impl.fmt->nb_streams; ++i) {
+    AVStream* st = impl.fmt->streams[i];
+    if (st->codecpar->codec_type != AVMEDIA_TYPE_AUDIO) continue;
+    if (!first_audio) first_audio = st;
+    if (st->codecpar->codec_id != AV_CODEC_ID_NONE && st->codecpar->sample_rate > 0) {
+      chosen = st;
+      break;
+    }
+  }
+  if (!chosen) chosen = first_audio;
+  if (!chosen) return fail("plik nie zawiera ścieżki dźwiękowej");
+  const AVCodecParameters* par = chosen->codecpar;
+  if (par->sample_rate <= 0) return fail("plik nie podaje częstotliwości próbkowania");
+  for (unsigned i = 0; i < impl.fmt->nb_streams; ++i)
+    if (impl.fmt->streams[i] != chosen) impl.fmt->streams[i]->discard = AVDISCARD_ALL;
+  impl.stream = chosen->index;
+  track->track_id_ = static_cast<uint32_t>(chosen->index);
+  if (chosen->time_base.num > 0 && chosen->time_base.den > 0)
+    track->time_base_ = TimeBase{static_cast<uint32_t>(chosen->time_base.num),
+                                 static_cast<uint32_t>(chosen->time_base.den)};
+
+  TrackInfo& info = track->info_;
+  info.sample_rate = static_cast<uint32_t>(par->sample_rate);
+
+  // Length: the stream's own, else the container's.
+  uint64_t total = 0;
+  if (chosen->duration != AV_NOPTS_VALUE && chosen->duration > 0) {
+    if (track->time_base_)
+      total = frames_of(static_cast<long double>(chosen->duration) * chosen->time_base.num / chosen->time_base.den,
+                        info.sample_rate);
+    else
+      total = static_cast<uint64_t>(chosen->duration);
+    // Ogg counts the Opus pre-skip into its last granule; the audio is that much shorter.
+    if (par->codec_id == AV_CODEC_ID_OPUS && std::strcmp(impl.fmt->iformat->name, "ogg") == 0 && par->extradata) {
+      if (auto head = opus::parse_opus_head({par->extradata, static_cast<size_t>(par->extradata_size)}))
+        total = total > head->pre_skip ? total - head->pre_skip : 0;
+    }
+  } else if (impl.fmt->duration != AV_NOPTS_VALUE && impl.fmt->duration > 0) {
+    total = frames_of(static_cast<long double>(impl.fmt->duration) / AV_TIME_BASE, info.sample_rate);
+  }
+  info.total_frames = total;
+  info.duration_seconds = total ? static_cast<double>(total) / info.sample_rate : 0.0;
+
+  if (par->bits_per_raw_sample > 0)
+    info.bits_per_sample = static_cast<uint32_t>(par->bits_per_raw_sample);
+  else if (av_get_exact_bits_per_sample(par->codec_id) > 0 && par->bits_per_coded_sample > 0 &&
+           std::strncmp(avcodec_get_name(par->codec_id), "pcm_", 4) == 0)
+    info.bits_per_sample = static_cast<uint32_t>(par->bits_per_coded_sample);
+
+  StreamSetup setup{par, chosen->time_base.num, chosen->time_base.den, INT64_MIN};
+  auto decoder = codec_registry().make(setup);
+  if (!decoder) return fail("brak dekodera dla tego strumienia: " + decoder.error());
+  impl.decoder = std::move(*decoder);
+
+  uint64_t mask = 0;
+  if (par->ch_layout.order == AV_CHANNEL_ORDER_NATIVE) {
+    mask = par->ch_layout.u.mask;
+  } else if (par->ch_layout.nb_channels > 0) {
+    AVChannelLayout def{};
+    av_channel_layout_default(&def, par->ch_layout.nb_channels);
+    if (def.order == AV_CHANNEL_ORDER_NATIVE) mask = def.u.mask;
+    av_channel_layout_uninit(&def);
+  }
+  if (mask == 0) mask = impl.decoder->channel_mask();
+  if (mask == 0) return fail("plik nie podaje układu kanałów");
+  if (std::popcount(mask) >= 3) {
+    track->matrix_ = downmix_matrix(mask);
+    info.channels = 2;
+  } else {
+    info.channels = static_cast<uint16_t>(std::popcount(mask));
+  }
+  const auto* entry = codec_registry().find(par->codec_id);
+  info.codec = entry ? std::string(entry->short_name) : "nieznany";
+
+  impl.packet = av_packet_alloc();
+  if (!impl.packet) return fail("brak pamięci");
+  return track;
+}
+
+Result<TrackInfo> probe_track(std::string_view path, const OpenOptions& options) {
+  auto track = open_track(path, options);
+  if (!track) return track.take_error();
+  return (*track)->info();
+}
+
+OpenedTrack::Read OpenedTrack::read_packet() {
+  Impl& impl = *impl_;
+  for (;;) {
+    av_packet_unref(impl.packet);
+    const int rc = av_read_frame(impl.fmt, impl.packet);
+    if (rc < 0) {
+      last_error_ = impl.error_text(rc);
+      return Read::End;
+    }
+    if (impl.packet->stream_index != impl.stream) continue;
+    const int64_t ts = impl.packet->pts != AV_NOPTS_VALUE ? impl.packet->pts : impl.packet->dts;
+    if (ts == AV_NOPTS_VALUE) {
+      packet_position_ = impl.next_position;
+    } else if (time_base_) {
+      packet_position_ = frames_of(static_cast<long double>(ts) * time_base_->num / time_base_->den, info_.sample_rate);
+    } else {
+      packet_position_ = ts < 0 ? 0 : static_cast<uint64_t>(ts);
+    }
+    return Read::Packet;
+  }
+}
+
+DecodeStatus OpenedTrack::decode_packet() {
+  Impl& impl = *impl_;
+  block_ = {};
+  const DecodeStatus status = impl.decoder->decode(*impl.packet, decoded_, last_error_);
+  if (status != DecodeStatus::Ok) return status;
+  std::span<const float> block = downmix(decoded_);
+  const size_t ch = info_.channels ? info_.channels : 1;
+  if (trim_before_) {
+    // After a seek the reader lands at or before the target: frames before it are not played.
+    const uint64_t target = *trim_before_;
+    const uint64_t frames = block.size() / ch;
+    if (packet_position_ + frames <= target) {
+      impl.next_position = packet_position_ + frames;
+      return DecodeStatus::Ok;  // empty block
+    }
+    if (packet_position_ < target) {
+      block = block.subspan(static_cast<size_t>(target - packet_position_) * ch);
+      packet_position_ = target;
+    }
+    trim_before_.reset();
+  }
+  block_ = block;
+  impl.next_position = packet_position_ + block.size() / ch;
+  return DecodeStatus::Ok;
+}
+
+std::span<const float> OpenedTrack::downmix(std::span<const float> samples) {
+  if (matrix_.empty()) return samples;
+  fold_to_stereo(samples, matrix_, folded_);
+  return folded_;
+}
+
+Result<void> OpenedTrack::seek(uint64_t frame) {
+  Impl& impl = *impl_;
+  AVStream* st = impl.fmt->streams[impl.stream];
+  const long double seconds = static_cast<long double>(frame) / info_.sample_rate;
+  const int64_t ts = saturate_cast<int64_t>(std::round(seconds * st->time_base.den / st->time_base.num));
+  impl.io_error.clear();
+  int rc = avformat_seek_file(impl.fmt, impl.stream, INT64_MIN, ts, ts, 0);
+  if (rc < 0) rc = av_seek_frame(impl.fmt, impl.stream, ts, AVSEEK_FLAG_BACKWARD);
+  impl.decoder->reset();
+  if (rc < 0) return fail(impl.error_text(rc));
+  trim_before_ = frame;
+  impl.next_position = frame;
+  return {};
+}
+
+void OpenedTrack::reset_decoder() { impl_->decoder->reset(); }
+
+void OpenedTrack::abort() { impl_->abort->store(true); }
+
+}  // namespace nuvra::audio

@@ -1,0 +1,194 @@
+// Opening and probing: the TrackInfo of each container the player reads, the errors of bad input,
+// the extension hint and the stereo fold of larger layouts.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+
+#include "audio/decode/downmix.h"
+#include "audio/decode/extensions.h"
+#include "audio/decode/opened_track.h"
+#include "fixtures.h"
+
+namespace nuvra::audio {
+namespace {
+
+using namespace testing;
+
+struct ProbeCase {
+  const char* name;
+  std::string (*make)();
+  const char* codec;
+  uint32_t rate;
+  uint16_t channels;
+  std::optional<uint32_t> bits;
+  double seconds;    // expected duration
+  double tolerance;  // compressed formats state their length only roughly
+};
+
+class ProbeFormats : public ::testing::TestWithParam<ProbeCase> {};
+
+TEST_P(ProbeFormats, ReportsTrackInfo) {
+  const ProbeCase& c = GetParam();
+  auto info = probe_track(c.make());
+  ASSERT_TRUE(info.ok()) << info.error();
+  EXPECT_EQ(info->codec, c.codec);
+  EXPECT_EQ(info->sample_rate, c.rate);
+  EXPECT_EQ(info->channels, c.channels);
+  EXPECT_EQ(info->bits_per_sample, c.bits);
+  EXPECT_NEAR(info->duration_seconds, c.seconds, c.tolerance);
+  EXPECT_DOUBLE_EQ(info->duration_seconds, static_cast<double>(info->total_frames) / info->sample_rate);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Containers, ProbeFormats,
+    ::testing::Values(ProbeCase{"wav", sine_wav, "pcm_s16le", 44100, 2, 16, 1.0, 0.0},
+                      ProbeCase{"flac", sine_flac, "flac", 44100, 2, 16, 1.0, 0.0},
+                      ProbeCase{"mp3", sine_mp3, "mp3", 44100, 2, std::nullopt, 1.0, 0.06},
+                      ProbeCase{"m4a", sine_aac_m4a, "aac", 44100, 2, std::nullopt, 1.0, 0.03},
+                      ProbeCase{"adts", sine_aac_adts, "aac", 44100, 2, std::nullopt, 1.0, 0.25},
+                      ProbeCase{"ogg_opus", opus_ogg, "opus", 48000, 2, std::nullopt, 1.0, 0.0},
+                      ProbeCase{"webm_opus", opus_webm, "opus", 48000, 2, std::nullopt, 1.0, 0.01},
+                      ProbeCase{"mp4_opus", opus_mp4, "opus", 48000, 2, std::nullopt, 1.0, 0.0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Probe, DecodesWholeWavExactly) {
+  auto track = open_track(sine_wav());
+  ASSERT_TRUE(track.ok()) << track.error();
+  uint64_t frames = 0, expected_position = 0;
+  while ((*track)->read_packet() == OpenedTrack::Read::Packet) {
+    EXPECT_EQ((*track)->packet_position(), expected_position);
+    ASSERT_EQ((*track)->decode_packet(), DecodeStatus::Ok);
+    const uint64_t n = (*track)->block().size() / 2;
+    frames += n;
+    expected_position += n;
+  }
+  EXPECT_EQ(frames, 44100u);
+}
+
+TEST(Probe, BadInputGivesPolishErrors) {
+  const std::string missing = (fixture_dir() / "missing.wav").string();
+  auto r = probe_track(missing);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), "nie mogę otworzyć " + missing + ": No such file or directory");
+
+  const std::string text = (fixture_dir() / "notes.mp3").string();
+  std::ofstream(text) << "this is not audio at all, just a few words of text\n";
+  r = probe_track(text);
+  ASSERT_FALSE(r.ok());
+  EXPECT_TRUE(r.error().starts_with("nieznany format " + text + ": ")) << r.error();
+
+  r = probe_track(fixture_dir().string());
+  ASSERT_FALSE(r.ok());
+  EXPECT_TRUE(r.error().starts_with("nie mogę otworzyć ")) << r.error();
+
+  // A video without sound has no track to play.
+  const std::string video = fixture("silent-video.mkv",
+                                    "ffmpeg -v error -y -f lavfi -i color=c=black:s=32x32:d=0.2 -c:v ffv1 {out}");
+  r = probe_track(video);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), "plik nie zawiera ścieżki dźwiękowej");
+}
+
+TEST(Probe, ContainerDecidesNotTheExtension) {
+  // A FLAC file named .MP3: the upper-case hint is only a hint, the content wins.
+  const std::string named = (fixture_dir() / "really-flac.MP3").string();
+  std::filesystem::copy_file(sine_flac(), named, std::filesystem::copy_options::overwrite_existing);
+  auto info = probe_track(named);
+  ASSERT_TRUE(info.ok()) << info.error();
+  EXPECT_EQ(info->codec, "flac");
+}
+
+TEST(Probe, AddressLikeTextIsAFileUnlessHttp) {
+  // Only http:// and https:// are addresses; other schemes are local paths that do not exist, and the
+  // framework never gets to open them itself.
+  for (const char* path : {"file:///etc/passwd", "HTTP://example.invalid/a.mp3", "concat:/etc/passwd"}) {
+    auto r = probe_track(path);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), std::string("nie mogę otworzyć ") + path + ": No such file or directory");
+  }
+}
+
+TEST(Downmix, FivePointOneFoldsWithNormalisedGains) {
+  const float h = 0.70710677f;
+  // front left, front right, centre, LFE, back left, back right
+  auto m = downmix_matrix(0x3F);
+  ASSERT_EQ(m.size(), 6u);
+  const float s = 0.41421354f;
+  const std::pair<float, float> expected[] = {{s, 0}, {0, s}, {h * s, h * s}, {0, 0}, {h * s, 0}, {0, h * s}};
+  for (size_t i = 0; i < 6; ++i) {
+    EXPECT_NEAR(m[i].first, expected[i].first, 1e-6) << i;
+    EXPECT_NEAR(m[i].second, expected[i].second, 1e-6) << i;
+  }
+  // Stereo-sized sums are left alone: three front channels sum to 1.707 and shrink, a pair would not.
+  auto lr = downmix_matrix(0x3);
+  EXPECT_EQ(lr[0], (std::pair<float, float>{1, 0}));
+  EXPECT_EQ(lr[1], (std::pair<float, float>{0, 1}));
+
+  std::vector<float> out;
+  fold_to_stereo(std::vector<float>{1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 9}, m, out);  // two frames + a partial one
+  ASSERT_EQ(out.size(), 4u);
+  EXPECT_NEAR(out[0], s, 1e-6);
+  EXPECT_NEAR(out[1], 0, 1e-6);
+  EXPECT_NEAR(out[2], 0, 1e-6);
+  EXPECT_NEAR(out[3], s, 1e-6);
+}
+
+TEST(Downmix, SixChannelFileOpensAsStereo) {
+  const std::string path = fixture("surround.flac",
+                                   "sox -n -r 44100 -c 6 -b 16 {out} synth 0.5 sine 300 sine 400 sine 500 "
+                                   "sine 60 sine 700 sine 800 gain -12");
+  auto track = open_track(path);
+  ASSERT_TRUE(track.ok()) << track.error();
+  EXPECT_EQ((*track)->info().channels, 2);
+  EXPECT_EQ((*track)->downmix_matrix().size(), 6u);
+  ASSERT_EQ((*track)->read_packet(), OpenedTrack::Read::Packet);
+  ASSERT_EQ((*track)->decode_packet(), DecodeStatus::Ok);
+  EXPECT_EQ((*track)->block().size() % 2, 0u);
+  EXPECT_GT((*track)->block().size(), 0u);
+
+  auto mono = open_track(fixture("mono.wav", "sox -n -r 22050 -c 1 -b 16 {out} synth 0.2 sine 500"));
+  ASSERT_TRUE(mono.ok()) << mono.error();
+  EXPECT_EQ((*mono)->info().channels, 1);
+  EXPECT_TRUE((*mono)->downmix_matrix().empty());
+}
+
+TEST(Probe, SeekLandsOnTheTargetFrame) {
+  auto track = open_track(sine_flac());
+  ASSERT_TRUE(track.ok()) << track.error();
+  auto whole = open_track(sine_flac());
+  ASSERT_TRUE(whole.ok());
+  std::vector<float> all;
+  while ((*whole)->read_packet() == OpenedTrack::Read::Packet)
+    if ((*whole)->decode_packet() == DecodeStatus::Ok)
+      all.insert(all.end(), (*whole)->block().begin(), (*whole)->block().end());
+
+  ASSERT_TRUE((*track)->seek(22222).ok());
+  std::vector<float> got;
+  while (got.size() < 2000 && (*track)->read_packet() == OpenedTrack::Read::Packet) {
+    if ((*track)->decode_packet() != DecodeStatus::Ok || (*track)->block().empty()) continue;
+    if (got.empty()) EXPECT_EQ((*track)->packet_position(), 22222u);
+    got.insert(got.end(), (*track)->block().begin(), (*track)->block().end());
+  }
+  ASSERT_GE(got.size(), 2000u);
+  for (size_t i = 0; i < 2000; ++i) ASSERT_EQ(got[i], all[22222 * 2 + i]) << i;
+}
+
+TEST(TrackInfoJson, KeysInOrderWithNulls) {
+  TrackInfo info{"mp3", 44100, 2, std::nullopt, 180.0, 7938000};
+  EXPECT_EQ(to_json(info).dump(),
+            R"({"codec":"mp3","sample_rate":44100,"channels":2,"bits_per_sample":null,"duration_seconds":180.0,"total_frames":7938000})");
+  info.bits_per_sample = 24;
+  info.duration_seconds = std::nan("");
+  EXPECT_EQ(to_json(info).dump(),
+            R"({"codec":"mp3","sample_rate":44100,"channels":2,"bits_per_sample":24,"duration_seconds":null,"total_frames":7938000})");
+}
+
+TEST(Extensions, TableOrder) {
+  EXPECT_EQ(AUDIO_EXTENSIONS.front(), "mp3");
+  EXPECT_EQ(AUDIO_EXTENSIONS[12], "ogg");
+  EXPECT_EQ(AUDIO_EXTENSIONS.back(), "m4v");
+}
+
+}  // namespace
+}  // namespace nuvra::audio
