@@ -1,6 +1,7 @@
 #include "app/command_registry.h"
 
 #include "settings/commands.h"
+#include "windows/commands.h"
 
 namespace nuvra {
 
@@ -9,6 +10,7 @@ namespace nuvra {
 void register_all_commands(CommandTable& table) {
   (void)table;
   register_settings_commands(table);
+  register_windows_commands(table);
 }
 
 }  // namespace nuvra
