@@ -1,5 +1,6 @@
 #include "app/command_registry.h"
 
+#include "playlist/commands.h"
 #include "settings/commands.h"
 #include "windows/commands.h"
 
@@ -9,6 +10,7 @@ namespace nuvra {
 // is not available yet.
 void register_all_commands(CommandTable& table) {
   (void)table;
+  register_playlist_commands(table);
   register_settings_commands(table);
   register_windows_commands(table);
 }

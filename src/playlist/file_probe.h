@@ -1,0 +1,37 @@
+#pragma once
+// Turning file paths into queue entries: the audio-extension test and the probe of each file.
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/core/app.h"
+#include "common/result.h"
+#include "playlist/entry.h"
+
+namespace nuvra {
+
+// What adding files needs of the decoder and the tag reader, registered at start-up
+// (install_file_prober, playlist/probe) so that the queue does not link the decoder; tests
+// register fakes.
+struct FileProber {
+  // The track's length in seconds (0 when it states none), or the probe's error text.
+  std::function<Result<double>(const std::string& path)> probe;
+  // The caption of the file from its tags (the file name without extension when it has none).
+  std::function<std::string(const std::string& path)> caption;
+};
+
+// The file name's extension, lower-cased (ASCII letters only), is one of the audio extensions.
+// False without an extension, for a name that is only ".ext", and for an extension that is not
+// valid UTF-8.
+bool is_audio_path(const std::filesystem::path& path);
+
+// A platform path as text; byte sequences that are not UTF-8 become U+FFFD, because every entry
+// path travels as JSON.
+std::string path_text(const std::filesystem::path& path);
+
+// One entry per path that probes, in input order (source "local"); a refused path is logged as a
+// warning "pomijam {path}: {error}" and skipped.
+std::vector<Entry> probe_entries(App& app, std::vector<std::string> paths);
+
+}  // namespace nuvra
