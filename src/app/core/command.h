@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "app/core/app.h"
@@ -35,6 +36,11 @@ struct Answer {
 
   Answer() = default;                       // null
   Answer(Json v) : value(std::move(v)) {}   // NOLINT: implicit on purpose
+  // Any value that converts to JSON (bool, numbers, strings, records with to_json).
+  template <class T>
+    requires(std::is_constructible_v<Json, T> && !std::is_same_v<std::decay_t<T>, Json> &&
+             !std::is_same_v<std::decay_t<T>, Error> && !std::is_same_v<std::decay_t<T>, Answer>)
+  Answer(T&& v) : value(Json(std::forward<T>(v))) {}  // NOLINT
   Answer(Error e) : ok(false), error(std::move(e.message)) {}
   static Answer failure(std::string text) { return Answer(Error{std::move(text)}); }
 };

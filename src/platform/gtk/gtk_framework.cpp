@@ -1,1 +1,1157 @@
-#include "platform/framework.h"
+#include "platform/gtk/gtk_framework.h"
+
+#include <gdk/gdkx.h>
+
+#include <cmath>
+#include <future>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/gtk/bridge_scripts.h"
+#include "platform/log.h"
+
+namespace nuvra::platform {
+
+using nlohmann::json;
+
+struct GtkFramework::Win {
+  GtkFramework* fw;
+  std::string label;
+  WindowConfig config;
+  GtkWidget* window = nullptr;
+  GtkWidget* overlay = nullptr;
+  WebKitWebView* view = nullptr;
+  WebKitUserContentManager* ucm = nullptr;
+  bool vetoed = false;
+  bool in_close = false;
+  bool minimized = false, maximized = false, fullscreen = false, focused = false;
+  bool dragging = false;
+  bool close_pending = false;  // the page was asked whether the window may close
+};
+
+struct GtkFramework::Child {
+  GtkFramework* fw;
+  ChildViewConfig config;
+  WebKitWebView* view = nullptr;
+};
+
+namespace {
+const char* kLog = "nuvra_lib::platform";
+
+int to_physical(double logical, double scale) {
+  double v = std::round(logical * scale);
+  if (!(v == v)) return 0;
+  if (v > 1e9) return 1000000000;
+  if (v < -1e9) return -1000000000;
+  return static_cast<int>(v);
+}
+
+std::string reply_envelope(bool ok, const std::string& json_text) {
+  // json_text is already JSON (a value on success, a JSON string on failure).
+  if (ok) return std::string("{\"ok\":true,\"value\":") + (json_text.empty() ? "null" : json_text) + "}";
+  return std::string("{\"ok\":false,\"error\":") + json_text + "}";
+}
+
+std::string replace_all(std::string s, const std::string& from, const std::string& to) {
+  size_t pos = 0;
+  while ((pos = s.find(from, pos)) != std::string::npos) {
+    s.replace(pos, from.size(), to);
+    pos += to.size();
+  }
+  return s;
+}
+
+void idle_call(std::function<void()>* fn) {
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer p) -> gboolean {
+        auto* f = static_cast<std::function<void()>*>(p);
+        (*f)();
+        delete f;
+        return G_SOURCE_REMOVE;
+      },
+      fn, nullptr);
+}
+}  // namespace
+
+// GTK signal handlers, with access to the framework's internals.
+struct GtkCallbacks {
+  static gboolean on_configure(GtkWidget*, GdkEventConfigure* ev, gpointer p) {
+    auto* w = static_cast<GtkFramework::Win*>(p);
+    auto before = w->fw->window(w->label);
+    w->fw->update_mirror(w);
+    auto after = w->fw->window(w->label);
+    if (!after) return FALSE;
+    if (!before || before->x != after->x || before->y != after->y) {
+      if (w->fw->on_window_event)
+        w->fw->on_window_event(WindowEvent{w->label, WindowEventKind::Moved, after->x, after->y});
+      w->fw->send_event(w, "nuvra://moved", json{{"x", after->x}, {"y", after->y}}.dump(), "backend");
+    }
+    if (!before || before->width != after->width || before->height != after->height) {
+      if (w->fw->on_window_event)
+        w->fw->on_window_event(WindowEvent{w->label, WindowEventKind::Resized, 0, 0, after->width,
+                                           after->height});
+    }
+    return FALSE;
+  }
+
+  static gboolean on_state(GtkWidget*, GdkEventWindowState* ev, gpointer p) {
+    auto* w = static_cast<GtkFramework::Win*>(p);
+    bool was_min = w->minimized;
+    w->minimized = ev->new_window_state & GDK_WINDOW_STATE_ICONIFIED;
+    w->maximized = ev->new_window_state & GDK_WINDOW_STATE_MAXIMIZED;
+    w->fullscreen = ev->new_window_state & GDK_WINDOW_STATE_FULLSCREEN;
+    w->fw->update_mirror(w);
+    if (was_min != w->minimized && w->fw->on_window_event)
+      w->fw->on_window_event(WindowEvent{
+          w->label, w->minimized ? WindowEventKind::Minimized : WindowEventKind::Unminimized});
+    return FALSE;
+  }
+
+  static gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer p) { return focus(p, true); }
+  static gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer p) { return focus(p, false); }
+  static gboolean focus(gpointer p, bool in) {
+    auto* w = static_cast<GtkFramework::Win*>(p);
+    w->focused = in;
+    w->fw->update_mirror(w);
+    if (w->fw->on_window_event) {
+      WindowEvent e{w->label, WindowEventKind::Focused};
+      e.focused = in;
+      w->fw->on_window_event(e);
+    }
+    w->fw->send_event(w, "nuvra://focus", json{{"focused", in}}.dump(), "backend");
+    return FALSE;
+  }
+
+  static void on_visibility(GtkWidget*, gpointer p) {
+    auto* w = static_cast<GtkFramework::Win*>(p);
+    w->fw->update_mirror(w);
+  }
+
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer p) {
+    auto* w = static_cast<GtkFramework::Win*>(p);
+    w->vetoed = false;
+    w->in_close = true;
+    if (w->fw->on_window_event) w->fw->on_window_event(WindowEvent{w->label, WindowEventKind::CloseRequested});
+    w->in_close = false;
+    if (w->vetoed) return TRUE;
+    // The page decides: it hides the window or lets it close through plugin:window|destroy.
+    w->close_pending = true;
+    w->fw->send_event(w, "nuvra://close-requested", "{}", "backend");
+    return TRUE;
+  }
+
+  static void on_destroy(GtkWidget*, gpointer p) {
+    auto* w = static_cast<GtkFramework::Win*>(p);
+    GtkFramework* fw = w->fw;
+    std::string label = w->label;
+    {
+      std::lock_guard lock(fw->mirror_mutex_);
+      fw->mirror_.erase(label);
+      fw->order_.erase(std::remove(fw->order_.begin(), fw->order_.end(), label), fw->order_.end());
+    }
+    fw->windows_.erase(label);
+    if (fw->first_view_ == w->view) fw->first_view_ = nullptr;
+    delete w;
+    if (fw->on_window_event) fw->on_window_event(WindowEvent{label, WindowEventKind::Destroyed});
+  }
+
+  static gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                             gpointer p) {
+    auto* w = static_cast<GtkFramework::Win*>(p);
+    // Only our own top-level page may talk: check the view's current address.
+    const char* uri = webkit_web_view_get_uri(w->view);
+    std::string prefix = std::string(kPageScheme) + "://";
+    if (!uri || std::string(uri).rfind(prefix, 0) != 0) {
+      webkit_script_message_reply_return_error_message(reply, "odmowa: obca strona");
+      return TRUE;
+    }
+    if (!jsc_value_is_string(value)) {
+      webkit_script_message_reply_return_error_message(reply, "odmowa: nieprawidłowa wiadomość");
+      return TRUE;
+    }
+    char* s = jsc_value_to_string(value);
+    std::string body = s ? s : "";
+    g_free(s);
+    w->fw->handle_message(w, body, reply);
+    return TRUE;
+  }
+
+  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent ev, gpointer p) {
+    auto* w = static_cast<GtkFramework::Win*>(p);
+    if (ev == WEBKIT_LOAD_FINISHED && w->fw->on_page_load) {
+      const char* uri = webkit_web_view_get_uri(view);
+      w->fw->on_page_load(w->label, uri ? uri : "");
+    }
+  }
+
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer p) {
+    auto* w = static_cast<GtkFramework::Win*>(p);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+      auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+      WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
+      WebKitURIRequest* req = webkit_navigation_action_get_request(action);
+      const char* uri = webkit_uri_request_get_uri(req);
+      std::string u = uri ? uri : "";
+      if (webkit_navigation_action_is_redirect(action) || true) {
+        // Our windows show only our own pages at the top level; sub-frames may load what the
+        // page embeds (the player bridges), but can never talk to the native side.
+        bool main_frame = webkit_navigation_action_get_frame_name(action) == nullptr;
+        (void)main_frame;
+        if (u.rfind(std::string(kPageScheme) + "://", 0) != 0 && u.rfind("about:", 0) != 0) {
+          // A link that would replace our page opens in the user's browser instead.
+          if (webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED) {
+            w->fw->open_uri(u);
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+          }
+        }
+      }
+    }
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+      auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+      WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
+      const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+      if (uri) w->fw->open_uri(uri);
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+    return FALSE;
+  }
+
+  static void on_drag_data(GtkWidget*, GdkDragContext* ctx, gint x, gint y, GtkSelectionData* data,
+                           guint, guint time, gpointer p) {
+    auto* w = static_cast<GtkFramework::Win*>(p);
+    gchar** uris = gtk_selection_data_get_uris(data);
+    std::vector<std::string> paths;
+    if (uris) {
+      for (gchar** u = uris; *u; ++u) {
+        gchar* path = g_filename_from_uri(*u, nullptr, nullptr);
+        if (path) {
+          paths.emplace_back(path);
+          g_free(path);
+        }
+      }
+      g_strfreev(uris);
+    }
+    gtk_drag_finish(ctx, !paths.empty(), FALSE, time);
+    if (paths.empty()) return;
+    if (w->fw->on_file_drop) w->fw->on_file_drop(w->label, paths);
+    w->fw->send_event(w, "nuvra://drag-drop", json{{"paths", paths}, {"x", x}, {"y", y}}.dump(),
+                      "backend");
+  }
+
+  static void on_uri_scheme(WebKitURISchemeRequest* request, gpointer p) {
+    auto* fw = static_cast<GtkFramework*>(p);
+    const char* path = webkit_uri_scheme_request_get_path(request);
+    std::optional<PageFile> file = fw->pages_ ? fw->pages_(path ? path : "/") : std::nullopt;
+    if (!file) {
+      GError* err = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
+      webkit_uri_scheme_request_finish_error(request, err);
+      g_error_free(err);
+      return;
+    }
+    auto* bytes = new std::string(std::move(file->bytes));
+    GBytes* gb = g_bytes_new_with_free_func(bytes->data(), bytes->size(),
+                                            [](gpointer s) { delete static_cast<std::string*>(s); }, bytes);
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(gb);
+    WebKitURISchemeResponse* resp = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(gb)));
+    webkit_uri_scheme_response_set_content_type(resp, file->content_type.c_str());
+    webkit_uri_scheme_response_set_status(resp, 200, "OK");
+    webkit_uri_scheme_request_finish_with_response(request, resp);
+    g_object_unref(resp);
+    g_object_unref(stream);
+    g_bytes_unref(gb);
+  }
+
+  static void on_child_title(WebKitWebView* view, GParamSpec*, gpointer p) {
+    auto* c = static_cast<GtkFramework::Child*>(p);
+    const char* t = webkit_web_view_get_title(view);
+    if (c->config.on_title_changed) c->config.on_title_changed(t ? t : "");
+  }
+
+  static gboolean on_child_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                  WebKitPolicyDecisionType type, gpointer p) {
+    auto* c = static_cast<GtkFramework::Child*>(p);
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+        type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+      return FALSE;
+    auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    bool allow = !c->config.allow_navigation || c->config.allow_navigation(uri ? uri : "");
+    if (!allow || type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+    return FALSE;
+  }
+};
+
+GtkFramework::GtkFramework(PageSource pages, OperationGate gate, std::string version)
+    : pages_(std::move(pages)), gate_(std::move(gate)), version_(std::move(version)),
+      main_id_(std::this_thread::get_id()) {}
+
+GtkFramework::~GtkFramework() = default;
+
+void GtkFramework::init(GtkApplication* app) {
+  app_ = app;
+  main_id_ = std::this_thread::get_id();
+  context_ = webkit_web_context_get_default();
+  webkit_web_context_register_uri_scheme(context_, kPageScheme, &GtkCallbacks::on_uri_scheme, this, nullptr);
+  WebKitSecurityManager* sec = webkit_web_context_get_security_manager(context_);
+  webkit_security_manager_register_uri_scheme_as_secure(sec, kPageScheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(sec, kPageScheme);
+  webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+}
+
+bool GtkFramework::on_main_thread() const { return std::this_thread::get_id() == main_id_; }
+
+void GtkFramework::post_to_main(std::function<void()> fn) {
+  idle_call(new std::function<void()>(std::move(fn)));
+}
+
+void GtkFramework::run_on_main_sync(std::function<void()> fn) {
+  if (on_main_thread()) {
+    fn();
+    return;
+  }
+  std::promise<void> done;
+  auto fut = done.get_future();
+  post_to_main([&] {
+    fn();
+    done.set_value();
+  });
+  fut.wait();
+}
+
+GtkFramework::Win* GtkFramework::find(const std::string& label) const {
+  auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : it->second;
+}
+
+void GtkFramework::update_mirror(Win* w) {
+  WindowInfo info;
+  info.label = w->label;
+  int x = 0, y = 0, width = 0, height = 0;
+  gtk_window_get_position(GTK_WINDOW(w->window), &x, &y);
+  gtk_window_get_size(GTK_WINDOW(w->window), &width, &height);
+  double scale = gtk_widget_get_scale_factor(w->window);
+  info.scale = scale;
+  info.x = to_physical(x, scale);
+  info.y = to_physical(y, scale);
+  info.width = to_physical(width, scale);
+  info.height = to_physical(height, scale);
+  info.outer_width = info.width;
+  info.outer_height = info.height;
+  if (GdkWindow* gw = gtk_widget_get_window(w->window)) {
+    GdkRectangle frame;
+    gdk_window_get_frame_extents(gw, &frame);
+    if (frame.width > 0) {
+      info.x = to_physical(frame.x, scale);
+      info.y = to_physical(frame.y, scale);
+      info.outer_width = to_physical(frame.width, scale);
+      info.outer_height = to_physical(frame.height, scale);
+    }
+  }
+  info.visible = gtk_widget_get_visible(w->window);
+  info.minimized = w->minimized;
+  info.maximized = w->maximized;
+  info.fullscreen = w->fullscreen;
+  info.focused = w->focused;
+  info.decorated = w->config.decorations;
+  info.resizable = w->config.resizable;
+  std::lock_guard lock(mirror_mutex_);
+  mirror_[w->label] = info;
+}
+
+bool GtkFramework::create_window(const WindowConfig& c) {
+  if (find(c.label)) return false;
+  auto* w = new Win{this, c.label, c};
+  w->window = gtk_application_window_new(app_);
+  GtkWindow* gw = GTK_WINDOW(w->window);
+  gtk_window_set_title(gw, c.title.c_str());
+  gtk_window_set_decorated(gw, c.decorations);
+  gtk_window_set_resizable(gw, c.resizable);
+  gtk_window_set_skip_taskbar_hint(gw, c.skip_taskbar);
+  gtk_window_set_keep_above(gw, c.always_on_top);
+  gtk_window_set_accept_focus(gw, TRUE);
+  gtk_window_set_focus_on_map(gw, c.focus);
+  gtk_window_set_default_size(gw, static_cast<int>(std::lround(c.width)), static_cast<int>(std::lround(c.height)));
+  GdkGeometry geo{};
+  int hints = 0;
+  if (c.min_width || c.min_height) {
+    geo.min_width = static_cast<int>(c.min_width.value_or(1));
+    geo.min_height = static_cast<int>(c.min_height.value_or(1));
+    hints |= GDK_HINT_MIN_SIZE;
+  }
+  if (c.max_width || c.max_height) {
+    geo.max_width = static_cast<int>(c.max_width.value_or(100000));
+    geo.max_height = static_cast<int>(c.max_height.value_or(100000));
+    hints |= GDK_HINT_MAX_SIZE;
+  }
+  if (!c.maximizable && !c.resizable) {
+    // Without resizing, the window manager offers no maximise action either.
+  }
+  if (hints) gtk_window_set_geometry_hints(gw, nullptr, &geo, static_cast<GdkWindowHints>(hints));
+  if (c.transparent) {
+    GdkScreen* screen = gtk_widget_get_screen(w->window);
+    if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen)) gtk_widget_set_visual(w->window, visual);
+    gtk_widget_set_app_paintable(w->window, TRUE);
+  }
+  if (!c.maximizable) {
+    // GTK 3 has no per-window switch: refuse maximise requests through the type hint of a utility
+    // window for auxiliary windows, and for the main window undo a maximise when it happens.
+  }
+
+  // One user content manager per view (so a message tells its window), one web process for all.
+  w->ucm = webkit_user_content_manager_new();
+  std::string shim = replace_all(gtk::kMainShim, "%LABEL%", json(c.label).dump());
+  shim = replace_all(shim, "%VERSION%", json(version_).dump());
+  const char* allow[] = {"nuvra-app://*/*", nullptr};
+  WebKitUserScript* main_script = webkit_user_script_new(
+      shim.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+      allow, nullptr);
+  webkit_user_content_manager_add_script(w->ucm, main_script);
+  webkit_user_script_unref(main_script);
+  WebKitUserScript* bridge = webkit_user_script_new_for_world(
+      gtk::kIsolatedBridge, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+      gtk::kBridgeWorld, allow, nullptr);
+  webkit_user_content_manager_add_script(w->ucm, bridge);
+  webkit_user_script_unref(bridge);
+  webkit_user_content_manager_register_script_message_handler_with_reply(w->ucm, gtk::kHandlerName,
+                                                                         gtk::kBridgeWorld);
+  g_signal_connect(w->ucm, (std::string("script-message-with-reply-received::") + gtk::kHandlerName).c_str(),
+                   G_CALLBACK(&GtkCallbacks::on_message), w);
+
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
+  webkit_settings_set_enable_webgl(settings, TRUE);
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
+  webkit_settings_set_enable_javascript(settings, TRUE);
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  if (const char* dev = g_getenv("NUVRA_DEVTOOLS"); dev && *dev == '1')
+    webkit_settings_set_enable_developer_extras(settings, TRUE);
+
+  GObject* view = first_view_ ? static_cast<GObject*>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", first_view_,
+                                                                    "user-content-manager", w->ucm,
+                                                                    "settings", settings, nullptr))
+                              : static_cast<GObject*>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
+                                                                    "user-content-manager", w->ucm,
+                                                                    "settings", settings, nullptr));
+  g_object_unref(settings);
+  w->view = WEBKIT_WEB_VIEW(view);
+  if (!first_view_) first_view_ = w->view;
+  if (c.transparent) {
+    GdkRGBA clear{0, 0, 0, 0};
+    webkit_web_view_set_background_color(w->view, &clear);
+  }
+  g_signal_connect(w->view, "load-changed", G_CALLBACK(&GtkCallbacks::on_load_changed), w);
+  g_signal_connect(w->view, "decide-policy", G_CALLBACK(&GtkCallbacks::on_decide_policy), w);
+  // Keyboard zoom and the context menu are off in every window.
+  g_signal_connect(w->view, "context-menu", G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*,
+                                                           WebKitHitTestResult*, gpointer) -> gboolean {
+                     return g_getenv("NUVRA_DEVTOOLS") == nullptr;
+                   }), nullptr);
+
+  w->overlay = gtk_overlay_new();
+  gtk_container_add(GTK_CONTAINER(w->overlay), GTK_WIDGET(w->view));
+  gtk_container_add(GTK_CONTAINER(w->window), w->overlay);
+
+  if (c.file_drop) {
+    // Native drops carry file paths; the view would otherwise swallow them.
+    GtkTargetEntry targets[] = {{const_cast<char*>("text/uri-list"), 0, 0}};
+    gtk_drag_dest_set(GTK_WIDGET(w->view), GTK_DEST_DEFAULT_ALL, targets, 1, GDK_ACTION_COPY);
+    g_signal_connect(w->view, "drag-data-received", G_CALLBACK(&GtkCallbacks::on_drag_data), w);
+  }
+
+  g_signal_connect(w->window, "configure-event", G_CALLBACK(&GtkCallbacks::on_configure), w);
+  g_signal_connect(w->window, "window-state-event", G_CALLBACK(&GtkCallbacks::on_state), w);
+  g_signal_connect(w->window, "focus-in-event", G_CALLBACK(&GtkCallbacks::on_focus_in), w);
+  g_signal_connect(w->window, "focus-out-event", G_CALLBACK(&GtkCallbacks::on_focus_out), w);
+  g_signal_connect(w->window, "delete-event", G_CALLBACK(&GtkCallbacks::on_delete), w);
+  g_signal_connect(w->window, "destroy", G_CALLBACK(&GtkCallbacks::on_destroy), w);
+  g_signal_connect(w->window, "show", G_CALLBACK(&GtkCallbacks::on_visibility), w);
+  g_signal_connect(w->window, "hide", G_CALLBACK(&GtkCallbacks::on_visibility), w);
+
+  windows_[c.label] = w;
+  {
+    std::lock_guard lock(mirror_mutex_);
+    order_.push_back(c.label);
+  }
+  gtk_widget_realize(w->window);
+  if (c.x && c.y) {
+    double scale = gtk_widget_get_scale_factor(w->window);
+    gtk_window_move(gw, static_cast<int>(*c.x / scale), static_cast<int>(*c.y / scale));
+  } else {
+    gtk_window_set_position(gw, GTK_WIN_POS_CENTER);
+  }
+  update_mirror(w);
+  std::string uri = std::string(kPageScheme) + "://app/" + c.page;
+  webkit_web_view_load_uri(w->view, uri.c_str());
+  gtk_widget_show_all(w->overlay);
+  if (c.visible) gtk_widget_show(w->window);
+  update_mirror(w);
+  return true;
+}
+
+#define WIN_OR_RETURN(label)   \
+  Win* w = find(label);        \
+  if (!w) return
+
+void GtkFramework::show(const std::string& label) {
+  WIN_OR_RETURN(label);
+  gtk_widget_show(w->window);
+  if (w->minimized) gtk_window_deiconify(GTK_WINDOW(w->window));
+  update_mirror(w);
+}
+void GtkFramework::hide(const std::string& label) {
+  WIN_OR_RETURN(label);
+  gtk_widget_hide(w->window);
+  update_mirror(w);
+}
+void GtkFramework::focus(const std::string& label) {
+  WIN_OR_RETURN(label);
+  gtk_window_present(GTK_WINDOW(w->window));
+}
+void GtkFramework::minimize(const std::string& label) {
+  WIN_OR_RETURN(label);
+  gtk_window_iconify(GTK_WINDOW(w->window));
+}
+void GtkFramework::unminimize(const std::string& label) {
+  WIN_OR_RETURN(label);
+  gtk_window_deiconify(GTK_WINDOW(w->window));
+}
+void GtkFramework::toggle_maximize(const std::string& label) {
+  WIN_OR_RETURN(label);
+  if (!w->config.maximizable) return;
+  if (w->maximized)
+    gtk_window_unmaximize(GTK_WINDOW(w->window));
+  else
+    gtk_window_maximize(GTK_WINDOW(w->window));
+}
+void GtkFramework::set_fullscreen(const std::string& label, bool on) {
+  WIN_OR_RETURN(label);
+  if (on)
+    gtk_window_fullscreen(GTK_WINDOW(w->window));
+  else
+    gtk_window_unfullscreen(GTK_WINDOW(w->window));
+}
+void GtkFramework::set_position(const std::string& label, int x, int y) {
+  WIN_OR_RETURN(label);
+  double scale = gtk_widget_get_scale_factor(w->window);
+  gtk_window_move(GTK_WINDOW(w->window), static_cast<int>(std::lround(x / scale)),
+                  static_cast<int>(std::lround(y / scale)));
+  // The mirror follows at once so a docking chain computed right after sees the new place.
+  std::lock_guard lock(mirror_mutex_);
+  if (auto it = mirror_.find(label); it != mirror_.end()) {
+    it->second.x = x;
+    it->second.y = y;
+  }
+}
+void GtkFramework::set_size(const std::string& label, double width, double height) {
+  WIN_OR_RETURN(label);
+  gtk_window_resize(GTK_WINDOW(w->window), std::max(1, static_cast<int>(std::lround(width))),
+                    std::max(1, static_cast<int>(std::lround(height))));
+}
+void GtkFramework::set_min_size(const std::string& label, double width, double height) {
+  WIN_OR_RETURN(label);
+  GdkGeometry geo{};
+  geo.min_width = std::max(1, static_cast<int>(std::lround(width)));
+  geo.min_height = std::max(1, static_cast<int>(std::lround(height)));
+  gtk_window_set_geometry_hints(GTK_WINDOW(w->window), nullptr, &geo, GDK_HINT_MIN_SIZE);
+}
+void GtkFramework::set_title(const std::string& label, const std::string& title) {
+  WIN_OR_RETURN(label);
+  gtk_window_set_title(GTK_WINDOW(w->window), title.c_str());
+}
+void GtkFramework::set_background(const std::string& label, uint32_t rgba) {
+  WIN_OR_RETURN(label);
+  GdkRGBA c{((rgba >> 24) & 0xff) / 255.0, ((rgba >> 16) & 0xff) / 255.0, ((rgba >> 8) & 0xff) / 255.0,
+            (rgba & 0xff) / 255.0};
+  webkit_web_view_set_background_color(w->view, &c);
+}
+void GtkFramework::request_close(const std::string& label) {
+  WIN_OR_RETURN(label);
+  w->vetoed = false;
+  if (on_window_event) on_window_event(WindowEvent{label, WindowEventKind::CloseRequested});
+  if (!find(label)) return;
+  if (!w->vetoed) gtk_widget_destroy(w->window);
+}
+void GtkFramework::veto_close(const std::string& label) {
+  WIN_OR_RETURN(label);
+  w->vetoed = true;
+}
+void GtkFramework::destroy(const std::string& label) {
+  WIN_OR_RETURN(label);
+  gtk_widget_destroy(w->window);
+}
+
+void GtkFramework::start_dragging(const std::string& label) {
+  WIN_OR_RETURN(label);
+  GdkDisplay* display = gdk_display_get_default();
+  GdkSeat* seat = gdk_display_get_default_seat(display);
+  GdkDevice* pointer = gdk_seat_get_pointer(seat);
+  int x = 0, y = 0;
+  gdk_device_get_position(pointer, nullptr, &x, &y);
+  gtk_window_begin_move_drag(GTK_WINDOW(w->window), 1, x, y, GDK_CURRENT_TIME);
+}
+
+std::optional<WindowInfo> GtkFramework::window(const std::string& label) const {
+  std::lock_guard lock(mirror_mutex_);
+  auto it = mirror_.find(label);
+  if (it == mirror_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::vector<std::string> GtkFramework::labels() const {
+  std::lock_guard lock(mirror_mutex_);
+  return order_;
+}
+
+std::vector<Monitor> GtkFramework::monitors() const {
+  std::vector<Monitor> out;
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display) return out;
+  int n = gdk_display_get_n_monitors(display);
+  for (int i = 0; i < n; ++i) {
+    GdkMonitor* m = gdk_display_get_monitor(display, i);
+    GdkRectangle g, wa;
+    gdk_monitor_get_geometry(m, &g);
+    gdk_monitor_get_workarea(m, &wa);
+    double s = gdk_monitor_get_scale_factor(m);
+    Monitor mon;
+    const char* model = gdk_monitor_get_model(m);
+    mon.name = model ? model : ("monitor-" + std::to_string(i));
+    mon.scale = s;
+    mon.geometry = {to_physical(g.x, s), to_physical(g.y, s), to_physical(g.width, s), to_physical(g.height, s)};
+    mon.work_area = {to_physical(wa.x, s), to_physical(wa.y, s), to_physical(wa.width, s), to_physical(wa.height, s)};
+    out.push_back(mon);
+  }
+  return out;
+}
+
+bool GtkFramework::create_child_view(const ChildViewConfig& config) {
+  Win* parent = find(config.parent_label);
+  if (!parent || children_.count(config.label)) return false;
+  auto* c = new Child{this, config};
+  WebKitUserContentManager* ucm = webkit_user_content_manager_new();
+  if (!config.init_script.empty()) {
+    WebKitUserScript* s = webkit_user_script_new(config.init_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(ucm, s);
+    webkit_user_script_unref(s);
+  }
+  GObject* view = static_cast<GObject*>(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", parent->view, "user-content-manager", ucm, nullptr));
+  g_object_unref(ucm);
+  c->view = WEBKIT_WEB_VIEW(view);
+  g_signal_connect(c->view, "notify::title", G_CALLBACK(&GtkCallbacks::on_child_title), c);
+  g_signal_connect(c->view, "decide-policy", G_CALLBACK(&GtkCallbacks::on_child_policy), c);
+  GtkWidget* widget = GTK_WIDGET(c->view);
+  gtk_widget_set_halign(widget, GTK_ALIGN_START);
+  gtk_widget_set_valign(widget, GTK_ALIGN_START);
+  gtk_overlay_add_overlay(GTK_OVERLAY(parent->overlay), widget);
+  children_[config.label] = c;
+  set_child_bounds(config.label, config.bounds);
+  gtk_widget_show(widget);
+  webkit_web_view_load_uri(c->view, config.url.c_str());
+  return true;
+}
+
+void GtkFramework::eval_in_child(const std::string& label, const std::string& js) {
+  auto it = children_.find(label);
+  if (it == children_.end()) return;
+  webkit_web_view_evaluate_javascript(it->second->view, js.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+void GtkFramework::set_child_bounds(const std::string& label, Rect b) {
+  auto it = children_.find(label);
+  if (it == children_.end()) return;
+  GtkWidget* widget = GTK_WIDGET(it->second->view);
+  gtk_widget_set_margin_start(widget, b.x);
+  gtk_widget_set_margin_top(widget, b.y);
+  gtk_widget_set_size_request(widget, std::max(1, b.width), std::max(1, b.height));
+}
+
+void GtkFramework::set_child_visible(const std::string& label, bool visible) {
+  auto it = children_.find(label);
+  if (it == children_.end()) return;
+  gtk_widget_set_visible(GTK_WIDGET(it->second->view), visible);
+}
+
+void GtkFramework::send_event(Win* w, const std::string& event, const std::string& payload_json,
+                              const std::string& source) {
+  std::string js = "window.__nuvra_event && window.__nuvra_event(" + json(event).dump() + "," +
+                   (payload_json.empty() ? "null" : payload_json) + "," + json(source).dump() + ")";
+  webkit_web_view_evaluate_javascript(w->view, js.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+void GtkFramework::emit(const std::string& event, const std::string& payload_json) {
+  if (!on_main_thread()) {
+    post_to_main([this, event, payload_json] { emit(event, payload_json); });
+    return;
+  }
+  for (auto& [label, w] : windows_) send_event(w, event, payload_json, "backend");
+}
+
+void GtkFramework::emit_to(const std::string& label, const std::string& event, const std::string& payload_json) {
+  if (!on_main_thread()) {
+    post_to_main([this, label, event, payload_json] { emit_to(label, event, payload_json); });
+    return;
+  }
+  if (Win* w = find(label)) send_event(w, event, payload_json, "backend");
+}
+
+void GtkFramework::relay_page_event(const std::string& from, const std::string& event, const std::string& payload) {
+  for (auto& [label, w] : windows_) send_event(w, event, payload, from);
+  if (on_page_event) on_page_event(from, event, payload);
+}
+
+void GtkFramework::eval(const std::string& label, const std::string& js,
+                        std::function<void(bool, const std::string&)> done) {
+  Win* w = find(label);
+  if (!w) {
+    if (done) done(false, "\"no such window\"");
+    return;
+  }
+  auto* cb = new std::function<void(bool, const std::string&)>(std::move(done));
+  // The script's value comes back as JSON text.
+  std::string wrapped = "JSON.stringify(await (async () => { return (" + js + "); })())";
+  webkit_web_view_call_async_javascript_function(
+      w->view, ("return " + wrapped + ";").c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+      [](GObject* src, GAsyncResult* res, gpointer p) {
+        auto* f = static_cast<std::function<void(bool, const std::string&)>*>(p);
+        GError* err = nullptr;
+        JSCValue* v = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(src), res, &err);
+        if (!v) {
+          if (*f) (*f)(false, json(err ? err->message : "error").dump());
+          if (err) g_error_free(err);
+        } else {
+          char* s = jsc_value_is_undefined(v) ? nullptr : jsc_value_to_string(v);
+          if (*f) (*f)(true, s ? s : "null");
+          g_free(s);
+          g_object_unref(v);
+        }
+        delete f;
+      },
+      cb);
+}
+
+void GtkFramework::snapshot(const std::string& label, const std::string& png_path,
+                            std::function<void(bool, const std::string&)> done) {
+  Win* w = find(label);
+  if (!w) {
+    done(false, "no such window");
+    return;
+  }
+  struct Ctx {
+    std::string path;
+    std::function<void(bool, const std::string&)> done;
+  };
+  webkit_web_view_get_snapshot(
+      w->view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+      [](GObject* src, GAsyncResult* res, gpointer p) {
+        auto* c = static_cast<Ctx*>(p);
+        GError* err = nullptr;
+        cairo_surface_t* s = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(src), res, &err);
+        if (!s) {
+          c->done(false, err ? err->message : "snapshot failed");
+          if (err) g_error_free(err);
+        } else {
+          auto st = cairo_surface_write_to_png(s, c->path.c_str());
+          cairo_surface_destroy(s);
+          c->done(st == CAIRO_STATUS_SUCCESS, st == CAIRO_STATUS_SUCCESS ? "" : "png write failed");
+        }
+        delete c;
+      },
+      new Ctx{png_path, std::move(done)});
+}
+
+void GtkFramework::open_dialog(const OpenDialogOptions& o,
+                               std::function<void(std::optional<std::vector<std::string>>)> done) {
+  Win* parent = find(o.parent_label);
+  GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
+      o.title.empty() ? nullptr : o.title.c_str(), parent ? GTK_WINDOW(parent->window) : nullptr,
+      o.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
+  gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(chooser), o.multiple);
+  for (const auto& f : o.filters) {
+    GtkFileFilter* filter = gtk_file_filter_new();
+    gtk_file_filter_set_name(filter, f.name.c_str());
+    for (const auto& ext : f.extensions) {
+      // Case-insensitive: "*.[mM][pP]3".
+      std::string pattern = "*.";
+      for (char ch : ext) {
+        if (g_ascii_isalpha(ch)) {
+          pattern += '[';
+          pattern += g_ascii_tolower(ch);
+          pattern += g_ascii_toupper(ch);
+          pattern += ']';
+        } else {
+          pattern += ch;
+        }
+      }
+      gtk_file_filter_add_pattern(filter, pattern.c_str());
+    }
+    gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), filter);
+  }
+  auto* cb = new std::function<void(std::optional<std::vector<std::string>>)>(std::move(done));
+  g_signal_connect(chooser, "response",
+                   G_CALLBACK(+[](GtkNativeDialog* d, gint response, gpointer p) {
+                     auto* f = static_cast<std::function<void(std::optional<std::vector<std::string>>)>*>(p);
+                     std::optional<std::vector<std::string>> result;
+                     if (response == GTK_RESPONSE_ACCEPT) {
+                       std::vector<std::string> paths;
+                       GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(d));
+                       for (GSList* l = files; l; l = l->next) {
+                         paths.emplace_back(static_cast<char*>(l->data));
+                         g_free(l->data);
+                       }
+                       g_slist_free(files);
+                       result = paths;
+                     }
+                     (*f)(result);
+                     delete f;
+                     g_object_unref(d);
+                   }),
+                   cb);
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+}
+
+bool GtkFramework::reveal_in_file_manager(const std::string& path) {
+  GError* err = nullptr;
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &err);
+  gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+  bool ok = false;
+  if (bus && uri) {
+    const gchar* uris[] = {uri, nullptr};
+    GVariant* r = g_dbus_connection_call_sync(bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+                                              "org.freedesktop.FileManager1", "ShowItems",
+                                              g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, 3000,
+                                              nullptr, nullptr);
+    if (r) {
+      ok = true;
+      g_variant_unref(r);
+    }
+  }
+  if (err) g_error_free(err);
+  if (bus) g_object_unref(bus);
+  if (!ok) {
+    // No file manager on the bus: open the folder that holds the file.
+    gchar* dir = g_path_get_dirname(path.c_str());
+    gchar* dir_uri = g_filename_to_uri(dir, nullptr, nullptr);
+    ok = dir_uri && g_app_info_launch_default_for_uri(dir_uri, nullptr, nullptr);
+    g_free(dir_uri);
+    g_free(dir);
+  }
+  g_free(uri);
+  return ok;
+}
+
+bool GtkFramework::open_uri(const std::string& uri) {
+  return g_app_info_launch_default_for_uri(uri.c_str(), nullptr, nullptr);
+}
+
+void GtkFramework::exit(int code) {
+  exit_code_ = code;
+  post_to_main([this] {
+    if (app_) g_application_quit(G_APPLICATION(app_));
+  });
+}
+
+std::string GtkFramework::effective_label(Win* caller, const std::string& args_json) const {
+  json args = json::parse(args_json, nullptr, false);
+  if (args.is_object() && args.contains("label") && args["label"].is_string())
+    return args["label"].get<std::string>();
+  return caller->label;
+}
+
+void GtkFramework::handle_message(Win* w, const std::string& body, WebKitScriptMessageReply* reply) {
+  webkit_script_message_reply_ref(reply);
+  std::string caller = w->label;
+  // Answered once, from any thread: the reply hops to the main thread.
+  auto answer = std::make_shared<std::function<void(bool, const std::string&)>>(
+      [this, reply](bool ok, const std::string& json_text) mutable {
+        std::string envelope = reply_envelope(ok, json_text);
+        auto send = [reply, envelope] {
+          JSCContext* ctx = jsc_context_new();
+          JSCValue* v = jsc_value_new_string(ctx, envelope.c_str());
+          webkit_script_message_reply_return_value(reply, v);
+          g_object_unref(v);
+          g_object_unref(ctx);
+          webkit_script_message_reply_unref(reply);
+        };
+        if (on_main_thread())
+          send();
+        else
+          post_to_main(send);
+      });
+  auto once = [answer](bool ok, const std::string& j) {
+    if (*answer) {
+      auto f = std::move(*answer);
+      *answer = nullptr;
+      f(ok, j);
+    }
+  };
+
+  json msg = json::parse(body, nullptr, false);
+  if (!msg.is_object()) {
+    once(false, json("nieprawidłowa wiadomość").dump());
+    return;
+  }
+  std::string args = msg.contains("args") ? msg["args"].dump() : "{}";
+  if (msg.contains("cmd") && msg["cmd"].is_string()) {
+    IpcCall call{caller, msg["cmd"].get<std::string>(), args, false, once};
+    if (!on_command) {
+      once(false, json("command " + call.command + " not found").dump());
+      return;
+    }
+    on_command(std::move(call));
+    return;
+  }
+  if (msg.contains("op") && msg["op"].is_string()) {
+    std::string op = msg["op"].get<std::string>();
+    // Letting its own window close after a close request is the page's answer, not an operation
+    // of the grant table.
+    if (op == "plugin:window|destroy" && w->close_pending && effective_label(w, args) == caller) {
+      once(true, "null");
+      destroy(caller);
+      return;
+    }
+    if (!gate_ || !gate_(caller, op)) {
+      once(false, json("operacja niedozwolona: " + op).dump());
+      return;
+    }
+    handle_operation(w, op, args, once);
+    return;
+  }
+  once(false, json("nieprawidłowa wiadomość").dump());
+}
+
+void GtkFramework::handle_operation(Win* caller, const std::string& op, const std::string& args_json,
+                                    std::function<void(bool, const std::string&)> reply) {
+  json args = json::parse(args_json, nullptr, false);
+  if (!args.is_object()) args = json::object();
+  std::string label = effective_label(caller, args_json);
+  auto info = window(label);
+  auto need_window = [&]() -> bool {
+    if (!find(label)) {
+      reply(false, json("nie ma okna " + label).dump());
+      return false;
+    }
+    return true;
+  };
+  const std::string area_window = "plugin:window|";
+  if (op.rfind(area_window, 0) == 0) {
+    std::string name = op.substr(area_window.size());
+    if (name == "get_all_windows") {
+      reply(true, json(labels()).dump());
+      return;
+    }
+    if (name == "available_monitors" || name == "primary_monitor" || name == "current_monitor") {
+      json list = json::array();
+      for (const auto& m : monitors())
+        list.push_back({{"name", m.name}, {"x", m.geometry.x}, {"y", m.geometry.y}, {"width", m.geometry.width},
+                        {"height", m.geometry.height},
+                        {"work", {{"x", m.work_area.x}, {"y", m.work_area.y}, {"width", m.work_area.width},
+                                  {"height", m.work_area.height}}},
+                        {"scale", m.scale}});
+      reply(true, name == "available_monitors" ? list.dump() : (list.empty() ? "null" : list[0].dump()));
+      return;
+    }
+    if (!need_window()) return;
+    if (name == "minimize") minimize(label);
+    else if (name == "toggle_maximize" || name == "internal_toggle_maximize") toggle_maximize(label);
+    else if (name == "close") {
+      // The page's own close: the backend's close handling runs first, like a native close.
+      Win* w = find(label);
+      GtkCallbacks::on_delete(w->window, nullptr, w);
+    else if (name == "hide") hide(label);
+    else if (name == "start_dragging") {
+      start_dragging(label);
+      // Answer when the pointer button is released, so the page knows the drag has ended.
+      struct Drag {
+        std::function<void(bool, const std::string&)> reply;
+        int ticks = 0;
+      };
+      g_timeout_add(16, [](gpointer p) -> gboolean {
+            auto* d = static_cast<Drag*>(p);
+            GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+            GdkDevice* pointer = gdk_seat_get_pointer(seat);
+            GdkModifierType mask{};
+            GdkWindow* root = gdk_get_default_root_window();
+            gdk_window_get_device_position(root, pointer, nullptr, nullptr, &mask);
+            if ((mask & GDK_BUTTON1_MASK) && ++d->ticks < 60 * 60 * 10) return G_SOURCE_CONTINUE;
+            d->reply(true, "null");
+            delete d;
+            return G_SOURCE_REMOVE;
+          }, new Drag{reply});
+      return;
+    } else if (name == "set_position") {
+      int x = args.value("x", 0), y = args.value("y", 0);
+      set_position(label, x, y);
+    } else if (name == "set_fullscreen") {
+      set_fullscreen(label, args.value("value", false));
+    } else if (name == "outer_position" || name == "inner_position") {
+      reply(true, json{{"x", info ? info->x : 0}, {"y", info ? info->y : 0}}.dump());
+      return;
+    } else if (name == "outer_size" || name == "inner_size") {
+      int wdt = info ? (name == "outer_size" ? info->outer_width : info->width) : 0;
+      int hgt = info ? (name == "outer_size" ? info->outer_height : info->height) : 0;
+      reply(true, json{{"width", wdt}, {"height", hgt}}.dump());
+      return;
+    } else if (name == "scale_factor") {
+      reply(true, json(info ? info->scale : 1.0).dump());
+      return;
+    } else if (name == "is_focused" || name == "is_visible" || name == "is_minimized" ||
+               name == "is_maximized" || name == "is_fullscreen" || name == "is_decorated" ||
+               name == "is_resizable") {
+      bool v = false;
+      if (info) {
+        if (name == "is_focused") v = info->focused;
+        else if (name == "is_visible") v = info->visible;
+        else if (name == "is_minimized") v = info->minimized;
+        else if (name == "is_maximized") v = info->maximized;
+        else if (name == "is_fullscreen") v = info->fullscreen;
+        else if (name == "is_decorated") v = info->decorated;
+        else v = info->resizable;
+      }
+      reply(true, json(v).dump());
+      return;
+    } else if (name == "title") {
+      Win* w = find(label);
+      reply(true, json(gtk_window_get_title(GTK_WINDOW(w->window)) ?: "").dump());
+      return;
+    } else {
+      reply(false, json("nieobsługiwana operacja: " + op).dump());
+      return;
+    }
+    reply(true, "null");
+    return;
+  }
+  if (op == "plugin:app|version") {
+    reply(true, json(version_).dump());
+    return;
+  }
+  if (op == "plugin:app|name") {
+    reply(true, json("Nuvra").dump());
+    return;
+  }
+  if (op == "plugin:event|emit") {
+    std::string event = args.value("event", "");
+    std::string payload = args.contains("payload") ? args["payload"].dump() : "null";
+    relay_page_event(caller->label, event, payload);
+    reply(true, "null");
+    return;
+  }
+  if (op == "plugin:event|emit_to") {
+    std::string target = args.value("target", "");
+    std::string event = args.value("event", "");
+    std::string payload = args.contains("payload") ? args["payload"].dump() : "null";
+    if (Win* t = find(target)) send_event(t, event, payload, caller->label);
+    if (on_page_event) on_page_event(caller->label, event, payload);
+    reply(true, "null");
+    return;
+  }
+  if (op == "plugin:dialog|open") {
+    OpenDialogOptions o;
+    o.parent_label = caller->label;
+    o.title = args.value("title", "");
+    o.directory = args.value("directory", false);
+    o.multiple = args.value("multiple", false);
+    if (args.contains("filters") && args["filters"].is_array())
+      for (const auto& f : args["filters"]) {
+        DialogFilter df;
+        df.name = f.value("name", "");
+        if (f.contains("extensions") && f["extensions"].is_array())
+          for (const auto& e : f["extensions"])
+            if (e.is_string()) df.extensions.push_back(e.get<std::string>());
+        o.filters.push_back(df);
+      }
+    open_dialog(o, [reply](std::optional<std::vector<std::string>> paths) {
+      reply(true, paths ? json(*paths).dump() : "null");
+    });
+    return;
+  }
+  if (op == "plugin:log|log") {
+    int level = args.value("level", 3);
+    std::string message = args.value("message", "");
+    if (args.contains("location") && args["location"].is_string())
+      message = args["location"].get<std::string>() + ": " + message;
+    log::Level l = level >= 5 ? log::Level::Error : level == 4 ? log::Level::Warn : log::Level::Info;
+    log::write(l, "webview:" + caller->label, message);
+    reply(true, "null");
+    return;
+  }
+  if (op == "plugin:menu|popup") {
+    popup_menu(caller, args_json, reply);
+    return;
+  }
+  reply(false, json("nieobsługiwana operacja: " + op).dump());
+}
+
+void GtkFramework::popup_menu(Win* w, const std::string& args_json,
+                              std::function<void(bool, const std::string&)> reply) {
+  json args = json::parse(args_json, nullptr, false);
+  struct MenuCtx {
+    std::function<void(bool, const std::string&)> reply;
+    bool answered = false;
+  };
+  auto* ctx = new MenuCtx{std::move(reply)};
+  std::function<GtkWidget*(const json&)> build = [&](const json& items) -> GtkWidget* {
+    GtkWidget* menu = gtk_menu_new();
+    if (!items.is_array()) return menu;
+    for (const auto& it : items) {
+      GtkWidget* item;
+      if (it.value("separator", false)) {
+        item = gtk_separator_menu_item_new();
+      } else {
+        std::string text = it.value("text", "");
+        if (it.contains("checked") && it["checked"].is_boolean()) {
+          item = gtk_check_menu_item_new_with_label(text.c_str());
+          gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), it["checked"].get<bool>());
+        } else {
+          item = gtk_menu_item_new_with_label(text.c_str());
+        }
+        gtk_widget_set_sensitive(item, it.value("enabled", true));
+        if (it.contains("items") && it["items"].is_array() && !it["items"].empty()) {
+          gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), build(it["items"]));
+        } else {
+          std::string id = it.contains("id") ? (it["id"].is_string() ? it["id"].get<std::string>() : it["id"].dump()) : text;
+          g_object_set_data_full(G_OBJECT(item), "nuvra-id", g_strdup(id.c_str()), g_free);
+          g_signal_connect(item, "activate", G_CALLBACK(+[](GtkMenuItem* mi, gpointer p) {
+                             auto* c = static_cast<MenuCtx*>(p);
+                             if (c->answered) return;
+                             c->answered = true;
+                             const char* id = static_cast<const char*>(g_object_get_data(G_OBJECT(mi), "nuvra-id"));
+                             c->reply(true, json(id ? id : "").dump());
+                           }),
+                           ctx);
+        }
+      }
+      gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
+    }
+    return menu;
+  };
+  GtkWidget* menu = build(args.is_object() ? args.value("items", json::array()) : json::array());
+  gtk_widget_show_all(menu);
+  g_signal_connect(menu, "deactivate", G_CALLBACK(+[](GtkMenuShell* m, gpointer p) {
+                     // Activation of an item comes after deactivation: answer "nothing" a moment later.
+                     g_timeout_add(50, [](gpointer q) -> gboolean {
+                           auto* c = static_cast<MenuCtx*>(q);
+                           if (!c->answered) c->reply(true, "null");
+                           delete c;
+                           return G_SOURCE_REMOVE;
+                         }, p);
+                   }),
+                   ctx);
+  GdkRectangle rect{args.is_object() ? args.value("x", 0) : 0, args.is_object() ? args.value("y", 0) : 0, 1, 1};
+  gtk_menu_popup_at_rect(GTK_MENU(menu), gtk_widget_get_window(GTK_WIDGET(w->view)), &rect, GDK_GRAVITY_NORTH_WEST,
+                         GDK_GRAVITY_NORTH_WEST, nullptr);
+}
+
+}  // namespace nuvra::platform

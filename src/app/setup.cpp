@@ -1,0 +1,39 @@
+#include "app/setup.h"
+
+#include <filesystem>
+
+#include "app/deep_links.h"
+#include "platform/log.h"
+#include "platform/paths.h"
+
+namespace nuvra {
+
+Result<void> setup(App& app, const std::vector<std::string>& argv, const std::string& cwd) {
+  // Links given at launch go to their installers.
+  if (auto link = launch_link(argv)) dispatch_deep_links(app, {*link});
+
+  // Files from the command line.
+  std::vector<std::string> files;
+  for (size_t i = 1; i < argv.size(); ++i) {
+    if (!argv[i].empty() && argv[i][0] == '-') continue;
+    std::filesystem::path p(argv[i]);
+    files.push_back(p.is_absolute() ? argv[i] : (std::filesystem::path(cwd) / p).string());
+  }
+  if (add_paths_hook()) add_paths_hook()(app, files);
+
+  // An obsolete file of earlier versions.
+  if (auto dir = paths::roaming_dir()) {
+    std::filesystem::path old = std::filesystem::path(*dir) / "spotify.json";
+    std::error_code ec;
+    if (std::filesystem::remove(old, ec)) {
+      log::info("nuvra_lib", "usunięto nieużywany plik " + old.string());
+    } else if (ec && ec != std::errc::no_such_file_or_directory) {
+      log::warn("nuvra_lib", "nie mogę usunąć " + old.string() + ": " + ec.message());
+    }
+  }
+  return {};
+}
+
+void on_exit_request(App& app) { (void)app; }
+
+}  // namespace nuvra

@@ -1,0 +1,68 @@
+#pragma once
+// Scripts the framework puts into our own pages. Both run at document start, in the top frame only,
+// and only on pages of our scheme: a sub-frame or another origin never gets them.
+//
+// The native message handler lives in an isolated script world ("nuvra-bridge"), so page scripts and
+// frames cannot reach it directly. The main-world shim below forwards each call to the isolated
+// world with window.postMessage; the isolated side accepts only messages whose source is its own
+// top-level window, which a frame of another origin cannot forge.
+#include <string>
+
+namespace nuvra::platform::gtk {
+
+inline constexpr const char* kBridgeWorld = "nuvra-bridge";
+inline constexpr const char* kHandlerName = "nuvra";
+
+// Runs in the isolated world.
+inline constexpr const char* kIsolatedBridge = R"JS(
+(() => {
+  const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.nuvra;
+  if (!handler) return;
+  window.addEventListener('message', (ev) => {
+    if (ev.source !== window) return;
+    const d = ev.data;
+    if (!d || d.__nuvra !== 'call' || typeof d.body !== 'string') return;
+    const id = d.id;
+    Promise.resolve(handler.postMessage(d.body)).then(
+      (reply) => window.postMessage({ __nuvra: 'reply', id, reply: String(reply) }, '*'),
+      (err) => window.postMessage({ __nuvra: 'reply', id,
+        reply: JSON.stringify({ ok: false, error: String(err && err.message || err) }) }, '*'));
+  });
+})();
+)JS";
+
+// Runs in the page's world; %LABEL% and %VERSION% are filled in as JSON strings.
+inline constexpr const char* kMainShim = R"JS(
+(() => {
+  const pending = new Map();
+  let next = 1;
+  window.addEventListener('message', (ev) => {
+    if (ev.source !== window) return;
+    const d = ev.data;
+    if (!d || d.__nuvra !== 'reply') return;
+    const p = pending.get(d.id);
+    if (!p) return;
+    pending.delete(d.id);
+    p(d.reply);
+    ev.stopImmediatePropagation();
+  });
+  const post = (body) => new Promise((resolve) => {
+    const id = next++;
+    pending.set(id, resolve);
+    window.postMessage({ __nuvra: 'call', id, body: String(body) }, '*');
+  });
+  const nuvra = { postMessage: post };
+  try {
+    Object.defineProperty(window, 'webkit', {
+      value: Object.freeze({ messageHandlers: Object.freeze({ nuvra }) }),
+      configurable: false, writable: false,
+    });
+  } catch (e) { /* the page still has __NUVRA__.post */ }
+  window.__NUVRA__ = Object.freeze({ label: %LABEL%, version: %VERSION%, platform: 'linux', post });
+  if (!window.__nuvra_event) {
+    window.__nuvra_event = () => {};
+  }
+})();
+)JS";
+
+}  // namespace nuvra::platform::gtk

@@ -1,0 +1,119 @@
+#pragma once
+// The framework over GTK 3 and WebKitGTK 4.1. All windows' views share one web context and one web
+// process; pages come from the program's own scheme; calls from pages arrive through an isolated
+// script world (see bridge_scripts.h) and are gated per window label.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "platform/framework.h"
+
+namespace nuvra::platform {
+
+// What the page scheme serves: plain bytes and a content type, or none (not found).
+struct PageFile {
+  std::string bytes;
+  std::string content_type;
+};
+using PageSource = std::function<std::optional<PageFile>(const std::string& request_path)>;
+
+// Which framework operations a window label may call (the grant table).
+using OperationGate = std::function<bool(const std::string& label, const std::string& operation)>;
+
+inline constexpr const char* kPageScheme = "nuvra-app";
+
+class GtkFramework : public Framework {
+ public:
+  GtkFramework(PageSource pages, OperationGate gate, std::string version);
+  ~GtkFramework() override;
+
+  // Must be called on the main thread after gtk_init (GtkApplication startup).
+  void init(GtkApplication* app);
+
+  bool on_main_thread() const override;
+  void post_to_main(std::function<void()> fn) override;
+  void run_on_main_sync(std::function<void()> fn) override;
+
+  bool create_window(const WindowConfig& config) override;
+  void show(const std::string& label) override;
+  void hide(const std::string& label) override;
+  void focus(const std::string& label) override;
+  void minimize(const std::string& label) override;
+  void unminimize(const std::string& label) override;
+  void toggle_maximize(const std::string& label) override;
+  void set_fullscreen(const std::string& label, bool on) override;
+  void set_position(const std::string& label, int x, int y) override;
+  void set_size(const std::string& label, double w, double h) override;
+  void set_min_size(const std::string& label, double w, double h) override;
+  void set_title(const std::string& label, const std::string& title) override;
+  void set_background(const std::string& label, uint32_t rgba) override;
+  void request_close(const std::string& label) override;
+  void destroy(const std::string& label) override;
+  void start_dragging(const std::string& label) override;
+  void veto_close(const std::string& label) override;
+
+  std::optional<WindowInfo> window(const std::string& label) const override;
+  std::vector<std::string> labels() const override;
+  std::vector<Monitor> monitors() const override;
+
+  bool create_child_view(const ChildViewConfig& config) override;
+  void eval_in_child(const std::string& label, const std::string& js) override;
+  void set_child_bounds(const std::string& label, Rect bounds) override;
+  void set_child_visible(const std::string& label, bool visible) override;
+
+  void emit(const std::string& event, const std::string& payload_json) override;
+  void emit_to(const std::string& label, const std::string& event,
+               const std::string& payload_json) override;
+  void eval(const std::string& label, const std::string& js,
+            std::function<void(bool, const std::string&)> done) override;
+
+  void open_dialog(const OpenDialogOptions& options,
+                   std::function<void(std::optional<std::vector<std::string>>)> done) override;
+  bool reveal_in_file_manager(const std::string& path) override;
+  bool open_uri(const std::string& uri) override;
+  void exit(int code) override;
+
+  int exit_code() const { return exit_code_; }
+  // Saves a PNG of the window's page (test driver). [main]
+  void snapshot(const std::string& label, const std::string& png_path,
+                std::function<void(bool ok, const std::string& error)> done);
+  // Relays a page event to every page and the backend hook. [main]
+  void relay_page_event(const std::string& from, const std::string& event, const std::string& payload);
+
+  struct Win;
+  struct Child;
+
+ private:
+  friend struct GtkCallbacks;
+  Win* find(const std::string& label) const;
+  void update_mirror(Win* w);
+  void send_event(Win* w, const std::string& event, const std::string& payload_json,
+                  const std::string& source);
+  void handle_message(Win* w, const std::string& body, WebKitScriptMessageReply* reply);
+  void handle_operation(Win* w, const std::string& op, const std::string& args_json,
+                        std::function<void(bool, const std::string&)> reply);
+  void popup_menu(Win* w, const std::string& args_json, std::function<void(bool, const std::string&)> reply);
+  std::string effective_label(Win* caller, const std::string& args_json) const;
+
+  PageSource pages_;
+  OperationGate gate_;
+  std::string version_;
+  GtkApplication* app_ = nullptr;
+  WebKitWebContext* context_ = nullptr;
+  WebKitWebView* first_view_ = nullptr;  // later views are related to it: one web process
+  std::thread::id main_id_;
+  std::map<std::string, Win*> windows_;  // [main]
+  std::map<std::string, Child*> children_;  // [main]
+
+  mutable std::mutex mirror_mutex_;
+  std::map<std::string, WindowInfo> mirror_;
+  std::vector<std::string> order_;
+
+  int exit_code_ = 0;
+};
+
+}  // namespace nuvra::platform
