@@ -1,0 +1,64 @@
+import { inFramework, invoke, listen } from '../shell/framework'
+import { textsFor, type UiTexts } from '../texts'
+
+interface SnapshotWithLang {
+  lang: string
+}
+
+const POLL_ATTEMPTS = 100
+const POLL_PAUSE_MS = 30
+
+const pause = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms))
+
+/** The page's interface language: Polish until the stored choice arrives, then the backend's. */
+class LanguageStore {
+  lang = $state('pl')
+  t: UiTexts = $derived(textsFor(this.lang))
+
+  start(): void {
+    $effect.root(() => {
+      $effect(() => {
+        document.documentElement.lang = this.lang
+      })
+    })
+    if (!inFramework()) return
+    listen<string>('settings:lang', (code) => {
+      this.lang = code
+    }).catch(() => {})
+    void this.pollSnapshot()
+  }
+
+  // Until the state file has been restored the backend answers null; the event of
+  // a later restore or change still reaches the store after the polling gave up.
+  private async pollSnapshot(): Promise<void> {
+    for (let attempt = 0; attempt < POLL_ATTEMPTS; attempt += 1) {
+      let snapshot: SnapshotWithLang | null
+      try {
+        snapshot = await invoke<SnapshotWithLang | null>('settings_snapshot')
+      } catch {
+        return
+      }
+      if (snapshot) {
+        this.lang = snapshot.lang
+        return
+      }
+      await pause(POLL_PAUSE_MS)
+    }
+  }
+
+  async set(code: string): Promise<void> {
+    if (!inFramework()) {
+      this.lang = code
+      return
+    }
+    try {
+      this.lang = await invoke<string>('language_set', { value: code })
+    } catch {
+      // Only this page changes; no event reaches the other windows.
+      this.lang = code
+    }
+  }
+}
+
+export const language = new LanguageStore()
+if (typeof document !== 'undefined') language.start()

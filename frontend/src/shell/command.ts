@@ -1,0 +1,16 @@
+import { errorText, inFramework, invoke } from './framework'
+import { logMessage } from './log'
+
+/**
+ * Calls a program command. Outside the program, and when the command fails, it
+ * yields undefined, which callers treat as "no change"; a failure is logged.
+ */
+export async function callCommand<T = unknown>(name: string, args: object = {}): Promise<T | undefined> {
+  if (!inFramework()) return undefined
+  try {
+    return await invoke<T>(name, args)
+  } catch (error) {
+    logMessage('error', `${name} nie powiodło się: ${errorText(error)}`)
+    return undefined
+  }
+}

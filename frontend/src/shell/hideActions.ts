@@ -1,0 +1,52 @@
+import { currentWindow, emit, errorText, inFramework, invoke, onCloseRequested } from './framework'
+import { logMessage } from './log'
+
+interface HideAction {
+  run: () => Promise<unknown>
+  /** Start of the error line logged when hiding fails; absent: not reported. */
+  failure?: string
+}
+
+// The same action serves the title bar's close button and the system's close request,
+// so an auxiliary window is never destroyed: its page and state stay for the next show.
+const HIDE_ACTIONS: Record<string, HideAction> = {
+  about: { run: () => currentWindow().hide() },
+  cassette: { run: () => invoke('cassette_toggle'), failure: 'nie mogę schować kasety' },
+  deconstruct: { run: () => invoke('deconstruct', { request: { op: 'hide' } }) },
+  equalizer: { run: () => invoke('eq_toggle'), failure: 'nie mogę schować korektora' },
+  library: { run: () => invoke('library_toggle'), failure: 'nie mogę schować zbioru list' },
+  lyrics: { run: () => invoke('lyrics_hide') },
+  options: { run: () => currentWindow().hide(), failure: 'nie mogę schować opcji' },
+  playlist: { run: () => invoke('playlist_toggle'), failure: 'nie mogę schować listy' },
+  tube: {
+    run: async () => {
+      await emit('tube:command', { kind: 'stop' })
+      await invoke('tube_hide')
+    },
+    failure: 'nie mogę schować okna',
+  },
+  turntable: { run: () => invoke('turntable_toggle'), failure: 'nie mogę schować gramofonu' },
+}
+
+export function hasHideAction(label: string): boolean {
+  return label in HIDE_ACTIONS
+}
+
+export async function hideWindow(label: string): Promise<void> {
+  const action = HIDE_ACTIONS[label]
+  if (!action || !inFramework()) return
+  try {
+    await action.run()
+  } catch (error) {
+    if (action.failure) logMessage('error', `${action.failure}: ${errorText(error)}`)
+  }
+}
+
+/** Turns the system's close request into the window's hide action; yields the undo. */
+export function interceptClose(label: string): () => void {
+  if (!hasHideAction(label)) return () => {}
+  return onCloseRequested((request) => {
+    request.preventDefault()
+    void hideWindow(label)
+  })
+}

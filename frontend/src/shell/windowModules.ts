@@ -1,0 +1,27 @@
+import type { Component } from 'svelte'
+
+export type WindowModule = { default: Component }
+export type WindowLoader = () => Promise<WindowModule>
+
+// The stem-separation window may be left out of a build; the glob is then empty.
+const deconstruct = import.meta.glob<WindowModule>('../windows/deconstruct/DeconstructWindow.svelte')
+
+const mainWindow: WindowLoader = () => import('../windows/main/App.svelte')
+
+export const windowModules: Record<string, WindowLoader | undefined> = {
+  playlist: () => import('../windows/playlist/PlaylistWindow.svelte'),
+  about: () => import('../windows/about/AboutWindow.svelte'),
+  library: () => import('../windows/library/LibraryWindow.svelte'),
+  tube: () => import('../windows/tube/TubeWindow.svelte'),
+  options: () => import('../windows/options/OptionsWindow.svelte'),
+  equalizer: () => import('../windows/equalizer/EqWindow.svelte'),
+  turntable: () => import('../windows/turntable/TurntableWindow.svelte'),
+  cassette: () => import('../windows/cassette/CassetteWindow.svelte'),
+  lyrics: () => import('../windows/lyrics/LyricsWindow.svelte'),
+  'youtube-web': () => import('../windows/youtube-web/YoutubeWebWindow.svelte'),
+  deconstruct: Object.values(deconstruct)[0],
+}
+
+export function pickLoader(role: string): WindowLoader {
+  return (Object.hasOwn(windowModules, role) ? windowModules[role] : undefined) ?? mainWindow
+}

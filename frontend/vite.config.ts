@@ -1,0 +1,43 @@
+import { defineConfig } from 'vitest/config'
+import { svelte } from '@sveltejs/vite-plugin-svelte'
+
+// Shared pieces that several windows load get chunks of their own, named after the
+// module the native asset table expects; everything else is split by Rollup itself.
+const namedChunks: Array<[RegExp, string]> = [
+  // The component runtime goes with the shell, which mounts every window.
+  [/\/node_modules\/(svelte|esm-env|clsx)\//, 'index'],
+  [/\/src\/(index\.ts|shell\/|skin\/)/, 'index'],
+  [/\/src\/(titlebar|snapping|screen|texts|language|frame)\//, 'Titlebar'],
+  [/\/src\/controls\/(Slider\.svelte|lights\.ts)/, 'Slider'],
+  [/\/src\/controls\/ProgressBar\.svelte/, 'ProgressBar'],
+  [/\/src\/controls\/track\.ts/, 'track'],
+  [/\/src\/controls\/dist-js\.ts/, 'dist-js'],
+  [/\/src\/controls\/logo\.ts/, 'logo'],
+]
+
+export default defineConfig({
+  plugins: [svelte()],
+  base: '/',
+  build: {
+    outDir: 'dist',
+    emptyOutDir: true,
+    target: 'es2022',
+    assetsInlineLimit: 0,
+    modulePreload: { polyfill: false },
+    rollupOptions: {
+      output: {
+        entryFileNames: 'assets/[name]-[hash].js',
+        chunkFileNames: 'assets/[name]-[hash].js',
+        assetFileNames: 'assets/[name]-[hash][extname]',
+        manualChunks(id) {
+          for (const [pattern, name] of namedChunks) if (pattern.test(id)) return name
+          return undefined
+        },
+      },
+    },
+  },
+  test: {
+    include: ['src/**/*.test.ts'],
+    environment: 'node',
+  },
+})
