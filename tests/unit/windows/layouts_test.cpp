@@ -25,30 +25,28 @@ TEST(Layouts, ExtraKeysAreSkipped) {
   EXPECT_EQ(*m, (MainLayout{10, 20}));
 }
 
+template <class L>
+std::string refusal(const char* text) {
+  return JsonDecode<L>::decode(Json::parse(text)).error();
+}
+
 TEST(Layouts, RefusedValuesNameTheRecord) {
   struct Case {
-    const char* text;
+    std::string error;
     const char* record;
   };
   const Case cases[] = {
-      {R"({"x":10})", "struct MainLayout"},
-      {R"({"x":1.5,"y":0})", "struct MainLayout"},
-      {R"({"dx":0})", "struct Offset"},
-      {R"({"dx":0,"dy":0,"width":-1,"height":1,"visible":true})", "struct PlaylistLayout"},
-      {R"({"dx":0,"dy":0,"width":1,"height":1,"visible":null})", "struct LibraryLayout"},
-      {R"({"dx":2147483648,"dy":0})", "struct Offset"},
-      {R"("x")", "struct MainLayout"},
+      {refusal<MainLayout>(R"({"x":10})"), "struct MainLayout"},
+      {refusal<MainLayout>(R"({"x":1.5,"y":0})"), "struct MainLayout"},
+      {refusal<MainLayout>(R"("x")"), "struct MainLayout"},
+      {refusal<Offset>(R"({"dx":0})"), "struct Offset"},
+      {refusal<Offset>(R"({"dx":2147483648,"dy":0})"), "struct Offset"},
+      {refusal<PlaylistLayout>(R"({"dx":0,"dy":0,"width":-1,"height":1,"visible":true})"),
+       "struct PlaylistLayout"},
+      {refusal<LibraryLayout>(R"({"dx":0,"dy":0,"width":1,"height":1,"visible":null})"),
+       "struct LibraryLayout"},
   };
-  for (const auto& c : cases) {
-    Json v = Json::parse(c.text);
-    std::string error;
-    std::string rec = c.record;
-    if (rec == "struct MainLayout") error = JsonDecode<MainLayout>::decode(v).error();
-    if (rec == "struct Offset") error = JsonDecode<Offset>::decode(v).error();
-    if (rec == "struct PlaylistLayout") error = JsonDecode<PlaylistLayout>::decode(v).error();
-    if (rec == "struct LibraryLayout") error = JsonDecode<LibraryLayout>::decode(v).error();
-    EXPECT_NE(error.find(c.record), std::string::npos) << c.text << " -> " << error;
-  }
+  for (const auto& c : cases) EXPECT_NE(c.error.find(c.record), std::string::npos) << c.error;
 }
 
 }  // namespace

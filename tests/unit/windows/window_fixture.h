@@ -29,6 +29,10 @@ class WatchedFramework : public platform::FakeFramework {
     ++posted_;
     cv_.notify_all();
   }
+  int posted() {
+    std::lock_guard lock(m_);
+    return posted_;
+  }
   void wait_posted(int n) {
     std::unique_lock lock(m_);
     cv_.wait(lock, [&] { return posted_ >= n; });
@@ -89,12 +93,13 @@ class WindowsTest : public ::testing::Test {
   // main thread after the body's first main-thread job was posted and before that job runs.
   void off_main(std::function<void()> body, std::function<void()> between = {}) {
     std::atomic<bool> done{false};
+    const int before = fw.posted();
     std::thread t([&] {
       body();
       done = true;
     });
     if (between) {
-      fw.wait_posted(1);
+      fw.wait_posted(before + 1);
       between();
     }
     while (!done) fw.run_pending();
