@@ -970,7 +970,7 @@ void GtkFramework::handle_operation(Win* caller, const std::string& op, const st
       // The page's own close: the backend's close handling runs first, like a native close.
       Win* w = find(label);
       GtkCallbacks::on_delete(w->window, nullptr, w);
-    else if (name == "hide") hide(label);
+    } else if (name == "hide") hide(label);
     else if (name == "start_dragging") {
       start_dragging(label);
       // Answer when the pointer button is released, so the page knows the drag has ended.
