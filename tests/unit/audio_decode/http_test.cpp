@@ -1,0 +1,330 @@
+// The HTTP source against a local server: lengths and hints, ranged re-requests and the skip-ahead,
+// the one retry, live streams, the errors, and aborting a transfer while the server stalls.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "audio/decode/opened_track.h"
+#include "audio/http/http_source.h"
+#include "fixtures.h"
+#include "http_server.h"
+
+namespace nuvra::audio {
+namespace {
+
+using namespace testing;
+using namespace std::chrono_literals;
+
+std::string pattern(size_t n) {
+  std::string s(n, '\0');
+  for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 7 + i / 251) & 0xff);
+  return s;
+}
+
+std::string read_n(HttpSource& src, size_t n) {
+  std::string out(n, '\0');
+  size_t got = 0;
+  while (got < n) {
+    auto r = src.read(reinterpret_cast<uint8_t*>(out.data() + got), n - got);
+    EXPECT_TRUE(r.ok()) << r.error();
+    if (!r.ok() || *r == 0) break;
+    got += *r;
+  }
+  out.resize(got);
+  return out;
+}
+
+TEST(HttpHeaders, HintFromTypeOrAddress) {
+  struct Case {
+    std::optional<std::string_view> type;
+    const char* url;
+    std::optional<std::string> hint;
+  } cases[] = {
+      {"Audio/MPEG; charset=utf-8", "http://h/stream", "mp3"},
+      {" audio/x-flac ", "http://h/x", "flac"},
+      {"application/octet-stream", "http://h/a.FLAC?x=1", "flac"},
+      {std::nullopt, "http://h/a.ogg#frag", "ogg"},
+      {"text/html", "http://h/stream", std::nullopt},
+      {std::nullopt, "http://h/b.mpeg4", std::nullopt},
+      {std::nullopt, "http://h.example/dir/stream", std::nullopt},
+      {"audio/aacp", "http://h/a.mp3", "aac"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(http_hint(c.type, c.url), c.hint) << c.url;
+}
+
+TEST(HttpHeaders, LengthFromRangeOrLength) {
+  EXPECT_EQ(http_length(206, "bytes 0-99/1000", std::nullopt), 1000u);
+  EXPECT_EQ(http_length(206, "bytes 0-99/ +1000 ", "5"), 1000u);
+  EXPECT_EQ(http_length(206, "bytes 0-99/*", "100"), std::nullopt);
+  EXPECT_EQ(http_length(206, std::nullopt, "100"), std::nullopt);
+  EXPECT_EQ(http_length(200, "bytes 0-99/1000", "100"), 100u);
+  EXPECT_EQ(http_length(200, std::nullopt, "+42"), 42u);
+  EXPECT_EQ(http_length(200, std::nullopt, "12x"), std::nullopt);
+  EXPECT_EQ(http_length(200, std::nullopt, std::nullopt), std::nullopt);
+}
+
+TEST(HttpSourceTest, PlainResponseHasLengthButNoSeeking) {
+  const std::string body = pattern(5000);
+  TestHttpServer server([&](const HttpRequest&, size_t) {
+    HttpResponse r;
+    r.body = body;
+    return r;
+  });
+  auto src = HttpSource::open(server.url("/a.mp3"));
+  ASSERT_TRUE(src.ok()) << src.error();
+  EXPECT_EQ((*src)->byte_length(), 5000u);
+  EXPECT_FALSE((*src)->is_seekable());
+  EXPECT_EQ((*src)->hint(), "mp3");
+  EXPECT_EQ((*src)->seek(10, SeekFrom::Start).error(), "strumienia nie da się przewijać");
+  EXPECT_EQ(read_n(**src, 6000), body);
+  ASSERT_EQ(server.requests().size(), 1u);
+  EXPECT_EQ(server.requests()[0].header("range"), "bytes=0-");
+  EXPECT_EQ(server.requests()[0].header("user-agent"), "Nuvra/1.0");
+}
+
+TEST(HttpSourceTest, SeekRules) {
+  const std::string body = pattern(100);
+  TestHttpServer server([&](const HttpRequest& req, size_t) { return TestHttpServer::ranged(req, body, false); });
+  auto src = HttpSource::open(server.url("/x"));
+  ASSERT_TRUE(src.ok()) << src.error();
+  EXPECT_TRUE((*src)->is_seekable());  // a 206 is enough, without Accept-Ranges
+  EXPECT_EQ((*src)->byte_length(), 100u);
+  EXPECT_EQ(*(*src)->seek(-10, SeekFrom::End), 90u);
+  EXPECT_EQ(read_n(**src, 10), body.substr(90));
+  EXPECT_EQ((*src)->seek(-200, SeekFrom::Current).error(), "przewinięcie przed początek");
+  EXPECT_EQ(*(*src)->seek(500, SeekFrom::Start), 500u);
+  uint8_t b[4];
+  auto r = (*src)->read(b, 4);
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(*r, 0u);
+}
+
+TEST(HttpSourceTest, ShortJumpsReadThroughLongOnesReRequest) {
+  const std::string body = pattern(1 << 20);
+  TestHttpServer server([&](const HttpRequest& req, size_t) { return TestHttpServer::ranged(req, body); });
+  auto opened = HttpSource::open(server.url("/big"));
+  ASSERT_TRUE(opened.ok()) << opened.error();
+  HttpSource& src = **opened;
+  EXPECT_EQ(read_n(src, 10), body.substr(0, 10));
+
+  ASSERT_TRUE(src.seek(100 * 1024, SeekFrom::Start).ok());  // 100 KiB ahead: read through
+  EXPECT_EQ(read_n(src, 100), body.substr(100 * 1024, 100));
+  EXPECT_EQ(server.requests().size(), 1u);
+
+  const uint64_t far = 100 * 1024 + 100 + 300 * 1024;  // 300 KiB ahead: a new request
+  ASSERT_TRUE(src.seek(static_cast<int64_t>(far), SeekFrom::Start).ok());
+  EXPECT_EQ(read_n(src, 100), body.substr(far, 100));
+  ASSERT_EQ(server.requests().size(), 2u);
+  EXPECT_EQ(server.requests()[1].header("range"), "bytes=" + std::to_string(far) + "-");
+
+  ASSERT_TRUE(src.seek(5, SeekFrom::Start).ok());  // any step back: a new request
+  EXPECT_EQ(read_n(src, 100), body.substr(5, 100));
+  ASSERT_EQ(server.requests().size(), 3u);
+  EXPECT_EQ(server.requests()[2].header("range"), "bytes=5-");
+}
+
+TEST(HttpSourceTest, ReRequestAnswers) {
+  const std::string body = pattern(400 * 1024);
+  std::atomic<int> later_status{200};
+  TestHttpServer server([&](const HttpRequest& req, size_t) {
+    if (req.header("range") == "bytes=0-") return TestHttpServer::ranged(req, body);
+    HttpResponse r;
+    r.status = later_status;
+    if (r.status == 200) r.body = body;
+    return r;
+  });
+  {
+    auto src = HttpSource::open(server.url("/s"));
+    ASSERT_TRUE(src.ok()) << src.error();
+    ASSERT_TRUE((*src)->seek(390 * 1024, SeekFrom::Start).ok());
+    uint8_t b[16];
+    auto r = (*src)->read(b, sizeof b);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), "serwer nie wznawia pobierania");
+  }
+  later_status = 416;
+  {
+    auto src = HttpSource::open(server.url("/s"));
+    ASSERT_TRUE(src.ok()) << src.error();
+    ASSERT_TRUE((*src)->seek(390 * 1024, SeekFrom::Start).ok());
+    uint8_t b[16];
+    auto r = (*src)->read(b, sizeof b);
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(*r, 0u);  // the stream simply ends there
+  }
+}
+
+TEST(HttpSourceTest, OneBrokenResponseIsRetriedAtItsPosition) {
+  const std::string body = pattern(200 * 1024);
+  TestHttpServer server([&](const HttpRequest& req, size_t index) {
+    HttpResponse r = TestHttpServer::ranged(req, body);
+    if (index == 0) r.cut_after = 70000;
+    return r;
+  });
+  auto src = HttpSource::open(server.url("/r"));
+  ASSERT_TRUE(src.ok()) << src.error();
+  EXPECT_EQ(read_n(**src, body.size()), body);
+  const auto reqs = server.requests();
+  ASSERT_EQ(reqs.size(), 2u);
+  const uint64_t resumed = std::stoull(reqs[1].header("range").value().substr(6));
+  EXPECT_GT(resumed, 0u);
+  EXPECT_LE(resumed, 70000u);
+}
+
+TEST(HttpSourceTest, LiveStreamHasNoRangeNoLengthAndNoRetry) {
+  const std::string body = pattern(100 * 1024);
+  TestHttpServer server([&](const HttpRequest&, size_t) {
+    HttpResponse r;
+    r.body = body;
+    r.headers.push_back({"Accept-Ranges", "bytes"});
+    r.cut_after = 50000;
+    return r;
+  });
+  auto src = HttpSource::open(server.url("/radio#live#live"));
+  ASSERT_TRUE(src.ok()) << src.error();
+  EXPECT_TRUE((*src)->live());
+  EXPECT_EQ((*src)->url(), server.url("/radio"));
+  EXPECT_EQ((*src)->byte_length(), std::nullopt);
+  EXPECT_FALSE((*src)->is_seekable());
+  EXPECT_FALSE(server.requests()[0].header("range").has_value());
+  EXPECT_EQ(server.requests()[0].path, "/radio");
+
+  std::string got(body.size(), '\0');
+  size_t at = 0;
+  Result<size_t> r = size_t{0};
+  while ((r = (*src)->read(reinterpret_cast<uint8_t*>(got.data() + at), got.size() - at)) && *r > 0) at += *r;
+  EXPECT_FALSE(r.ok());  // the cut is an error for a live stream, not retried
+  EXPECT_TRUE(r.error().starts_with("połączenie nie powiodło się: ")) << r.error();
+  EXPECT_EQ(at, 50000u);
+  EXPECT_EQ(server.requests().size(), 1u);
+}
+
+TEST(HttpSourceTest, FirstRequestErrors) {
+  TestHttpServer server([&](const HttpRequest& req, size_t) {
+    HttpResponse r;
+    if (req.path == "/missing") r.status = 404;
+    if (req.path == "/to-file") {
+      r.status = 302;
+      r.headers.push_back({"Location", "file:///etc/passwd"});
+    }
+    return r;
+  });
+  const std::string missing = server.url("/missing#live");
+  auto r = HttpSource::open(missing);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), "nie mogę połączyć się z " + missing + ": połączenie nie powiodło się: HTTP 404");
+
+  // Redirects go to http and https only.
+  r = HttpSource::open(server.url("/to-file"));
+  ASSERT_FALSE(r.ok());
+  EXPECT_TRUE(r.error().starts_with("nie mogę połączyć się z " + server.url("/to-file") +
+                                    ": połączenie nie powiodło się: "))
+      << r.error();
+
+  // Nothing listens on port 1.
+  r = HttpSource::open("http://127.0.0.1:1/x");
+  ASSERT_FALSE(r.ok());
+  EXPECT_TRUE(r.error().starts_with("nie mogę połączyć się z http://127.0.0.1:1/x: połączenie nie powiodło się: "));
+}
+
+TEST(HttpSourceTest, AbortEndsTransfersWhileTheServerStalls) {
+  const std::string body = pattern(100000);
+  TestHttpServer server([&](const HttpRequest& req, size_t) {
+    HttpResponse r;
+    r.body = body;
+    if (req.path == "/silent") r.stall_before_headers = true;
+    if (req.path == "/halfway") {
+      r.cut_after = 1000;
+      r.stall_after_cut = true;
+    }
+    return r;
+  });
+  HttpOptions options;
+  options.read_timeout = 60s;  // far beyond the test's patience: only the abort can end these waits
+  options.abort = std::make_shared<std::atomic<bool>>(false);
+
+  // Stalled before any header: open returns once aborted.
+  auto opening = std::async(std::launch::async, [&] { return HttpSource::open(server.url("/silent"), options); });
+  std::this_thread::sleep_for(200ms);
+  options.abort->store(true);
+  ASSERT_EQ(opening.wait_for(10s), std::future_status::ready);
+  auto failed = opening.get();
+  ASSERT_FALSE(failed.ok());
+  EXPECT_TRUE(failed.error().starts_with("nie mogę połączyć się z "));
+
+  // Stalled in the body: a read blocked on the stream returns once aborted, and is not retried.
+  options.abort->store(false);
+  auto src = HttpSource::open(server.url("/halfway"), options);
+  ASSERT_TRUE(src.ok()) << src.error();
+  EXPECT_EQ(read_n(**src, 1000), body.substr(0, 1000));
+  auto reading = std::async(std::launch::async, [&] {
+    uint8_t b[100];
+    return (*src)->read(b, sizeof b);
+  });
+  std::this_thread::sleep_for(200ms);
+  options.abort->store(true);
+  ASSERT_EQ(reading.wait_for(10s), std::future_status::ready);
+  EXPECT_FALSE(reading.get().ok());
+  EXPECT_EQ(server.requests().size(), 2u);  // no retry after an abort
+}
+
+TEST(HttpSourceTest, StalledReadTimesOutAndResumesAtItsPosition) {
+  const std::string body = pattern(10000);
+  TestHttpServer server([&](const HttpRequest& req, size_t) {
+    HttpResponse r = TestHttpServer::ranged(req, body);
+    r.cut_after = 100;
+    r.stall_after_cut = true;
+    return r;
+  });
+  HttpOptions options;
+  options.read_timeout = 300ms;
+  auto src = HttpSource::open(server.url("/slow"), options);
+  ASSERT_TRUE(src.ok()) << src.error();
+  EXPECT_EQ(read_n(**src, 100), body.substr(0, 100));
+  uint8_t b[100];
+  auto r = (*src)->read(b, sizeof b);  // stalls: retried once at 100, which gives 100 more bytes
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(b), *r), body.substr(100, *r));
+  ASSERT_EQ(server.requests().size(), 2u);
+  EXPECT_EQ(server.requests()[1].header("range"), "bytes=100-");
+}
+
+TEST(HttpTrack, ProbesAServedFileAndClosesWithoutWaiting) {
+  const auto bytes = read_bytes(sine_wav());
+  const std::string wav(bytes.begin(), bytes.end());
+  const auto long_bytes = read_bytes(fixture("long.wav", "sox -n -r 44100 -c 2 -b 16 {out} synth 10 sine 440"));
+  const std::string long_wav(long_bytes.begin(), long_bytes.end());
+  TestHttpServer server([&](const HttpRequest& req, size_t) {
+    HttpResponse r = TestHttpServer::ranged(req, req.path == "/stall.wav" ? long_wav : wav);
+    r.headers.push_back({"Content-Type", "audio/x-wav"});
+    if (req.path == "/stall.wav") {
+      r.cut_after = 1'500'000;  // well past what opening reads
+      r.stall_after_cut = true;
+    }
+    return r;
+  });
+  auto info = probe_track(server.url("/song"));
+  ASSERT_TRUE(info.ok()) << info.error();
+  EXPECT_EQ(info->codec, "pcm_s16le");
+  EXPECT_EQ(info->total_frames, 44100u);
+
+  // The decoder thread is stuck in a read when the track is closed: abort() releases it.
+  OpenOptions options;
+  options.http.read_timeout = 60s;
+  auto track = open_track(server.url("/stall.wav"), options);
+  ASSERT_TRUE(track.ok()) << track.error();
+  auto decoding = std::async(std::launch::async, [&] {
+    size_t packets = 0;
+    while ((*track)->read_packet() == OpenedTrack::Read::Packet) ++packets;
+    return packets;
+  });
+  std::this_thread::sleep_for(300ms);
+  (*track)->abort();
+  ASSERT_EQ(decoding.wait_for(10s), std::future_status::ready);
+  EXPECT_GT(decoding.get(), 0u);
+}
+
+}  // namespace
+}  // namespace nuvra::audio
