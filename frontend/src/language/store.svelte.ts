@@ -1,14 +1,6 @@
 import { inFramework, invoke, listen } from '../shell/framework'
+import { pollSettingsSnapshot } from '../shell/settingsSnapshot'
 import { textsFor, type UiTexts } from '../texts'
-
-interface SnapshotWithLang {
-  lang: string
-}
-
-const POLL_ATTEMPTS = 100
-const POLL_PAUSE_MS = 30
-
-const pause = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms))
 
 /** The page's interface language: Polish until the stored choice arrives, then the backend's. */
 class LanguageStore {
@@ -31,18 +23,11 @@ class LanguageStore {
   // Until the state file has been restored the backend answers null; the event of
   // a later restore or change still reaches the store after the polling gave up.
   private async pollSnapshot(): Promise<void> {
-    for (let attempt = 0; attempt < POLL_ATTEMPTS; attempt += 1) {
-      let snapshot: SnapshotWithLang | null
-      try {
-        snapshot = await invoke<SnapshotWithLang | null>('settings_snapshot')
-      } catch {
-        return
-      }
-      if (snapshot) {
-        this.lang = snapshot.lang
-        return
-      }
-      await pause(POLL_PAUSE_MS)
+    try {
+      const snapshot = await pollSettingsSnapshot()
+      if (snapshot) this.lang = snapshot.lang
+    } catch {
+      // a failed call ends the polling silently
     }
   }
 
