@@ -2,6 +2,7 @@
 
 #include "playlist/commands.h"
 #include "settings/commands.h"
+#include "state/commands.h"
 #include "windows/commands.h"
 
 namespace nuvra {
@@ -12,6 +13,7 @@ void register_all_commands(CommandTable& table) {
   (void)table;
   register_playlist_commands(table);
   register_settings_commands(table);
+  register_state_commands(table);
   register_windows_commands(table);
 }
 

@@ -1,0 +1,231 @@
+#include "state/persisted.h"
+
+#include <cfloat>
+#include <cmath>
+
+#include "app/core/decode.h"
+#include "common/json_writer.h"
+#include "common/strict_json.h"
+
+namespace nuvra {
+namespace {
+
+constexpr const char* kRecord = "struct Persisted";
+
+// Puts the key, and the record when the inner reader did not name one, into a field's error.
+// `record` is the record whose reader refused: Persisted itself, or the element of a list key.
+Error in_key(const char* key, const std::string& why, const char* record = kRecord) {
+  std::string msg = "key `" + std::string(key) + "`: " + why;
+  if (why.find("struct ") == std::string::npos) msg += std::string(" in ") + record;
+  return fail(msg);
+}
+
+// A key that may be missing (the default stays) but never null.
+template <class T>
+RecordField keep_default(const char* key, T& out, const char* record = kRecord) {
+  return RecordField{key, true, [&out, key, record](const Json* v) -> Result<void> {
+                       if (!v) return {};
+                       auto r = JsonDecode<T>::decode(*v);
+                       // Not a list at all: Persisted's own field is wrong, not an element.
+                       if (!r) return in_key(key, r.error(), v->is_array() ? record : kRecord);
+                       out = std::move(*r);
+                       return {};
+                     }};
+}
+
+// The favourites. The writer puts null for an item length that is not finite; the item reader
+// wants a number, so such a null is handed over as "no length" (NaN) and the file reads back.
+RecordField favorites_key(std::vector<Favorite>& out) {
+  return RecordField{"favorites", true, [&out](const Json* v) -> Result<void> {
+                       if (!v) return {};
+                       Json copy = *v;
+                       if (copy.is_array())
+                         for (auto& f : copy) {
+                           if (!f.is_object()) continue;
+                           auto items = f.find("items");
+                           if (items == f.end() || !items->is_array()) continue;
+                           for (auto& item : *items) {
+                             if (!item.is_object()) continue;
+                             auto d = item.find("duration");
+                             if (d != item.end() && d->is_null()) *d = NAN;
+                           }
+                         }
+                       auto r = JsonDecode<std::vector<Favorite>>::decode(copy);
+                       if (!r)
+                         return in_key("favorites", r.error(),
+                                       v->is_array() ? "struct Favorite" : kRecord);
+                       out = std::move(*r);
+                       return {};
+                     }};
+}
+
+// A key whose null means the same as a missing key.
+template <class T>
+RecordField nullable(const char* key, std::optional<T>& out) {
+  return RecordField{key, true, [&out, key](const Json* v) -> Result<void> {
+                       if (!v || v->is_null()) return {};
+                       auto r = JsonDecode<T>::decode(*v);
+                       if (!r) return in_key(key, r.error());
+                       out = std::move(*r);
+                       return {};
+                     }};
+}
+
+// Any JSON number, to the nearest 32-bit float; beyond the float range it becomes an infinity
+// (which the restore clamps and the writer turns into null).
+Result<float> to_f32(const Json& v) {
+  auto d = JsonDecode<double>::decode(v);
+  if (!d) return fail("invalid type: " + describe_json(v) + ", expected f32");
+  if (*d > FLT_MAX) return INFINITY;
+  if (*d < -FLT_MAX) return -INFINITY;
+  return static_cast<float>(*d);
+}
+
+RecordField f32_key(const char* key, float& out) {
+  return RecordField{key, true, [&out, key](const Json* v) -> Result<void> {
+                       if (!v) return {};
+                       auto r = to_f32(*v);
+                       if (!r) return in_key(key, r.error());
+                       out = *r;
+                       return {};
+                     }};
+}
+
+RecordField f32_list_key(const char* key, std::vector<float>& out) {
+  return RecordField{key, true, [&out, key](const Json* v) -> Result<void> {
+                       if (!v) return {};
+                       if (!v->is_array())
+                         return in_key(key, "invalid type: " + describe_json(*v) +
+                                                ", expected a sequence");
+                       std::vector<float> list;
+                       for (const auto& e : *v) {
+                         auto r = to_f32(e);
+                         if (!r) return in_key(key, r.error());
+                         list.push_back(*r);
+                       }
+                       out = std::move(list);
+                       return {};
+                     }};
+}
+
+Json f32_list(const std::vector<float>& v) {
+  Json a = Json::array();
+  for (float f : v) a.push_back(json_f32(f));
+  return a;
+}
+
+template <class T>
+Json optional_json(const std::optional<T>& v) {
+  if (!v) return Json(nullptr);
+  if constexpr (std::is_same_v<T, std::string> || std::is_integral_v<T>)
+    return Json(*v);
+  else
+    return to_json(*v);
+}
+
+}  // namespace
+
+Persisted default_persisted() {
+  Persisted p;
+  p.eq_bands.assign(10, 0.0f);
+  return p;
+}
+
+Result<Persisted> parse_persisted(std::string_view text) {
+  auto doc = parse_strict_json(text);
+  if (!doc) return fail(doc.error() + " (" + kRecord + ")");
+  Persisted p;
+  // In the written order, with the legacy `kind` in its old place: the array form follows it.
+  std::vector<RecordField> fields{
+      keep_default("entries", p.entries, "struct Entry"),
+      nullable("current", p.current),
+      f32_key("volume", p.volume),
+      f32_key("balance", p.balance),
+      keep_default("countdown", p.countdown),
+      keep_default("shuffle", p.shuffle),
+      keep_default("repeat", p.repeat),
+      keep_default("visual", p.visual),
+      keep_default("peaks", p.peaks),
+      keep_default("echo", p.echo),
+      keep_default("falloff", p.falloff),
+      nullable("main", p.main),
+      nullable("playlist", p.playlist),
+      nullable("about", p.about),
+      keep_default("library", p.library, "struct Node"),
+      favorites_key(p.favorites),
+      nullable("active", p.active),
+      nullable("shelf", p.shelf),
+      nullable("tube", p.tube),
+      keep_default("skip_silence", p.skip_silence),
+      keep_default("level_match", p.level_match),
+      keep_default("crt", p.crt),
+      keep_default("vis", p.vis),
+      keep_default("kind", p.kind),
+      nullable("screen", p.screen),
+      keep_default("grip", p.grip),
+      keep_default("round", p.round),
+      keep_default("lang", p.lang),
+      keep_default("eq_on", p.eq_on),
+      f32_key("eq_preamp", p.eq_preamp),
+      f32_list_key("eq_bands", p.eq_bands),
+      f32_list_key("eq_frequencies", p.eq_frequencies),
+      f32_list_key("eq_qualities", p.eq_qualities),
+      nullable("eq", p.eq),
+      keep_default("eq_open", p.eq_open),
+      nullable("turntable", p.turntable),
+      keep_default("turntable_open", p.turntable_open),
+      nullable("lyrics", p.lyrics),
+      nullable("youtube_web", p.youtube_web),
+      nullable("skin", p.skin),
+  };
+  if (auto r = decode_record(*doc, kRecord, fields); !r) return r.take_error();
+  return p;
+}
+
+Result<std::string> persisted_to_json(const Persisted& p) {
+  Json entries = Json::array();
+  for (const auto& e : p.entries) entries.push_back(to_json(e));
+  Json j = Json::object();
+  j["entries"] = std::move(entries);
+  j["current"] = optional_json(p.current);
+  j["volume"] = json_f32(p.volume);
+  j["balance"] = json_f32(p.balance);
+  j["countdown"] = p.countdown;
+  j["shuffle"] = p.shuffle;
+  j["repeat"] = p.repeat;
+  j["visual"] = p.visual;
+  j["peaks"] = p.peaks;
+  j["echo"] = p.echo;
+  j["falloff"] = p.falloff;
+  j["main"] = optional_json(p.main);
+  j["playlist"] = optional_json(p.playlist);
+  j["about"] = optional_json(p.about);
+  j["library"] = to_json(p.library);
+  j["favorites"] = to_json(p.favorites);
+  j["active"] = optional_json(p.active);
+  j["shelf"] = optional_json(p.shelf);
+  j["tube"] = optional_json(p.tube);
+  j["skip_silence"] = p.skip_silence;
+  j["level_match"] = p.level_match;
+  j["crt"] = p.crt;
+  j["vis"] = p.vis;
+  j["screen"] = optional_json(p.screen);
+  j["grip"] = p.grip;
+  j["round"] = p.round;
+  j["lang"] = p.lang;
+  j["eq_on"] = p.eq_on;
+  j["eq_preamp"] = json_f32(p.eq_preamp);
+  j["eq_bands"] = f32_list(p.eq_bands);
+  j["eq_frequencies"] = f32_list(p.eq_frequencies);
+  j["eq_qualities"] = f32_list(p.eq_qualities);
+  j["eq"] = optional_json(p.eq);
+  j["eq_open"] = p.eq_open;
+  j["turntable"] = optional_json(p.turntable);
+  j["turntable_open"] = p.turntable_open;
+  j["lyrics"] = optional_json(p.lyrics);
+  j["youtube_web"] = optional_json(p.youtube_web);
+  j["skin"] = optional_json(p.skin);
+  return write_json(j, JsonStyle::Indented);
+}
+
+}  // namespace nuvra

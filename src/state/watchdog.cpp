@@ -1,0 +1,90 @@
+#include "state/watchdog.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "app/core/app.h"
+#include "platform/log.h"
+#include "platform/tasks.h"
+#include "settings/broadcast.h"
+#include "settings/hung_visuals.h"
+#include "settings/screen_kind.h"
+#include "settings/settings.h"
+
+namespace nuvra {
+namespace {
+constexpr const char* kTarget = "nuvra_lib::state";
+}
+
+void ScreenWatch::heartbeat() {
+  std::lock_guard lock(m_);
+  last_heartbeat_ = now();
+}
+
+void ScreenWatch::forget() {
+  std::lock_guard lock(m_);
+  last_heartbeat_.reset();
+}
+
+ScreenWatch::Clock::duration ScreenWatch::since_heartbeat() {
+  std::lock_guard lock(m_);
+  const auto t = now();
+  if (!last_heartbeat_) last_heartbeat_ = t;
+  return t - *last_heartbeat_;
+}
+
+std::optional<ScreenWatch::Clock::time_point> ScreenWatch::last() const {
+  std::lock_guard lock(m_);
+  return last_heartbeat_;
+}
+
+bool watch_screen(App& app) {
+  ScreenWatch* watch = app.try_state<ScreenWatch>();
+  if (!watch) return false;
+  auto tube = app.fw().window("tube");
+  // Missing, hidden or minimised: nothing to answer for, and the next showing starts afresh.
+  if (!tube || !tube->visible || tube->minimized) {
+    watch->forget();
+    return false;
+  }
+  if (watch->since_heartbeat() <= watch->allowance) return false;
+
+  log::error(kTarget, "okno ekranu przestało odpowiadać — zamykam tylko to okno");
+  const std::string kind = current_screen_kind(app);
+  Settings* settings = app.try_state<Settings>();
+  if (settings && settings->vis.load()) {
+    record_hung_visual(kind);
+    settings->set_screen("random");
+    broadcast(app, "screen:kind", Json("random"), "nie mogę rozgłosić rodzaju wizualizacji: ");
+  }
+  watch->forget();
+  // Destroyed, not closed: a hung page cannot answer a close request.
+  app.fw().post_to_main([&app] { app.fw().destroy("tube"); });
+  broadcast(app, "tube:hung", Json(kind), "nie mogę zgłosić zawieszenia okna ekranu: ");
+  request_save(app);
+  return true;
+}
+
+void start_screen_watchdog(App& app) {
+  ScreenWatch* watch = app.try_state<ScreenWatch>();
+  if (!watch) return;
+  App* a = &app;
+  // A watchdog that cannot start is no reason to stop the program.
+  (void)tasks::spawn_thread("nuvra-screen-watchdog", [a, watch] {
+    for (;;) {
+      std::this_thread::sleep_for(watch->interval);
+      watch_screen(*a);
+    }
+  });
+}
+
+void purge_hung_visual(App& app) {
+  Settings* settings = app.try_state<Settings>();
+  if (!settings) return;
+  settings->with_screen([](std::string& kind) {
+    auto hung = read_hung_visuals();
+    if (std::find(hung.begin(), hung.end(), kind) != hung.end()) kind = "random";
+  });
+}
+
+}  // namespace nuvra

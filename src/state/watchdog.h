@@ -1,0 +1,43 @@
+#pragma once
+// The screen watchdog. The screen window's page sends a heartbeat every second; while the window
+// is shown and not minimised, a pass every 2 s checks that one came within the last 12 s. A hung
+// window is destroyed without a close request (its page could not answer one), the kind it showed
+// is remembered as hung when it was a visualisation, the screen goes back to "random", the windows
+// are told and a save is requested.
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <optional>
+
+namespace nuvra {
+
+class App;
+
+class ScreenWatch {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  // The time source and the pause between passes; tests step the clock by hand.
+  std::function<Clock::time_point()> now = [] { return Clock::now(); };
+  std::chrono::milliseconds interval{2000};
+  std::chrono::milliseconds allowance{12000};
+
+  void heartbeat();
+  void forget();
+  // The time since the last heartbeat; a first look starts a full allowance.
+  Clock::duration since_heartbeat();
+  std::optional<Clock::time_point> last() const;
+
+ private:
+  mutable std::mutex m_;
+  std::optional<Clock::time_point> last_heartbeat_;
+};
+
+// One pass; true when it found the screen window hung (and handled it).
+bool watch_screen(App& app);
+// Starts "nuvra-screen-watchdog"; without a thread the program runs without a watchdog.
+void start_screen_watchdog(App& app);
+// At start-up: a remembered kind that the hung list holds becomes "random" (no event, no save).
+void purge_hung_visual(App& app);
+
+}  // namespace nuvra

@@ -1,0 +1,98 @@
+#pragma once
+// An App over the fake framework with Settings and the state store installed, the roaming folder
+// in a fresh temporary folder, and the save thread run on a std::thread that the test can hold
+// and join.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "app/core/app.h"
+#include "common/atomic_file.h"
+#include "platform/fake/fake_framework.h"
+#include "platform/log.h"
+#include "settings/settings.h"
+#include "state/state_store.h"
+
+namespace nuvra::testing {
+
+class StateTest : public ::testing::Test {
+ protected:
+  StateTest() : app(fw) {
+    char tmpl[] = "/tmp/nuvra-state-XXXXXX";
+    dir = ::mkdtemp(tmpl);
+    ::setenv("XDG_DATA_HOME", dir.c_str(), 1);
+    settings = std::make_shared<Settings>();
+    app.manage(settings);
+    store = &install_state(app);
+    store->spawn_thread = [this](const std::string& name, std::function<void()> body) {
+      thread_names.push_back(name);
+      threads.emplace_back(std::move(body));
+      return true;
+    };
+    log::capture(true);
+    (void)log::captured();
+  }
+  ~StateTest() override {
+    release_save_threads();
+    join_threads();
+    log::capture(false);
+    std::filesystem::remove_all(dir);
+  }
+
+  // Holds every "nuvra-save" thread at its wait until release_save_threads().
+  void hold_save_threads() {
+    store->wait_before_save = [f = gate.get_future().share()] { f.wait(); };
+  }
+  void release_save_threads() {
+    if (!released) gate.set_value();
+    released = true;
+  }
+  void join_threads() {
+    for (auto& t : threads)
+      if (t.joinable()) t.join();
+  }
+
+  std::string app_dir() const { return (dir / "app.nuvra.player").string(); }
+  std::string path() const { return app_dir() + "/state.json"; }
+  std::string file() const {
+    auto r = read_file(path());
+    return r ? *r : std::string();
+  }
+  Persisted saved() const {
+    auto p = parse_persisted(file());
+    EXPECT_TRUE(p.ok()) << (p ? "" : p.error());
+    return p ? *p : Persisted{};
+  }
+  void write_file(const std::string& text) {
+    std::filesystem::create_directories(app_dir());
+    ASSERT_TRUE(write_atomic(path(), text).ok());
+  }
+  void window(const std::string& label, int x, int y, double w, double h, bool visible = true) {
+    platform::WindowConfig c;
+    c.label = label;
+    c.x = x;
+    c.y = y;
+    c.width = w;
+    c.height = h;
+    c.visible = visible;
+    fw.create_window(c);
+  }
+
+  platform::FakeFramework fw;
+  App app;
+  std::shared_ptr<Settings> settings;
+  StateStore* store = nullptr;
+  std::filesystem::path dir;
+  std::vector<std::string> thread_names;
+  std::vector<std::thread> threads;
+  std::promise<void> gate;
+  bool released = false;
+};
+
+}  // namespace nuvra::testing
