@@ -1,5 +1,6 @@
 #include "windows/commands.h"
 
+#include "settings/hung_visuals.h"
 #include "windows/aux_commands.h"
 #include "windows/dock.h"
 #include "windows/docking.h"
@@ -78,8 +79,7 @@ void register_windows_commands(CommandTable& table) {
 
   table.add("screen_blocked", [](Call& c) -> Answer {
     Json kinds = Json::array();
-    if (auto& hung = c.app.state<Dock>().hooks.hung_visuals)
-      for (auto& k : hung()) kinds.push_back(std::move(k));
+    for (auto& k : read_hung_visuals()) kinds.push_back(std::move(k));
     return kinds;
   });
 }

@@ -21,26 +21,6 @@ struct Reopen {
   std::function<void(App&, const std::string&)> place;
 };
 
-template <class L>
-std::optional<L> captured(App& app, const std::string& label, Point main) {
-  auto at = window_position(app, label);
-  auto size = window_inner_size(app, label);
-  if (!at || !size) return std::nullopt;
-  return L{shifted(at->x, -std::int64_t{main.x}), shifted(at->y, -std::int64_t{main.y}),
-           size->width, size->height, window_visible(app, label)};
-}
-
-std::optional<Offset> captured_offset(App& app, const std::string& label, Point main) {
-  auto at = window_position(app, label);
-  if (!at) return std::nullopt;
-  return Offset{shifted(at->x, -std::int64_t{main.x}), shifted(at->y, -std::int64_t{main.y})};
-}
-
-template <class T>
-void keep_or(std::optional<T>& out, std::optional<T> now) {
-  if (now) out = std::move(now);
-}
-
 }  // namespace
 
 bool restore_main_position(App& app, const std::optional<MainLayout>& main) {
@@ -100,24 +80,6 @@ std::vector<std::string> open_aux_labels(App& app) {
   for (auto& l : app.fw().labels())
     if (l != "main" && is_page_window(l)) out.push_back(std::move(l));
   return out;
-}
-
-StoredLayouts capture_layouts(App& app, const StoredLayouts& previous) {
-  StoredLayouts s = previous;
-  if (auto main = window_position(app, "main")) {
-    s.main = MainLayout{main->x, main->y};
-    keep_or(s.playlist, captured<PlaylistLayout>(app, "playlist", *main));
-    keep_or(s.lyrics, captured<PlaylistLayout>(app, "lyrics", *main));
-    keep_or(s.about, captured_offset(app, "about", *main));
-    keep_or(s.eq, captured_offset(app, "equalizer", *main));
-    keep_or(s.turntable, captured_offset(app, "turntable", *main));
-    keep_or(s.shelf, captured<LibraryLayout>(app, "library", *main));
-    keep_or(s.tube, captured<LibraryLayout>(app, "tube", *main));
-    keep_or(s.youtube_web, captured<LibraryLayout>(app, "youtube-web", *main));
-  }
-  if (window_exists(app, "equalizer")) s.eq_open = window_visible(app, "equalizer");
-  if (window_exists(app, "turntable")) s.turntable_open = window_visible(app, "turntable");
-  return s;
 }
 
 }  // namespace nuvra

@@ -23,8 +23,4 @@ void restore_windows(App& app, const StoredLayouts& layouts);
 // The one-page windows other than `main`, in the framework's order.
 std::vector<std::string> open_aux_labels(App& app);
 
-// The geometry of the open windows relative to `main`, for a save; what cannot be read (a window
-// never opened, or no main window) keeps its value from `previous`.
-StoredLayouts capture_layouts(App& app, const StoredLayouts& previous);
-
 }  // namespace nuvra

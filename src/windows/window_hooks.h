@@ -4,7 +4,6 @@
 // (or gives the empty answer noted), so the windows work before the features behind them exist.
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "windows/stored_layouts.h"
 
@@ -22,8 +21,6 @@ struct WindowHooks {
   std::function<void(const std::string& label)> apply_skin_effects;
   // Broadcasts the library view (the library window shows it as soon as it opens).
   std::function<void()> library_changed;
-  // The visualisation kinds listed as having hung the screen window. Unset: none.
-  std::function<std::vector<std::string>()> hung_visuals;
 };
 
 }  // namespace nuvra

@@ -1,6 +1,11 @@
 #include "windows/commands.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+
+#include "settings/hung_visuals.h"
 
 #include "window_fixture.h"
 
@@ -28,11 +33,18 @@ TEST_F(WindowCommands, AnswersAsThePagesReadThem) {
   EXPECT_EQ(run("options_show", {{"tab", "visuals"}}).value, Json());
   EXPECT_EQ(run("options_tab").value, Json("visuals"));
   EXPECT_EQ(run("options_tab").value, Json());
-  EXPECT_EQ(run("screen_blocked").value, Json::array());
-  dock->hooks.hung_visuals = [] { return std::vector<std::string>{"plasma"}; };
-  EXPECT_EQ(run("screen_blocked").value, Json::array({"plasma"}));
   EXPECT_EQ(run("window_ready", {{"label", "tube"}}).value, Json());
   EXPECT_TRUE(dock->is_ready("tube"));
+}
+
+TEST_F(WindowCommands, ScreenBlockedListsTheHungKinds) {
+  char dir[] = "/tmp/nuvra-windows-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  setenv("XDG_DATA_HOME", dir, 1);
+  EXPECT_EQ(run("screen_blocked").value, Json::array());  // no file yet
+  record_hung_visual("plasma");
+  EXPECT_EQ(run("screen_blocked").value, Json::array({"plasma"}));
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(WindowCommands, MalformedArgumentsAreTheOnlyErrors) {

@@ -67,26 +67,5 @@ TEST_F(Restore, RestoredMainPlaceCountsOnlyWhileTheRestoreRuns) {
   EXPECT_EQ(main_anchor_position(app), (Point{100, 100}));
 }
 
-TEST_F(Restore, CaptureKeepsWhatCannotBeReadFromTheLastFile) {
-  StoredLayouts previous;
-  previous.tube = LibraryLayout{1, 2, 3, 4, true};
-  previous.eq_open = true;
-  previous.youtube_web = LibraryLayout{5, 6, 7, 8, true};
-  window_at("playlist", 150, 300, 440, 300, false);  // opened, now hidden
-  window_at("equalizer", 90, 80, 440, 340);
-
-  auto s = capture_layouts(app, previous);
-  EXPECT_EQ(s.main, (MainLayout{100, 100}));
-  EXPECT_EQ(s.playlist, (PlaylistLayout{50, 200, 440, 300, false}));
-  EXPECT_EQ(s.eq, (Offset{-10, -20}));
-  EXPECT_TRUE(s.eq_open);
-  EXPECT_EQ(s.tube, previous.tube);  // never opened in this run
-  EXPECT_EQ(s.youtube_web, previous.youtube_web);
-  EXPECT_FALSE(s.turntable_open);
-
-  fw.destroy("main");
-  EXPECT_EQ(capture_layouts(app, previous), previous);
-}
-
 }  // namespace
 }  // namespace nuvra
