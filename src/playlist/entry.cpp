@@ -27,14 +27,13 @@ std::optional<EntrySource> entry_source_from_name(std::string_view name) {
 
 Json to_json(EntrySource s) { return entry_source_name(s); }
 
+Json seconds_json(double seconds) { return std::isfinite(seconds) ? Json(seconds) : Json(nullptr); }
+
 Json to_json(const Entry& e) {
   Json j = Json::object();
   j["path"] = e.path;
   j["title"] = e.title;
-  if (std::isfinite(e.duration))
-    j["duration"] = e.duration;
-  else
-    j["duration"] = nullptr;
+  j["duration"] = seconds_json(e.duration);
   j["source"] = entry_source_name(e.source);
   return j;
 }

@@ -31,6 +31,9 @@ struct Entry {
 Json to_json(const Entry& e);
 Json to_json(EntrySource s);
 
+// A length in seconds as JSON: the number, or null when it is not finite.
+Json seconds_json(double seconds);
+
 // A source is one of the four names, or an object with exactly one of them as key and null as value.
 template <>
 struct JsonDecode<EntrySource> {

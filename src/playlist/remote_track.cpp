@@ -1,6 +1,6 @@
 #include "playlist/remote_track.h"
 
-#include <cmath>
+#include "playlist/entry.h"
 
 namespace nuvra {
 
@@ -9,10 +9,7 @@ Json to_json(const RemoteTrack& t) {
   j["title"] = t.title;
   j["subtitle"] = t.subtitle;
   j["url"] = t.url;
-  if (std::isfinite(t.duration))
-    j["duration"] = t.duration;
-  else
-    j["duration"] = nullptr;
+  j["duration"] = seconds_json(t.duration);
   return j;
 }
 
