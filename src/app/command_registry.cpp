@@ -1,5 +1,6 @@
 #include "app/command_registry.h"
 
+#include "library/commands.h"
 #include "playlist/commands.h"
 #include "settings/commands.h"
 #include "state/commands.h"
@@ -11,6 +12,7 @@ namespace nuvra {
 // is not available yet.
 void register_all_commands(CommandTable& table) {
   (void)table;
+  register_library_commands(table);
   register_playlist_commands(table);
   register_settings_commands(table);
   register_state_commands(table);
