@@ -233,3 +233,13 @@ TEST_F(LibraryTest, ActiveNameFollowsTheActiveList) {
 
 }  // namespace
 }  // namespace nuvra
+
+namespace nuvra {
+namespace {
+using testing::LibraryTest;
+TEST_F(LibraryTest, EveryLibraryCommandIsKnownToTheDispatcher) {
+  EXPECT_TRUE(table.problems().empty());
+  EXPECT_EQ(table.names().size(), 7u);
+}
+}  // namespace
+}  // namespace nuvra

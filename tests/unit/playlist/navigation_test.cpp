@@ -193,3 +193,13 @@ TEST_F(PlaylistTest, BadIndexArgumentsAreRefusedBeforeAnything) {
 
 }  // namespace
 }  // namespace nuvra
+
+namespace nuvra {
+namespace {
+using testing::PlaylistTest;
+TEST_F(PlaylistTest, EveryQueueCommandIsKnownToTheDispatcher) {
+  EXPECT_TRUE(table.problems().empty());
+  EXPECT_EQ(table.names().size(), 8u);
+}
+}  // namespace
+}  // namespace nuvra
