@@ -111,7 +111,7 @@ Measurement measure_track(std::string_view path, float threshold, const std::fun
 }
 
 float level_gain_for(float loudness, float peak) {
-  if (!(peak > 0.0f)) return 1.0f;
+  if (!(peak > 0.0f) || std::isnan(loudness)) return 1.0f;  // NaN would silence the output
   const float to_target = std::pow(10.0f, (-18.0f - loudness) / 20.0f);
   const float gain = std::min(to_target, 0.99f / peak);
   return std::clamp(gain, 0.01f, 100.0f);

@@ -34,10 +34,11 @@ void put_le(char* dst, float f) {
 std::string os_error(int e) { return e ? std::strerror(e) : "błąd zapisu"; }
 
 // The samples file while it is being written: blocks land at their frame offsets; what no block
-// covers reads back as 0.0 (the file is extended, never holds garbage).
+// covers reads back as 0.0 (the file is extended, never holds garbage). Like every file the program
+// writes, it is written as "<name>.tmp" and renamed when complete, so the add-on never sees half.
 class SamplesFile {
  public:
-  explicit SamplesFile(std::filesystem::path path) : path_(std::move(path)) {}
+  explicit SamplesFile(std::filesystem::path path) : path_(std::move(path)), temp_(path_.string() + ".tmp") {}
   ~SamplesFile() {
     if (!kept_) discard();
   }
@@ -45,7 +46,7 @@ class SamplesFile {
   Result<void> create() {
     errno = 0;
     out_.rdbuf()->pubsetbuf(buffer_, sizeof buffer_);
-    out_.open(path_, std::ios::binary | std::ios::out | std::ios::trunc);
+    out_.open(temp_, std::ios::binary | std::ios::out | std::ios::trunc);
     if (!out_) return fail("nie mogę zapisać próbek: " + os_error(errno));
     open_ = true;
     return {};
@@ -67,7 +68,8 @@ class SamplesFile {
     out_.close();
     if (out_.fail()) return fail("nie mogę zapisać próbek: " + os_error(errno));
     std::error_code ec;
-    std::filesystem::resize_file(path_, frames * 8, ec);
+    std::filesystem::resize_file(temp_, frames * 8, ec);
+    if (!ec) std::filesystem::rename(temp_, path_, ec);
     if (ec) return fail("nie mogę zapisać próbek: " + ec.message());
     kept_ = true;
     return {};
@@ -77,7 +79,7 @@ class SamplesFile {
     if (!open_) return;
     out_.close();
     std::error_code ec;
-    std::filesystem::remove(path_, ec);  // a failed deletion is ignored
+    std::filesystem::remove(temp_, ec);  // a failed deletion is ignored
     open_ = false;
   }
 
@@ -85,6 +87,7 @@ class SamplesFile {
 
  private:
   std::filesystem::path path_;
+  std::filesystem::path temp_;
   std::ofstream out_;
   char buffer_[8192];
   bool open_ = false;

@@ -11,6 +11,17 @@ namespace {
 
 using namespace testing;
 
+TEST(KWeightingTest, CoefficientsAt48kHzAreTheStandardOnes) {
+  const KWeighting k = KWeighting::create(48000);
+  EXPECT_NEAR(k.b0, 1.53512485958697, 1e-9);
+  EXPECT_NEAR(k.b1, -2.69169618940638, 1e-9);
+  EXPECT_NEAR(k.b2, 1.19839281085285, 1e-9);
+  EXPECT_NEAR(k.a1, -1.69065929318241, 1e-9);
+  EXPECT_NEAR(k.a2, 0.73248077421585, 1e-9);
+  EXPECT_NEAR(k.d1, -1.99004745483398, 1e-9);
+  EXPECT_NEAR(k.d2, 0.99007225036621, 1e-9);
+}
+
 TEST(Loudness, SineAtKnownLevel) {
   // A 1 kHz sine at −20 dBFS reads −20 LUFS in both channels of a stereo file and 3 dB less in mono,
   // at any sample rate.
@@ -98,6 +109,7 @@ TEST(LevelGain, TargetAndPeakLimit) {
   } cases[] = {
       {-30, 0.1f, 3.9810717f}, {-30, 0.5f, 1.98f}, {-8, 0.5f, 0.31622776f},
       {-30, 0.0f, 1.0f},       {-200, 1e-6f, 100.0f}, {60, 1.0f, 0.01f},
+      {NAN, 0.5f, 1.0f},  // a loudness that is not a number leaves the level alone
   };
   for (const auto& c : cases) EXPECT_NEAR(level_gain_for(c.loudness, c.peak), c.gain, 1e-5) << c.loudness << " " << c.peak;
 }

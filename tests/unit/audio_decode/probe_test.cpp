@@ -15,6 +15,18 @@ namespace {
 
 using namespace testing;
 
+std::string half_aiff() { return fixture("half.aiff", "sox -n -r 44100 -c 2 -b 16 {out} synth 0.5 sine 440"); }
+std::string from_aiff(const char* name, const char* codec) {
+  return fixture(name, "ffmpeg -v error -y -i '" + half_aiff() + "' -c:a " + codec + " {out}");
+}
+std::string aiff() { return half_aiff(); }
+std::string alac_caf() { return from_aiff("alac.caf", "alac"); }
+std::string alac_m4a() { return from_aiff("alac.m4a", "alac"); }
+std::string vorbis_ogg() { return from_aiff("vorbis.ogg", "libvorbis"); }
+std::string adpcm_ms_wav() { return from_aiff("adpcm-ms.wav", "adpcm_ms"); }
+std::string adpcm_ima_wav() { return from_aiff("adpcm-ima.wav", "adpcm_ima_wav"); }
+std::string flac24() { return fixture("hi.flac", "sox -n -r 96000 -c 1 -b 24 {out} synth 0.5 sine 440"); }
+
 struct ProbeCase {
   const char* name;
   std::string (*make)();
@@ -23,7 +35,7 @@ struct ProbeCase {
   uint16_t channels;
   std::optional<uint32_t> bits;
   double seconds;    // expected duration
-  double tolerance;  // compressed formats state their length only roughly
+  double tolerance;  // some containers state their length only to a whole packet
 };
 
 class ProbeFormats : public ::testing::TestWithParam<ProbeCase> {};
@@ -49,7 +61,14 @@ INSTANTIATE_TEST_SUITE_P(
                       ProbeCase{"adts", sine_aac_adts, "aac", 44100, 2, std::nullopt, 1.0, 0.25},
                       ProbeCase{"ogg_opus", opus_ogg, "opus", 48000, 2, std::nullopt, 1.0, 0.0},
                       ProbeCase{"webm_opus", opus_webm, "opus", 48000, 2, std::nullopt, 1.0, 0.01},
-                      ProbeCase{"mp4_opus", opus_mp4, "opus", 48000, 2, std::nullopt, 1.0, 0.0}),
+                      ProbeCase{"mp4_opus", opus_mp4, "opus", 48000, 2, std::nullopt, 1.0, 0.0},
+                      ProbeCase{"aiff", aiff, "pcm_s16be", 44100, 2, 16, 0.5, 0.0},
+                      ProbeCase{"caf_alac", alac_caf, "alac", 44100, 2, 16, 0.5, 0.06},
+                      ProbeCase{"m4a_alac", alac_m4a, "alac", 44100, 2, 16, 0.5, 0.0},
+                      ProbeCase{"ogg_vorbis", vorbis_ogg, "vorbis", 44100, 2, std::nullopt, 0.5, 0.01},
+                      ProbeCase{"wav_adpcm_ms", adpcm_ms_wav, "adpcm_ms", 44100, 2, std::nullopt, 0.5, 0.01},
+                      ProbeCase{"wav_adpcm_ima", adpcm_ima_wav, "adpcm_ima_wav", 44100, 2, std::nullopt, 0.5, 0.01},
+                      ProbeCase{"flac_24bit_mono", flac24, "flac", 96000, 1, 24, 0.5, 0.0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Probe, DecodesWholeWavExactly) {
@@ -97,6 +116,25 @@ TEST(Probe, ContainerDecidesNotTheExtension) {
   auto info = probe_track(named);
   ASSERT_TRUE(info.ok()) << info.error();
   EXPECT_EQ(info->codec, "flac");
+}
+
+TEST(Probe, FormatsThatOpenOtherResourcesAreRefused) {
+  // Playlists and scripts would make the framework open paths and URLs of their own choosing.
+  struct Case {
+    const char* name;
+    const char* text;
+  } cases[] = {
+      {"list.m3u8", "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\nfile:///etc/passwd\n#EXT-X-ENDLIST\n"},
+      {"script.ffconcat", "ffconcat version 1.0\nfile '/etc/passwd'\n"},
+      {"page.sdp", "v=0\no=- 0 0 IN IP4 127.0.0.1\ns=x\nc=IN IP4 127.0.0.1\nt=0 0\nm=audio 5004 RTP/AVP 0\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string path = (fixture_dir() / c.name).string();
+    std::ofstream(path) << c.text;
+    auto r = probe_track(path);
+    ASSERT_FALSE(r.ok()) << c.name;
+    EXPECT_TRUE(r.error().starts_with("nieznany format " + path + ": ")) << r.error();
+  }
 }
 
 TEST(Probe, AddressLikeTextIsAFileUnlessHttp) {
