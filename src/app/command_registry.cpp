@@ -1,5 +1,6 @@
 #include "app/command_registry.h"
 
+#include "audio/commands.h"
 #include "library/commands.h"
 #include "playlist/commands.h"
 #include "settings/commands.h"
@@ -12,6 +13,7 @@ namespace nuvra {
 // is not available yet.
 void register_all_commands(CommandTable& table) {
   (void)table;
+  register_audio_commands(table);
   register_library_commands(table);
   register_playlist_commands(table);
   register_settings_commands(table);

@@ -1,0 +1,195 @@
+#include "audio/commands.h"
+
+#include <algorithm>
+
+#include "audio/decode/extensions.h"
+#include "audio/engine/engine.h"
+#include "common/json_writer.h"
+#include "settings/settings.h"
+
+namespace nuvra {
+namespace {
+
+using audio::Engine;
+
+float unit_range(float v) { return std::min(std::max(0.0f, v), 1.0f); }
+
+template <std::size_t N>
+Json f32_array(const std::array<float, N>& values) {
+  Json a = Json::array();
+  for (float v : values) a.push_back(json_f32(v));
+  return a;
+}
+
+// A transport command: null, or the error of Engine::send.
+Answer transport(Call& c, audio::AudioCommand command) {
+  auto engine = c.shared<Engine>("engine");
+  if (!engine) return engine.take_error();
+  if (auto r = (*engine)->send(std::move(command)); !r) return r.take_error();
+  return {};
+}
+
+void register_transport(CommandTable& t) {
+  t.add("audio_load", [](Call& c) -> Answer {
+    auto path = c.arg<std::string>("path");
+    if (!path) return path.take_error();
+    auto engine = c.shared<Engine>("engine");
+    if (!engine) return engine.take_error();
+    auto info = (*engine)->load(*path);
+    if (!info) return info.take_error();
+    (*engine)->track_loaded(c.app, *path);
+    return audio::to_json(*info);
+  });
+  t.add("audio_play", [](Call& c) { return transport(c, audio::cmd::Play{}); });
+  t.add("audio_pause", [](Call& c) { return transport(c, audio::cmd::Pause{}); });
+  t.add("audio_stop", [](Call& c) { return transport(c, audio::cmd::Stop{}); });
+  t.add("audio_seek", [](Call& c) -> Answer {
+    auto seconds = c.arg<double>("seconds");
+    if (!seconds) return seconds.take_error();
+    return transport(c, audio::cmd::Seek{*seconds});
+  });
+}
+
+void register_levels(CommandTable& t) {
+  t.add("audio_set_volume", [](Call& c) -> Answer {
+    auto value = c.arg<float>("value");
+    if (!value) return value.take_error();
+    auto engine = c.shared<Engine>("engine");
+    if (!engine) return engine.take_error();
+    (*engine)->shared()->volume.store(unit_range(*value));
+    return {};
+  });
+  t.add("audio_set_balance", [](Call& c) -> Answer {
+    auto value = c.arg<float>("value");
+    if (!value) return value.take_error();
+    auto engine = c.shared<Engine>("engine");
+    if (!engine) return engine.take_error();
+    (*engine)->shared()->balance.store(unit_range(*value));
+    return {};
+  });
+  t.add("audio_state", [](Call& c) -> Answer {
+    auto engine = c.shared<Engine>("engine");
+    if (!engine) return engine.take_error();
+    return audio::to_json((*engine)->snapshot());
+  });
+  t.add("audio_extensions", [](Call&) -> Answer {
+    Json a = Json::array();
+    for (auto e : audio::AUDIO_EXTENSIONS) a.push_back(std::string(e));
+    return a;
+  });
+}
+
+void register_switches(CommandTable& t) {
+  t.add("skip_silence_set", [](Call& c) -> Answer {
+    auto value = c.arg<bool>("value");
+    if (!value) return value.take_error();
+    auto settings = c.shared<Settings>("settings");
+    if (!settings) return settings.take_error();
+    (*settings)->skip_silence.store(*value);
+    if (auto* engine = c.app.try_state<Engine>()) {
+      engine->shared()->skip_silence.store(*value);
+      engine->shared()->silent_frames.store(0);
+    }
+    request_save(c.app);
+    return Json(*value);
+  });
+  t.add("skip_silence", [](Call& c) -> Answer {
+    auto settings = c.shared<Settings>("settings");
+    if (!settings) return settings.take_error();
+    return Json((*settings)->skip_silence.load());
+  });
+  t.add("level_match_set", [](Call& c) -> Answer {
+    auto value = c.arg<bool>("value");
+    if (!value) return value.take_error();
+    auto settings = c.shared<Settings>("settings");
+    if (!settings) return settings.take_error();
+    (*settings)->level_match.store(*value);
+    if (auto* engine = c.app.try_state<Engine>()) {
+      engine->shared()->level_match.store(*value);
+      if (!*value) engine->shared()->level_gain.store(1.0f);
+    }
+    request_save(c.app);
+    return Json(*value);
+  });
+  t.add("level_match", [](Call& c) -> Answer {
+    auto settings = c.shared<Settings>("settings");
+    if (!settings) return settings.take_error();
+    return Json((*settings)->level_match.load());
+  });
+}
+
+void register_equalizer(CommandTable& t) {
+  t.add("eq_set", [](Call& c) -> Answer {
+    auto preamp = c.arg<float>("preamp");
+    if (!preamp) return preamp.take_error();
+    auto gains = c.arg<std::vector<float>>("bands");
+    if (!gains) return gains.take_error();
+    auto freqs = c.arg<std::vector<float>>("frequencies");
+    if (!freqs) return freqs.take_error();
+    auto qs = c.arg<std::vector<float>>("qualities");
+    if (!qs) return qs.take_error();
+    auto engine = c.shared<Engine>("engine");
+    if (!engine) return engine.take_error();
+    (*engine)->set_eq(*preamp, *gains, *freqs, *qs);
+    return {};
+  });
+  t.add("eq_on_set", [](Call& c) -> Answer {
+    auto value = c.arg<bool>("value");
+    if (!value) return value.take_error();
+    auto engine = c.shared<Engine>("engine");
+    if (!engine) return engine.take_error();
+    (*engine)->shared()->eq.set_on(*value);
+    request_save(c.app);
+    return Json(*value);
+  });
+  t.add("eq_state", [](Call& c) -> Answer {
+    auto engine = c.shared<Engine>("engine");
+    if (!engine) return engine.take_error();
+    // Until the state file has been applied the window would show defaults it then overwrites.
+    auto* settings = c.app.try_state<Settings>();
+    if (!settings || !settings->restored.load()) return {};
+    return audio::to_json((*engine)->eq_state());
+  });
+}
+
+void register_analysis(CommandTable& t) {
+  t.add("audio_spectrum", [](Call& c) -> Answer {
+    auto engine = c.shared<Engine>("engine");
+    if (!engine) return engine.take_error();
+    return f32_array((*engine)->spectrum());
+  });
+  t.add("audio_waveform", [](Call& c) -> Answer {
+    auto engine = c.shared<Engine>("engine");
+    if (!engine) return engine.take_error();
+    return f32_array((*engine)->waveform());
+  });
+  t.add("audio_mood", [](Call& c) -> Answer {
+    auto engine = c.shared<Engine>("engine");
+    if (!engine) return engine.take_error();
+    return json_f32((*engine)->mood());
+  });
+  t.add("audio_listen", [](Call& c) -> Answer {
+    auto engine = c.shared<Engine>("engine");
+    if (!engine) return engine.take_error();
+    if (auto r = (*engine)->listen(); !r) return r.take_error();
+    return {};
+  });
+  t.add("audio_unlisten", [](Call& c) -> Answer {
+    auto engine = c.shared<Engine>("engine");
+    if (!engine) return engine.take_error();
+    (*engine)->unlisten();
+    return {};
+  });
+}
+
+}  // namespace
+
+void register_audio_commands(CommandTable& table) {
+  register_transport(table);
+  register_levels(table);
+  register_switches(table);
+  register_equalizer(table);
+  register_analysis(table);
+}
+
+}  // namespace nuvra

@@ -1,0 +1,148 @@
+#include "audio/engine/audio_thread.h"
+
+#include <cmath>
+#include <optional>
+
+#include "audio/engine/output.h"
+#include "audio/engine/track_start.h"
+#include "common/saturate.h"
+#include "platform/log.h"
+
+namespace nuvra::audio {
+namespace {
+
+constexpr const char* kLog = "nuvra_lib::audio";
+
+class AudioThread {
+ public:
+  AudioThread(std::shared_ptr<EngineShared> shared, std::shared_ptr<output::Host> host,
+              EngineOptions options)
+      : shared_(std::move(shared)), host_(std::move(host)), opt_(std::move(options)) {}
+
+  void run(Receiver<AudioCommand>& commands) {
+    for (;;) {
+      std::optional<AudioCommand> cmd;
+      RecvStatus st = commands.recv_for(cmd, opt_.device_watch);
+      if (st == RecvStatus::Message) {
+        std::visit([this](auto& c) { handle(c); }, *cmd);
+      } else if (st == RecvStatus::Empty) {
+        device_watch();
+      } else {
+        if (out_) {
+          shared_->playing.store(false);
+          close_output();
+        }
+        return;
+      }
+    }
+  }
+
+ private:
+  void close_output() {
+    if (!out_) return;
+    out_->close();
+    out_.reset();
+  }
+
+  void handle(cmd::Load& c) {
+    shared_->set_stem_source(nullptr);
+    if (out_) {
+      shared_->playing.store(false);
+      close_output();
+    }
+    auto started = start_track(*host_, opt_, shared_, c.path, true);
+    if (started) {
+      TrackInfo info = started->info;
+      out_.emplace(std::move(started->output));
+      c.reply.set_value(std::move(info));
+    } else {
+      c.reply.set_value(started.take_error());
+    }
+  }
+
+  void handle(cmd::Play&) {
+    if (!out_) return;
+    shared_->finished.store(false);
+    shared_->playing.store(true);
+    if (out_->resume())
+      out_->control.send(control::Wake{});
+    else
+      shared_->playing.store(false);
+  }
+
+  void handle(cmd::Pause&) {
+    shared_->playing.store(false);
+    if (!out_) return;
+    out_->control.send(control::Wake{});
+    out_->pause();
+  }
+
+  void handle(cmd::Stop&) {
+    shared_->playing.store(false);
+    shared_->clear_analysis();
+    if (out_) out_->seek(0, false, opt_.seek_confirm);
+  }
+
+  void handle(cmd::Seek& c) {
+    shared_->clear_analysis();
+    shared_->silent_frames.store(0);
+    if (!out_) return;
+    std::uint64_t target = seek_target(c.seconds, shared_->source_rate.load(), shared_->total_frames.load());
+    out_->seek(target, shared_->playing.load(), opt_.seek_confirm);
+  }
+
+  void device_watch() {
+    if (!out_ || shared_->finished.load()) return;
+    const bool requested = shared_->reopen_requested.exchange(false);
+    auto device = host_->default_output();
+    if (!device) return;
+    auto name = device->name();
+    if (!name) return;
+    if (!requested && out_->device_name && *out_->device_name == *name) return;
+
+    const std::string path = out_->path;
+    const bool was_playing = shared_->playing.load();
+    const std::uint64_t resume_frame =
+        saturate_cast<std::uint64_t>(shared_->position() * shared_->source_rate.load());
+    log::info(kLog, "zmiana urządzenia wyjściowego — przenoszę odtwarzanie");
+    shared_->playing.store(false);
+    close_output();
+    device.reset();  // the new start looks the default device up itself
+    auto started = start_track(*host_, opt_, shared_, path, false);
+    if (!started) {
+      log::warn(kLog, "nie mogę przenieść odtwarzania na nowe urządzenie: " + started.error());
+      return;
+    }
+    out_.emplace(std::move(started->output));
+    out_->seek(resume_frame, false, opt_.seek_confirm);
+    if (was_playing) {
+      shared_->playing.store(true);
+      if (out_->resume())
+        out_->control.send(control::Wake{});
+      else
+        shared_->playing.store(false);
+    }
+  }
+
+  std::shared_ptr<EngineShared> shared_;
+  std::shared_ptr<output::Host> host_;
+  EngineOptions opt_;
+  std::optional<Output> out_;
+};
+
+}  // namespace
+
+std::uint64_t seek_target(double seconds, std::uint32_t source_rate, std::uint64_t total_frames) {
+  const double s = std::isnan(seconds) ? 0.0 : std::max(seconds, 0.0);
+  std::uint64_t target = saturate_cast<std::uint64_t>(s * source_rate);
+  if (total_frames != 0 && target > total_frames) target = total_frames;
+  return target;
+}
+
+void run_audio_thread(Receiver<AudioCommand> commands, std::shared_ptr<EngineShared> shared,
+                      std::shared_ptr<output::Host> host, EngineOptions options) {
+  AudioThread t(std::move(shared), std::move(host), std::move(options));
+  t.run(commands);
+}
+
+}  // namespace nuvra::audio

@@ -1,0 +1,23 @@
+#pragma once
+// The thread nuvra-audio: the only owner of the open Output. It handles the transport commands in
+// arrival order and, after every stretch without a command, checks whether the default device
+// changed (or a stream error asked for a reopen) and moves the loaded track there.
+#include <memory>
+
+#include "audio/engine/channel.h"
+#include "audio/engine/engine_options.h"
+#include "audio/engine/engine_shared.h"
+#include "audio/engine/messages.h"
+#include "audio/output/driver.h"
+
+namespace nuvra::audio {
+
+// Returns when the command channel closes (every sender gone).
+void run_audio_thread(Receiver<AudioCommand> commands, std::shared_ptr<EngineShared> shared,
+                      std::shared_ptr<output::Host> host, EngineOptions options);
+
+// Seconds → source frames for a seek: negative or NaN → 0, saturating, then limited to the
+// track's length when it has one.
+std::uint64_t seek_target(double seconds, std::uint32_t source_rate, std::uint64_t total_frames);
+
+}  // namespace nuvra::audio

@@ -1,0 +1,174 @@
+#include "audio/engine/decoder_thread.h"
+
+#include <cstdio>
+#include <limits>
+#include <thread>
+#include <vector>
+
+#include "audio/engine/stem_blend.h"
+#include "common/saturate.h"
+
+namespace nuvra::audio {
+namespace {
+
+enum class Mode { Poll, Timed, Blocking };
+
+constexpr auto kTimedWait = std::chrono::milliseconds(20);
+
+class DecoderLoop {
+ public:
+  explicit DecoderLoop(DecoderContext ctx) : c_(std::move(ctx)) {}
+
+  void run() {
+    Mode mode = Mode::Poll;
+    for (;;) {
+      std::optional<DecoderControl> msg;
+      RecvStatus st = receive(mode, msg);
+      if (st == RecvStatus::Closed) return;
+      if (st == RecvStatus::Message) {
+        if (std::holds_alternative<control::Stop>(*msg)) return;
+        if (auto* seek = std::get_if<control::Seek>(&*msg)) {
+          do_seek(*seek);
+          mode = Mode::Poll;
+          continue;
+        }
+      }
+      EngineShared& sh = *c_.shared;
+      if (pushed_ < pending_.size()) {
+        push_pending();
+        if (pushed_ < pending_.size()) {
+          mode = sh.playing.load() ? Mode::Timed : Mode::Blocking;
+          continue;
+        }
+      }
+      clear_pending();
+      if (sh.decoder_eof.load()) {
+        mode = Mode::Blocking;
+        continue;
+      }
+      mode = Mode::Poll;
+      decode_one();
+    }
+  }
+
+ private:
+  RecvStatus receive(Mode mode, std::optional<DecoderControl>& msg) {
+    switch (mode) {
+      case Mode::Poll: return c_.control.try_recv(msg);
+      case Mode::Timed: return c_.control.recv_for(msg, kTimedWait);
+      case Mode::Blocking: return c_.control.recv(msg);
+    }
+    return RecvStatus::Closed;
+  }
+
+  void decode_one() {
+    EngineShared& sh = *c_.shared;
+    OpenedTrack& t = *c_.track;
+    if (t.read_packet() != OpenedTrack::Read::Packet) {
+      finish_track();
+      return;
+    }
+    const std::uint64_t at = t.packet_position();
+    const std::uint64_t silence = sh.silence_frame.load();
+    if (silence != 0 && sh.skip_silence.load() && at >= silence) {
+      sh.decoder_eof.store(true);
+      return;
+    }
+    switch (t.decode_packet()) {
+      case DecodeStatus::Ok: break;
+      case DecodeStatus::Damaged: return;  // skip the packet, keep decoding
+      case DecodeStatus::Failed: sh.decoder_eof.store(true); return;
+    }
+    auto decoded = t.block();
+    block_.assign(decoded.begin(), decoded.end());
+    const auto& info = t.info();
+    const std::size_t ch = info.channels ? info.channels : 1;
+    blend_.process(sh.stem_source(), at, ch, info.sample_rate, block_);
+    if (c_.resampler) {
+      auto r = c_.resampler->process(block_, pending_);
+      if (!r) {
+        std::fprintf(stderr, "%s\n", r.error().c_str());
+        sh.decoder_eof.store(true);
+        return;
+      }
+    } else {
+      pending_.insert(pending_.end(), block_.begin(), block_.end());
+    }
+    push_pending();
+    if (pushed_ >= pending_.size()) clear_pending();
+  }
+
+  // The end of the track's packets: what the converter still holds goes out, then the ring drains.
+  void finish_track() {
+    if (c_.resampler) {
+      auto r = c_.resampler->flush(pending_);
+      if (!r) std::fprintf(stderr, "%s\n", r.error().c_str());
+      push_pending();
+    }
+    c_.shared->decoder_eof.store(true);
+  }
+
+  void push_pending() {
+    std::uint64_t budget = push_budget(c_.writer, *c_.shared);
+    while (pushed_ < pending_.size() && budget > 0) {
+      if (!c_.writer.push(pending_[pushed_])) break;
+      ++pushed_;
+      --budget;
+    }
+  }
+
+  void clear_pending() {
+    pending_.clear();
+    pushed_ = 0;
+  }
+
+  void do_seek(control::Seek& seek) {
+    EngineShared& sh = *c_.shared;
+    clear_pending();
+    if (c_.resampler) c_.resampler->reset();
+    const auto& info = c_.track->info();
+    auto r = c_.track->seek(seek.frame);
+    if (!r) {
+      const double seconds = info.sample_rate ? static_cast<double>(seek.frame) / info.sample_rate : 0.0;
+      std::fprintf(stderr, "przewijanie nieudane (%.2f s): %s\n", seconds, r.error().c_str());
+    }
+    const std::uint64_t g = sh.seek_generation.fetch_add(1) + 1;
+    // The device callback drops the old samples and confirms; only then do the counters restart,
+    // so that nothing from before the seek is counted after it.
+    const auto deadline = std::chrono::steady_clock::now() + c_.seek_ack_wait;
+    while (sh.seek_ack.load(std::memory_order_acquire) < g && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    sh.base_frame.store(seek.frame);
+    sh.played_frames.store(0);
+    sh.decoder_eof.store(false);
+    sh.finished.store(false);
+    seek.ack.set_value();
+  }
+
+  DecoderContext c_;
+  StemBlend blend_;
+  std::vector<float> block_;
+  std::vector<float> pending_;
+  std::size_t pushed_ = 0;
+};
+
+}  // namespace
+
+std::uint64_t push_budget(RingWriter& writer, const EngineShared& shared) {
+  constexpr auto unlimited = std::numeric_limits<std::uint64_t>::max();
+  auto source = shared.stem_source();
+  if (!source) return unlimited;
+  auto lead = source->max_lead();
+  if (!lead) return unlimited;
+  const double per_second = static_cast<double>(shared.sample_rate.load()) * shared.channels.load();
+  const std::uint64_t limit = saturate_cast<std::uint64_t>(lead->count() * per_second);
+  const std::uint64_t held = writer.buffered();
+  return held >= limit ? 0 : limit - held;
+}
+
+void run_decoder(DecoderContext ctx) {
+  DecoderLoop d(std::move(ctx));
+  d.run();
+}
+
+}  // namespace nuvra::audio

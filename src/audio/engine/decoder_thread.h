@@ -1,0 +1,34 @@
+#pragma once
+// The decoder thread of one open output: reads and decodes packets, lets an installed stem source
+// replace the sound, converts the rate when the device runs at another one and fills the track's
+// sample ring. It also carries out seeks and ends the track at its silence point.
+#include <chrono>
+#include <memory>
+#include <optional>
+
+#include "audio/decode/opened_track.h"
+#include "audio/engine/channel.h"
+#include "audio/engine/engine_shared.h"
+#include "audio/engine/messages.h"
+#include "audio/engine/sample_ring.h"
+#include "audio/resample/resampler.h"
+
+namespace nuvra::audio {
+
+struct DecoderContext {
+  Receiver<DecoderControl> control;
+  std::shared_ptr<EngineShared> shared;
+  std::unique_ptr<OpenedTrack> track;
+  std::optional<Resampler> resampler;
+  RingWriter writer;
+  std::chrono::milliseconds seek_ack_wait{200};
+};
+
+// The thread body; returns when told to stop or when the control channel closes.
+void run_decoder(DecoderContext ctx);
+
+// Samples that may still be pushed now: unlimited unless the installed stem source limits how far
+// the decoder may run ahead of the device.
+std::uint64_t push_budget(RingWriter& writer, const EngineShared& shared);
+
+}  // namespace nuvra::audio

@@ -1,0 +1,130 @@
+#include "audio/engine/engine.h"
+
+#include <future>
+#include <system_error>
+
+#include "audio/engine/audio_thread.h"
+#include "audio/mood/mood_analyser.h"
+#include "audio/output/pulse_host.h"
+#include "platform/tasks.h"
+
+namespace nuvra::audio {
+namespace {
+constexpr auto kMoodTick = std::chrono::milliseconds(100);
+}
+
+Engine::Engine(EngineOptions options)
+    : options_(std::move(options)), shared_(std::make_shared<EngineShared>()) {
+  host_ = options_.host ? options_.host : output::make_pulse_host();
+}
+
+Result<std::shared_ptr<Engine>> Engine::create(EngineOptions options) {
+  std::shared_ptr<Engine> e(new Engine(std::move(options)));
+  auto [tx, rx] = make_channel<AudioCommand>();
+  e->commands_ = std::move(tx);
+  try {
+    e->audio_thread_ = std::thread(
+        [rx = std::move(rx), shared = e->shared_, host = e->host_, opt = e->options_]() mutable {
+          tasks::set_thread_name("nuvra-audio");
+          run_audio_thread(std::move(rx), std::move(shared), std::move(host), std::move(opt));
+        });
+  } catch (const std::system_error& err) {
+    return fail(std::string("nie mogę uruchomić wątku audio: ") + err.what());
+  }
+  try {
+    Engine* self = e.get();
+    e->mood_thread_ = std::thread([self, shared = e->shared_] {
+      tasks::set_thread_name("nuvra-mood");
+      MoodAnalyser analyser;
+      std::array<float, kFftSize> buffer;
+      auto last = std::chrono::steady_clock::now();
+      for (;;) {
+        {
+          std::unique_lock lock(self->mood_stop_m_);
+          if (self->mood_stop_cv_.wait_for(lock, kMoodTick, [self] { return self->mood_stop_; })) return;
+        }
+        auto now = std::chrono::steady_clock::now();
+        float dt = std::min(std::chrono::duration<float>(now - last).count(), 1.0f);
+        MoodMode mode = mood_mode(*shared);
+        shared->recent_samples(buffer);
+        self->mood_.store(analyser.update(buffer, shared->sample_rate.load(), dt, mode));
+        last = now;
+      }
+    });
+  } catch (const std::system_error& err) {
+    return fail(std::string("nie mogę uruchomić wątku nastroju: ") + err.what());
+  }
+  return e;
+}
+
+Engine::~Engine() {
+  {
+    std::lock_guard lock(mood_stop_m_);
+    mood_stop_ = true;
+  }
+  mood_stop_cv_.notify_all();
+  if (mood_thread_.joinable()) mood_thread_.join();
+  loopback_.unlisten(*shared_);
+  {
+    std::lock_guard lock(commands_m_);
+    commands_.reset();
+  }
+  if (audio_thread_.joinable()) audio_thread_.join();
+}
+
+Result<void> Engine::send(AudioCommand command) {
+  std::lock_guard lock(commands_m_);
+  if (!commands_.send(std::move(command))) return fail("wątek audio nie odpowiada");
+  return {};
+}
+
+Result<TrackInfo> Engine::load(const std::string& path) {
+  std::promise<Result<TrackInfo>> reply;
+  auto answer = reply.get_future();
+  if (auto r = send(cmd::Load{path, std::move(reply)}); !r) return r.take_error();
+  const Error late{"otwieranie pliku nie zakończyło się w czasie"};
+  if (answer.wait_for(options_.load_timeout) != std::future_status::ready) return late;
+  try {
+    return answer.get();
+  } catch (const std::future_error&) {
+    return late;  // the audio thread dropped the reply unanswered
+  }
+}
+
+void Engine::set_stems(std::shared_ptr<StemSource> source) { shared_->set_stem_source(std::move(source)); }
+
+void Engine::set_eq(float preamp, std::span<const float> gains, std::span<const float> frequencies,
+                    std::span<const float> qualities) {
+  shared_->eq.set(preamp, gains, frequencies, qualities);
+}
+
+EqState Engine::eq_state() const { return shared_->eq.state(); }
+
+AudioState Engine::snapshot() const { return snapshot_of(*shared_); }
+
+std::array<float, kSpectrumBands> Engine::spectrum() {
+  std::lock_guard lock(analyser_m_);
+  return analyser_.spectrum(*shared_);
+}
+
+std::array<float, kWaveformPoints> Engine::waveform() const { return audio::waveform(*shared_); }
+
+Result<void> Engine::listen() { return loopback_.listen(shared_, host_); }
+
+void Engine::unlisten() { loopback_.unlisten(*shared_); }
+
+void Engine::set_track_loaded_hook(TrackLoadedHook hook) {
+  std::lock_guard lock(hook_m_);
+  track_loaded_hook_ = std::move(hook);
+}
+
+void Engine::track_loaded(App& app, const std::string& path) const {
+  TrackLoadedHook hook;
+  {
+    std::lock_guard lock(hook_m_);
+    hook = track_loaded_hook_;
+  }
+  if (hook) hook(app, path);
+}
+
+}  // namespace nuvra::audio

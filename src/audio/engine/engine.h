@@ -1,0 +1,92 @@
+#pragma once
+// The audio engine: one shared object per process. It owns the state shared with its threads and
+// the device callbacks, the command channel to nuvra-audio, the mood value of nuvra-mood, the
+// loopback slot and the spectrum analyser. Other features use it only through these operations.
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <thread>
+
+#include "audio/analysis/spectrum.h"
+#include "audio/analysis/waveform.h"
+#include "audio/decode/track_info.h"
+#include "audio/engine/audio_state.h"
+#include "audio/engine/channel.h"
+#include "audio/engine/engine_options.h"
+#include "audio/engine/engine_shared.h"
+#include "audio/engine/messages.h"
+#include "audio/eq/equalizer.h"
+#include "audio/loopback/loopback.h"
+#include "common/result.h"
+
+namespace nuvra {
+class App;
+}
+
+namespace nuvra::audio {
+
+class Engine {
+ public:
+  // Builds the engine and starts nuvra-audio and nuvra-mood. Error: "nie mogę uruchomić wątku
+  // audio: …" or "nie mogę uruchomić wątku nastroju: …"; start-up treats it as fatal.
+  static Result<std::shared_ptr<Engine>> create(EngineOptions options = {});
+  // The program never drops its engine; tests do: the command channel closes, the audio thread
+  // closes its output and both threads are joined.
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  const std::shared_ptr<EngineShared>& shared() const { return shared_; }
+
+  // Hands a command to the audio thread. Error: "wątek audio nie odpowiada".
+  Result<void> send(AudioCommand command);
+  // Loads a track and waits for the audio thread's answer (up to the load time-out). Blocks: call
+  // it only from a blocking-pool worker.
+  Result<TrackInfo> load(const std::string& path);
+  // Installs the stem mixer, or removes it with nullptr.
+  void set_stems(std::shared_ptr<StemSource> source);
+  void set_eq(float preamp, std::span<const float> gains, std::span<const float> frequencies,
+              std::span<const float> qualities);
+  EqState eq_state() const;
+  AudioState snapshot() const;
+
+  std::array<float, kSpectrumBands> spectrum();
+  std::array<float, kWaveformPoints> waveform() const;
+  float mood() const { return mood_.load(); }
+
+  Result<void> listen();
+  void unlisten();
+
+  // The stem feature's hook, run by audio_load after every successful load.
+  using TrackLoadedHook = std::function<void(App& app, const std::string& path)>;
+  void set_track_loaded_hook(TrackLoadedHook hook);
+  void track_loaded(App& app, const std::string& path) const;
+
+ private:
+  explicit Engine(EngineOptions options);
+
+  EngineOptions options_;
+  std::shared_ptr<output::Host> host_;
+  std::shared_ptr<EngineShared> shared_;
+  std::mutex commands_m_;
+  Sender<AudioCommand> commands_;
+  AtomicF32 mood_{0.0f};
+  Loopback loopback_;
+  std::mutex analyser_m_;
+  Analyser analyser_;
+  mutable std::mutex hook_m_;
+  TrackLoadedHook track_loaded_hook_;
+
+  std::thread audio_thread_;
+  std::thread mood_thread_;
+  std::mutex mood_stop_m_;
+  std::condition_variable mood_stop_cv_;
+  bool mood_stop_ = false;
+};
+
+}  // namespace nuvra::audio

@@ -1,0 +1,69 @@
+#include "audio/engine/output.h"
+
+#include <future>
+
+#include "platform/log.h"
+
+namespace nuvra::audio {
+namespace {
+constexpr const char* kLog = "nuvra_lib::audio";
+}
+
+Output::~Output() { close(); }
+
+bool Output::resume() {
+  if (running) return true;
+  if (!stream) return false;
+  auto r = stream->play();
+  if (r) {
+    running = true;
+    return true;
+  }
+  log::warn(kLog, "nie mogę wznowić strumienia audio: " + r.error());
+  return false;
+}
+
+void Output::pause() {
+  if (!running || !stream) return;
+  auto r = stream->pause();
+  if (r)
+    running = false;
+  else
+    log::warn(kLog, "urządzenie nie potrafi uśpić strumienia audio: " + r.error());
+}
+
+void Output::seek(std::uint64_t frame, bool resume_after, std::chrono::milliseconds confirm_wait) {
+  (void)resume();
+  std::promise<void> ack;
+  auto done = ack.get_future();
+  if (control.send(control::Seek{frame, std::move(ack)})) {
+    bool confirmed = false;
+    if (done.wait_for(confirm_wait) == std::future_status::ready) {
+      try {
+        done.get();
+        confirmed = true;
+      } catch (const std::future_error&) {
+        // The decoder dropped the answer unanswered.
+      }
+    }
+    if (!confirmed) log::warn(kLog, "dekoder nie potwierdził opróżnienia bufora po przewinięciu");
+  }
+  if (!resume_after) pause();
+}
+
+void Output::stop_decoder() {
+  control.send(control::Stop{});
+  if (abort) abort->store(true);
+  if (decoder.joinable()) decoder.join();
+}
+
+void Output::close() {
+  stop_decoder();
+  path.clear();
+  device_name.reset();
+  stream.reset();  // the data callback stops here
+  control.reset();
+  running = false;
+}
+
+}  // namespace nuvra::audio

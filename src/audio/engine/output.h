@@ -1,0 +1,45 @@
+#pragma once
+// One opened track on one device: the device stream, the decoder thread that feeds it and the
+// control channel to that thread. Owned by the audio thread alone.
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "audio/engine/channel.h"
+#include "audio/engine/messages.h"
+#include "audio/output/driver.h"
+
+namespace nuvra::audio {
+
+class Output {
+ public:
+  Output() = default;
+  Output(Output&&) = default;
+  Output& operator=(Output&&) = delete;
+  // Closes what is still open (see close()).
+  ~Output();
+
+  std::unique_ptr<output::Stream> stream;
+  Sender<DecoderControl> control;
+  std::string path;
+  std::optional<std::string> device_name;
+  std::thread decoder;
+  bool running = false;
+  // Set when the output closes, so that a decoder waiting on the network lets go at once.
+  std::shared_ptr<std::atomic<bool>> abort;
+
+  // True when the stream runs afterwards.
+  bool resume();
+  void pause();
+  // Repositions the decoder; the stream runs during the seek so that the callback can confirm it.
+  void seek(std::uint64_t frame, bool resume_after, std::chrono::milliseconds confirm_wait);
+  // Stops and joins the decoder thread, then drops the stream.
+  void close();
+  // Tells the decoder thread to end and waits for it (used by close and by a failed start).
+  void stop_decoder();
+};
+
+}  // namespace nuvra::audio
