@@ -328,3 +328,73 @@ TEST(HttpTrack, ProbesAServedFileAndClosesWithoutWaiting) {
 
 }  // namespace
 }  // namespace nuvra::audio
+
+namespace nuvra::audio {
+namespace {
+
+using namespace testing;
+
+std::string file_text(const std::string& path) {
+  const auto b = read_bytes(path);
+  return std::string(b.begin(), b.end());
+}
+
+std::vector<float> decode_from(OpenedTrack& t, size_t samples) {
+  std::vector<float> got;
+  while (got.size() < samples && t.read_packet() == OpenedTrack::Read::Packet)
+    if (t.decode_packet() == DecodeStatus::Ok) got.insert(got.end(), t.block().begin(), t.block().end());
+  got.resize(std::min(got.size(), samples));
+  return got;
+}
+
+TEST(HttpTrack, SeeksThroughRangedRequests) {
+  const std::string long_path = fixture("long.wav", "sox -n -r 44100 -c 2 -b 16 {out} synth 10 sine 440");
+  const std::string wav = file_text(long_path);
+  TestHttpServer server([&](const HttpRequest& req, size_t) {
+    if (req.path == "/plain.wav") {
+      HttpResponse r;  // no ranges: the stream plays but cannot be sought
+      r.body = wav;
+      return r;
+    }
+    return TestHttpServer::ranged(req, wav);
+  });
+  auto local = open_track(long_path);
+  ASSERT_TRUE(local.ok());
+  ASSERT_TRUE((*local)->seek(400000).ok());
+  const auto expected = decode_from(**local, 4000);
+
+  auto remote = open_track(server.url("/ranged.wav"));
+  ASSERT_TRUE(remote.ok()) << remote.error();
+  ASSERT_TRUE((*remote)->seek(400000).ok());
+  EXPECT_EQ(decode_from(**remote, 4000), expected);
+  const auto ranged = server.requests();
+  ASSERT_GE(ranged.size(), 2u);
+  EXPECT_GT(std::stoull(ranged.back().header("range").value().substr(6)), 1'500'000u);
+  const size_t before_plain = ranged.size();
+
+  auto plain = open_track(server.url("/plain.wav"));
+  ASSERT_TRUE(plain.ok()) << plain.error();
+  EXPECT_EQ((*plain)->info().total_frames, 441000u);
+  decode_from(**plain, 5 * 44100 * 2);
+  EXPECT_FALSE((*plain)->seek(100).ok());  // far behind what is still buffered
+  EXPECT_EQ(server.requests().size(), before_plain + 1);  // nothing re-requested for the plain one
+}
+
+TEST(HttpTrack, LiveStreamHasNoLength) {
+  const std::string mp3 = file_text(sine_mp3());
+  TestHttpServer server([&](const HttpRequest&, size_t) {
+    HttpResponse r;
+    r.body = mp3;
+    r.headers.push_back({"Content-Type", "audio/mpeg"});
+    return r;
+  });
+  auto info = probe_track(server.url("/radio#live"));
+  ASSERT_TRUE(info.ok()) << info.error();
+  EXPECT_EQ(info->codec, "mp3");
+  EXPECT_EQ(info->total_frames, 0u);
+  EXPECT_EQ(info->duration_seconds, 0.0);
+  EXPECT_FALSE(server.requests()[0].header("range").has_value());
+}
+
+}  // namespace
+}  // namespace nuvra::audio

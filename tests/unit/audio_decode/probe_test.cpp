@@ -230,3 +230,29 @@ TEST(Extensions, TableOrder) {
 
 }  // namespace
 }  // namespace nuvra::audio
+
+namespace nuvra::audio {
+namespace {
+
+using namespace testing;
+
+TEST(Probe, DamagedMp3FrameDoesNotEndDecoding) {
+  auto bytes = read_bytes(sine_mp3());
+  ASSERT_GT(bytes.size(), 10000u);
+  for (size_t i = bytes.size() / 2; i < bytes.size() / 2 + 600; ++i) bytes[i] = static_cast<uint8_t>(i * 37);
+  const std::string damaged = (fixture_dir() / "damaged.mp3").string();
+  std::ofstream(damaged, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+
+  auto track = open_track(damaged);
+  ASSERT_TRUE(track.ok()) << track.error();
+  uint64_t frames = 0, last_position = 0;
+  while ((*track)->read_packet() == OpenedTrack::Read::Packet) {
+    last_position = (*track)->packet_position();
+    if ((*track)->decode_packet() == DecodeStatus::Ok) frames += (*track)->block().size() / 2;
+  }
+  EXPECT_GT(last_position, 40000u);  // decoding reached the end of the second
+  EXPECT_GT(frames, 38000u);
+}
+
+}  // namespace
+}  // namespace nuvra::audio
