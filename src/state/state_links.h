@@ -39,13 +39,15 @@ struct EqValues {
 
 struct StateLinks {
   // --- the queue ---
-  std::function<QueueState()> queue;
+  // None when the queue cannot be read: the save then keeps the stored queue.
+  std::function<std::optional<QueueState>()> queue;
   // Replaces the queue; the index survives only when it is below the number of entries.
   std::function<void(std::vector<Entry>, std::optional<std::uint64_t>)> replace_queue;
   // --- the library ---
   // Writes the queue into the active list (dropped when no list is active).
   std::function<void(std::vector<Entry>)> store_playlist;
-  std::function<LibraryState()> library;
+  // None when the library cannot be read: the save then keeps the stored lists.
+  std::function<std::optional<LibraryState>()> library;
   // The restore of the tree, the active id, the id counter, the default list (holding `queue`
   // when the tree is empty) and the favourites, each through the library's own rules.
   std::function<void(const LibraryState& stored, const std::vector<Entry>& queue)> restore_library;

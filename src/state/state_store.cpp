@@ -14,6 +14,7 @@
 #include "settings/language.h"
 #include "settings/settings.h"
 #include "state/capture.h"
+#include "state/feature_links.h"
 #include "state/watchdog.h"
 
 namespace nuvra {
@@ -76,6 +77,7 @@ StateStore& install_state(App& app) {
   store->spawn_thread = [](const std::string& name, std::function<void()> body) {
     return tasks::spawn_thread(name, std::move(body));
   };
+  link_features(app, store->links);
   StateStore& ref = *store;
   app.manage(std::move(store));
   app.manage(std::make_shared<ScreenWatch>());
@@ -137,11 +139,9 @@ void save_state(App& app) {
   std::optional<std::pair<float, float>> levels;
   if (links.volume_balance) levels = links.volume_balance();
   std::optional<QueueState> queue;
-  if (links.queue) {
-    queue = links.queue();
-    // The active list must hold the queue before the library is read below.
-    if (links.store_playlist) links.store_playlist(queue->entries);
-  }
+  if (links.queue) queue = links.queue();
+  // The active list must hold the queue before the library is read below.
+  if (queue && links.store_playlist) links.store_playlist(queue->entries);
 
   // Whatever cannot be read afresh keeps its value from the last saved state.
   Persisted p = load_state(app);
@@ -164,11 +164,12 @@ void save_state(App& app) {
     p.eq_frequencies = std::move(eq.frequencies);
     p.eq_qualities = std::move(eq.qualities);
   }
-  if (links.library) {
-    LibraryState lib = links.library();
-    p.library = std::move(lib.nodes);
-    p.favorites = std::move(lib.favorites);
-    p.active = lib.active;
+  std::optional<LibraryState> lib;
+  if (links.library) lib = links.library();
+  if (lib) {
+    p.library = std::move(lib->nodes);
+    p.favorites = std::move(lib->favorites);
+    p.active = lib->active;
   }
   if (Settings* s = app.try_state<Settings>()) capture_settings(*s, p);
   if (!tube_fullscreen) capture_youtube_web(fw, p);
@@ -190,7 +191,8 @@ void request_state_save(App& app) {
   StateStore* store = app.try_state<StateStore>();
   if (!store) return;
   const StateLinks& links = store->links;
-  if (links.queue && links.store_playlist) links.store_playlist(links.queue().entries);
+  if (links.queue && links.store_playlist)
+    if (auto queue = links.queue()) links.store_playlist(std::move(queue->entries));
   if (store->save_pending.exchange(true)) return;
   App* a = &app;
   bool started = store->spawn_thread &&

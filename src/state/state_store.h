@@ -38,7 +38,8 @@ class StateStore {
   std::function<bool(const std::string& name, std::function<void()> body)> spawn_thread;
 };
 
-// Registers the StateStore and the ScreenWatch, and makes request_save(app) reach request_state_save.
+// Registers the StateStore and the ScreenWatch, links the features the state gathers, and makes
+// request_save(app) reach request_state_save. Called once the features' objects are registered.
 StateStore& install_state(App& app);
 
 // The roaming data folder (created first) joined with "state.json"; none when it cannot be made.

@@ -1,0 +1,98 @@
+#include "state/feature_links.h"
+
+#include "app/core/app.h"
+#include "library/library.h"
+#include "library/library_events.h"
+#include "playlist/playlist.h"
+#include "state/persisted.h"
+#include "state/state_store.h"
+#include "windows/dock.h"
+#include "windows/restore.h"
+
+namespace nuvra {
+namespace {
+
+void link_queue(App& app, StateLinks& links) {
+  links.queue = [&app]() -> std::optional<QueueState> {
+    Playlist* pl = app.try_state<Playlist>();
+    if (!pl) return std::nullopt;
+    auto snap = pl->try_snapshot();
+    if (!snap) return std::nullopt;
+    QueueState q{std::move(snap->entries), std::nullopt};
+    if (snap->current) q.current = *snap->current;
+    return q;
+  };
+  links.replace_queue = [&app](std::vector<Entry> entries, std::optional<std::uint64_t> current) {
+    Playlist* pl = app.try_state<Playlist>();
+    if (!pl) return;
+    std::optional<std::size_t> index;
+    // An index beyond size_t cannot be below the number of entries: no current entry.
+    if (current && *current <= SIZE_MAX) index = static_cast<std::size_t>(*current);
+    pl->replace(std::move(entries), index);
+  };
+}
+
+void link_library(App& app, StateLinks& links) {
+  links.store_playlist = [&app](std::vector<Entry> entries) {
+    if (Library* lib = app.try_state<Library>()) lib->store_playlist(std::move(entries));
+  };
+  links.library = [&app]() -> std::optional<LibraryState> {
+    Library* lib = app.try_state<Library>();
+    if (!lib) return std::nullopt;
+    auto data = lib->contents();
+    if (!data) return std::nullopt;
+    return LibraryState{std::move(data->nodes), std::move(data->favorites), data->active};
+  };
+  links.restore_library = [&app](const LibraryState& stored, const std::vector<Entry>& queue) {
+    if (Library* lib = app.try_state<Library>())
+      lib->restore(stored.nodes, stored.active, stored.favorites, queue);
+  };
+  links.emit_library_changed = [&app] {
+    if (app.try_state<Library>()) emit_library_changed(app);
+  };
+}
+
+// The window code reads remembered layouts and writes the state through the Dock's hooks.
+void link_window_hooks(App& app) {
+  Dock* dock = app.try_state<Dock>();
+  if (!dock) return;
+  dock->hooks.load_layouts = [&app] { return stored_layouts(load_state(app)); };
+  dock->hooks.save_state = [&app] { save_state(app); };
+  dock->hooks.save_before_exit = [&app] { save_before_exit(app); };
+}
+
+void link_windows(App& app, StateLinks& links) {
+  link_window_hooks(app);
+  links.restore_main_position = [&app](const std::optional<MainLayout>& main) {
+    if (app.try_state<Dock>()) restore_main_position(app, main);
+  };
+  links.reopen_windows = [&app](const Persisted& p) {
+    if (app.try_state<Dock>()) restore_windows(app, stored_layouts(p));
+  };
+}
+
+}  // namespace
+
+StoredLayouts stored_layouts(const Persisted& p) {
+  StoredLayouts l;
+  l.main = p.main;
+  l.playlist = p.playlist;
+  l.lyrics = p.lyrics;
+  l.shelf = p.shelf;
+  l.tube = p.tube;
+  l.youtube_web = p.youtube_web;
+  l.about = p.about;
+  l.eq = p.eq;
+  l.turntable = p.turntable;
+  l.eq_open = p.eq_open;
+  l.turntable_open = p.turntable_open;
+  return l;
+}
+
+void link_features(App& app, StateLinks& links) {
+  link_queue(app, links);
+  link_library(app, links);
+  link_windows(app, links);
+}
+
+}  // namespace nuvra
