@@ -2,6 +2,7 @@
 // messages, in how the shown window is placed and in whether the state file is written.
 #include <functional>
 
+#include "library/library_events.h"
 #include "platform/log.h"
 #include "windows/aux_commands.h"
 #include "windows/aux_windows.h"
@@ -54,7 +55,7 @@ bool library_toggle(App& app) {
   return toggle(app, {"library", "nie mogę schować zbioru list: ", "nie mogę pokazać zbioru list: ",
                       [](App& a, const std::string& l) {
                         place_library(a, l);
-                        if (auto& changed = a.state<Dock>().hooks.library_changed) changed();
+                        emit_library_changed(a);
                       }});
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// What the window code needs from features that build on it (the state file, skins, the library).
+// What the window code needs from features that build on it (the state file, skins).
 // Those features set the hooks at start-up, before the event loop runs; an unset hook does nothing
 // (or gives the empty answer noted), so the windows work before the features behind them exist.
 #include <functional>
@@ -17,10 +17,9 @@ struct WindowHooks {
   // The single final save of the program: does the save only when no other exit path has done it.
   // The close request of `main` calls it and then ends the event loop with code 0.
   std::function<void()> save_before_exit;
-  // Applies the active skin's window effects to a newly created auxiliary window.
+  // Applies the active skin's window effects to a newly created auxiliary window. Called on the
+  // creating command's thread, which need not be the main thread.
   std::function<void(const std::string& label)> apply_skin_effects;
-  // Broadcasts the library view (the library window shows it as soon as it opens).
-  std::function<void()> library_changed;
 };
 
 }  // namespace nuvra

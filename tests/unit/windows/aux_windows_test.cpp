@@ -124,10 +124,10 @@ TEST_F(AuxWindows, CassetteAndTurntableArePlacedOnlyOnTheirFirstShow) {
 }
 
 TEST_F(AuxWindows, LibraryToggleAnnouncesTheLibrary) {
+  library_toggle(app);
+  library_toggle(app);
   int changed = 0;
-  dock->hooks.library_changed = [&] { ++changed; };
-  library_toggle(app);
-  library_toggle(app);
+  for (const auto& e : fw.emitted()) changed += e.event == "library:changed";
   EXPECT_EQ(changed, 1);
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/core/app.h"
+#include "library/library.h"
 #include "platform/fake/fake_framework.h"
 #include "platform/log.h"
 #include "windows/dock.h"
@@ -52,6 +53,7 @@ class WindowsTest : public ::testing::Test {
  protected:
   WindowsTest() : app(fw) {
     app.manage(dock);
+    app.manage(std::make_shared<Library>());
     dock->hooks.load_layouts = [this] {
       ++loads;
       return stored;
