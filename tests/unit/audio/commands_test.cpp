@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include "audio/commands.h"
+#include "audio/engine/engine.h"
+#include "audio/output/fake_host.h"
+#include "common/json_writer.h"
+#include "platform/fake/fake_framework.h"
+#include "settings/settings.h"
+
+using namespace nuvra;
+using audio::Engine;
+
+namespace {
+struct CommandRig {
+  platform::FakeFramework fw;
+  App app{fw};
+  CommandTable table;
+  std::shared_ptr<Engine> engine;
+  std::shared_ptr<Settings> settings = std::make_shared<Settings>();
+  int saves = 0;
+
+  CommandRig() {
+    register_audio_commands(table);
+    audio::EngineOptions opt;
+    opt.host = std::make_shared<audio::output::FakeHost>();
+    engine = *Engine::create(opt);
+    app.manage(engine);
+    app.manage(settings);
+    app.request_save_hook = [this] { ++saves; };
+  }
+  Answer call(const std::string& name, Json args = Json::object()) {
+    Call c(app, name, "main", std::move(args));
+    const Handler* h = table.find(name);
+    EXPECT_TRUE(h) << name;
+    return h ? (*h)(c) : Answer::failure("no handler");
+  }
+  std::string text(const Answer& a) { return *write_json(a.value, JsonStyle::Compact); }
+};
+}  // namespace
+
+TEST(AudioCommands, VolumeAndBalanceAreLimitedToUnitRange) {
+  CommandRig rig;
+  struct Case {
+    const char* command;
+    double value;
+    float stored;
+  } cases[] = {{"audio_set_volume", 1.7, 1.0f},  {"audio_set_volume", -0.2, 0.0f},
+               {"audio_set_volume", 0.25, 0.25f}, {"audio_set_balance", 0.5, 0.5f},
+               {"audio_set_balance", 9, 1.0f},    {"audio_set_balance", -1, 0.0f}};
+  for (const auto& c : cases) {
+    auto a = rig.call(c.command, {{"value", c.value}});
+    ASSERT_TRUE(a.ok) << a.error;
+    EXPECT_TRUE(a.value.is_null());
+    auto& sh = *rig.engine->shared();
+    EXPECT_EQ(std::string(c.command) == "audio_set_volume" ? sh.volume.load() : sh.balance.load(), c.stored);
+  }
+}
+
+TEST(AudioCommands, StateBeforeAnyTrack) {
+  CommandRig rig;
+  rig.engine->shared()->volume.store(0.8f);
+  EXPECT_EQ(rig.text(rig.call("audio_state")),
+            "{\"position\":0.0,\"duration\":0.0,\"playing\":false,\"finished\":false,\"volume\":0.8,"
+            "\"balance\":0.5,\"sample_rate\":0,\"source_rate\":0,\"channels\":0,\"underruns\":0,"
+            "\"transparent\":false}");
+}
+
+TEST(AudioCommands, MistypedArgumentsNeverReachTheEngine) {
+  CommandRig rig;
+  auto a = rig.call("audio_seek", {{"seconds", "5"}});
+  EXPECT_FALSE(a.ok);
+  EXPECT_NE(a.error.find("seconds"), std::string::npos);
+  EXPECT_FALSE(rig.call("audio_set_volume", {{"value", true}}).ok);
+  EXPECT_FALSE(rig.call("eq_set", {{"preamp", 0}, {"bands", {1, "x"}}, {"frequencies", Json::array()},
+                                   {"qualities", Json::array()}})
+                   .ok);
+  EXPECT_EQ(rig.engine->shared()->volume.load(), 1.0f);
+  EXPECT_EQ(rig.engine->shared()->eq.gain(0), 0.0f);
+  EXPECT_TRUE(rig.call("audio_seek", {{"seconds", -5}}).ok);
+}
+
+TEST(AudioCommands, SwitchesStoreInSettingsAndEngineAndAskForASave) {
+  CommandRig rig;
+  auto& sh = *rig.engine->shared();
+  sh.silent_frames = 999;
+  auto a = rig.call("skip_silence_set", {{"value", false}});
+  EXPECT_EQ(a.value, Json(false));
+  EXPECT_FALSE(rig.settings->skip_silence.load());
+  EXPECT_FALSE(sh.skip_silence.load());
+  EXPECT_EQ(sh.silent_frames.load(), 0u);
+  EXPECT_EQ(rig.call("skip_silence").value, Json(false));
+
+  sh.level_gain.store(0.5f);
+  EXPECT_EQ(rig.call("level_match_set", {{"value", true}}).value, Json(true));
+  EXPECT_EQ(sh.level_gain.load(), 0.5f) << "switching on waits for a scan";
+  EXPECT_EQ(rig.call("level_match_set", {{"value", false}}).value, Json(false));
+  EXPECT_EQ(sh.level_gain.load(), 1.0f);
+  EXPECT_EQ(rig.call("level_match").value, Json(false));
+  EXPECT_EQ(rig.saves, 3);
+}
+
+TEST(AudioCommands, EqualiserCommands) {
+  CommandRig rig;
+  EXPECT_TRUE(rig.call("eq_state").value.is_null()) << "null until the state file was applied";
+  rig.settings->restored = true;
+  ASSERT_TRUE(rig.call("eq_set", {{"preamp", 2}, {"bands", {3, 4, 5}}, {"frequencies", Json::array()},
+                                  {"qualities", Json::array()}})
+                  .ok);
+  EXPECT_EQ(rig.saves, 0) << "eq_set alone never saves";
+  EXPECT_EQ(rig.call("eq_on_set", {{"value", true}}).value, Json(true));
+  EXPECT_EQ(rig.saves, 1);
+  auto state = rig.call("eq_state").value;
+  EXPECT_EQ(state["on"], Json(true));
+  EXPECT_EQ(state["preamp"], Json(2.0));
+  EXPECT_EQ(state["gains"][2], Json(5.0));
+  EXPECT_EQ(state["gains"][3], Json(0.0));
+}
+
+TEST(AudioCommands, ExtensionsAndIdleViews) {
+  CommandRig rig;
+  auto ext = rig.call("audio_extensions").value;
+  ASSERT_EQ(ext.size(), 26u);
+  EXPECT_EQ(ext.front(), "mp3");
+  EXPECT_EQ(ext.back(), "m4v");
+  auto spectrum = rig.call("audio_spectrum").value;
+  ASSERT_EQ(spectrum.size(), 24u);
+  for (auto& v : spectrum) EXPECT_EQ(v, Json(0.0));
+  EXPECT_EQ(rig.call("audio_waveform").value.size(), 128u);
+  EXPECT_EQ(rig.call("audio_mood").value, Json(0.0));
+  EXPECT_TRUE(rig.call("audio_unlisten").ok);
+}

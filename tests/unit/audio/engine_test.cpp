@@ -1,0 +1,310 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "audio/engine/engine.h"
+#include "audio/output/fake_host.h"
+#include "wav_fixture.h"
+
+using namespace nuvra;
+using namespace nuvra::audio;
+using output::FakeHost;
+using output::SampleFormat;
+
+namespace {
+
+// Waits for a condition the engine's threads bring about, pumping device periods meanwhile. The
+// bound only keeps a broken engine from hanging the run.
+bool eventually(FakeHost& host, const std::function<bool()>& done, std::size_t frames = 256) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < until) {
+    if (done()) return true;
+    if (frames) host.pump(frames);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return done();
+}
+
+struct EngineRig {
+  std::shared_ptr<FakeHost> host = std::make_shared<FakeHost>();
+  std::shared_ptr<Engine> engine;
+  std::atomic<int> decoders_running{0};
+
+  explicit EngineRig(EngineOptions opt = {}) {
+    host->add_device("a", FakeHost::server_device("nuvra_a", 48000));
+    host->add_device("b", FakeHost::server_device("nuvra_b", 44100));
+    host->set_default("a");
+    opt.host = host;
+    opt.device_watch = std::chrono::milliseconds(10);
+    if (!opt.start_decoder)
+      opt.start_decoder = [this](std::function<void()> body) -> Result<std::thread> {
+        ++decoders_running;
+        return std::thread([this, body = std::move(body)] {
+          body();
+          --decoders_running;
+        });
+      };
+    auto e = Engine::create(opt);
+    EXPECT_TRUE(e) << (e ? "" : e.error());
+    engine = *e;
+  }
+  EngineShared& sh() { return *engine->shared(); }
+  std::optional<FakeHost::StreamInfo> output_stream() {
+    for (auto& s : host->streams())
+      if (!s.loopback) return s;
+    return std::nullopt;
+  }
+  void send(AudioCommand c) { ASSERT_TRUE(engine->send(std::move(c))); }
+};
+
+const std::string& tone48() {
+  static std::string p = fixtures::write_tone("tone48.wav", 48000, 2, 2.0);
+  return p;
+}
+
+}  // namespace
+
+TEST(Engine, TransportWithoutATrackChangesOnlyFlags) {
+  EngineRig rig;
+  auto s = rig.engine->snapshot();
+  EXPECT_EQ(s.position, 0);
+  EXPECT_EQ(s.duration, 0);
+  EXPECT_FALSE(s.playing);
+  EXPECT_EQ(s.sample_rate, 0u);
+  EXPECT_FALSE(s.transparent);
+  rig.sh().analysis[5].store(0.5f);
+  rig.send(cmd::Play{});
+  rig.send(cmd::Seek{3.0});
+  rig.send(cmd::Stop{});
+  EXPECT_TRUE(eventually(*rig.host, [&] { return rig.sh().analysis[5].load() == 0.0f; }, 0));
+  EXPECT_FALSE(rig.sh().playing.load()) << "Play without a track leaves playing off";
+  EXPECT_EQ(rig.host->outputs_built(), 0);
+}
+
+TEST(Engine, LoadPlayPauseAndThePlayedSamples) {
+  EngineRig rig;
+  auto info = rig.engine->load(tone48());
+  ASSERT_TRUE(info) << info.error();
+  EXPECT_EQ(info->sample_rate, 48000u);
+  EXPECT_EQ(info->channels, 2);
+  EXPECT_EQ(info->total_frames, 96000u);
+  auto st = rig.output_stream();
+  ASSERT_TRUE(st);
+  EXPECT_EQ(st->device, "a");
+  EXPECT_FALSE(st->running) << "a loaded track waits for Play";
+  EXPECT_EQ(st->params.format, SampleFormat::F32);
+  EXPECT_EQ(st->params.buffer_frames, 2400u);
+  EXPECT_TRUE(rig.engine->snapshot().transparent);
+  EXPECT_EQ(rig.engine->snapshot().duration, 2.0);
+
+  rig.send(cmd::Play{});
+  ASSERT_TRUE(eventually(*rig.host, [&] { return rig.sh().playing.load() && rig.output_stream()->running; }, 0));
+  auto out = rig.host->pump(480);
+  ASSERT_EQ(out.size(), 960u);
+  for (std::size_t i = 0; i < 480; ++i) {
+    const float expected = 0.5f * static_cast<float>(std::sin(2.0 * M_PI * 1000.0 * i / 48000));
+    ASSERT_NEAR(out[2 * i], expected, 1e-6) << i;
+    ASSERT_NEAR(out[2 * i + 1], expected, 1e-6) << i;
+  }
+  EXPECT_NEAR(rig.engine->snapshot().position, 0.01, 1e-9);
+  EXPECT_EQ(rig.sh().underruns.load(), 0u);
+
+  rig.send(cmd::Pause{});
+  ASSERT_TRUE(eventually(*rig.host, [&] { return !rig.output_stream()->running; }, 0));
+  EXPECT_FALSE(rig.sh().playing.load());
+}
+
+TEST(Engine, TrackPlaysToItsEndAndFinishes) {
+  EngineRig rig;
+  auto path = fixtures::write_tone("short.wav", 48000, 2, 0.1);
+  ASSERT_TRUE(rig.engine->load(path));
+  rig.send(cmd::Play{});
+  ASSERT_TRUE(eventually(*rig.host, [&] { return rig.sh().finished.load(); }, 1024));
+  EXPECT_FALSE(rig.sh().playing.load());
+  EXPECT_EQ(rig.sh().played_frames.load(), 4800u);
+  EXPECT_EQ(rig.sh().underruns.load(), 0u);
+  // Play again after the end: the flag is cleared, the position stays at the end until a seek.
+  rig.send(cmd::Seek{0.0});
+  ASSERT_TRUE(eventually(*rig.host, [&] { return !rig.sh().finished.load() && rig.sh().played_frames == 0; }));
+}
+
+TEST(Engine, SeeksAreLimitedToTheTrackAndKeepThePauseState) {
+  EngineRig rig;
+  ASSERT_TRUE(rig.engine->load(tone48()));
+  struct Case {
+    double seconds;
+    std::uint64_t frame;
+  } cases[] = {{1.5, 72000}, {-5, 0}, {NAN, 0}, {100, 96000}};
+  for (const auto& c : cases) {
+    rig.send(cmd::Seek{c.seconds});
+    ASSERT_TRUE(eventually(*rig.host, [&] {
+      return rig.sh().base_frame.load() == c.frame && rig.sh().seek_ack == rig.sh().seek_generation &&
+             !rig.output_stream()->running;
+    })) << c.seconds;
+    EXPECT_FALSE(rig.sh().playing.load());
+  }
+  // From the end Play would finish at once; start from the top instead.
+  rig.send(cmd::Seek{0.0});
+  rig.send(cmd::Play{});
+  rig.send(cmd::Seek{0.5});
+  ASSERT_TRUE(eventually(*rig.host, [&] { return rig.sh().base_frame.load() == 24000; }));
+  EXPECT_TRUE(rig.output_stream()->running) << "a seek while playing keeps the stream running";
+  EXPECT_TRUE(rig.sh().playing.load());
+}
+
+TEST(Engine, FollowsTheDefaultDeviceAtTheSamePosition) {
+  EngineRig rig;
+  ASSERT_TRUE(rig.engine->load(tone48()));
+  rig.send(cmd::Play{});
+  ASSERT_TRUE(eventually(*rig.host, [&] { return rig.sh().played_frames.load() >= 24000; }, 2400));
+  const double before = rig.engine->snapshot().position;
+
+  rig.host->set_default("b");
+  ASSERT_TRUE(eventually(*rig.host, [&] {
+    auto s = rig.output_stream();
+    return s && s->device == "b" && rig.sh().playing.load() && rig.sh().base_frame.load() > 0;
+  }, 0));
+  auto s = rig.engine->snapshot();
+  EXPECT_EQ(s.sample_rate, 44100u);
+  EXPECT_EQ(s.source_rate, 48000u);
+  EXPECT_FALSE(s.transparent) << "played through the rate converter";
+  EXPECT_NEAR(s.position, before, 0.06);
+  EXPECT_TRUE(s.playing);
+  EXPECT_EQ(rig.host->streams().size(), 1u) << "the old stream is gone";
+}
+
+TEST(Engine, StreamErrorReopensOnTheSameDeviceButNotAfterTheEnd) {
+  EngineRig rig;
+  ASSERT_TRUE(rig.engine->load(tone48()));
+  const int built = rig.host->outputs_built();
+  rig.host->fail_streams(output::StreamErrorKind::DeviceGone, "odłączone");
+  ASSERT_TRUE(eventually(*rig.host, [&] {
+    return rig.host->outputs_built() == built + 1 && !rig.output_stream()->running;
+  }));
+  EXPECT_EQ(rig.output_stream()->device, "a");
+  EXPECT_FALSE(rig.output_stream()->running) << "a paused track stays paused";
+
+  // A track that has ended is not moved.
+  rig.sh().finished = true;
+  rig.host->set_default("b");
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(rig.output_stream()->device, "a");
+}
+
+TEST(Engine, LoadFailuresLeaveNoOutputAndNoDecoderThread) {
+  struct Case {
+    const char* name;
+    std::function<void(FakeHost&)> script;
+    bool decoder_fails;
+    std::string error_prefix;
+  } cases[] = {
+      {"no default device", [](FakeHost& h) { h.set_default(std::nullopt); }, false,
+       "brak domyślnego urządzenia wyjściowego"},
+      {"stream not built",
+       [](FakeHost& h) {
+         auto d = FakeHost::server_device("nuvra_a", 48000);
+         d.build_error = "zajęte";
+         h.update_device("a", d);
+       },
+       false, "nie mogę otworzyć strumienia audio: zajęte"},
+      {"stream not started",
+       [](FakeHost& h) {
+         auto d = FakeHost::server_device("nuvra_a", 48000);
+         d.play_error = "odmowa";
+         h.update_device("a", d);
+       },
+       false, "nie mogę wystartować strumienia audio: odmowa"},
+      {"no stereo configuration",
+       [](FakeHost& h) { h.update_device("a", FakeHost::server_device("nuvra_a", 48000, 6)); }, false,
+       "urządzenie nie przyjmuje dźwięku w 2 kanałach ani w żadnej częstotliwości"},
+      {"configurations unreadable",
+       [](FakeHost& h) {
+         auto d = FakeHost::server_device("nuvra_a", 48000);
+         d.configs_error = "cisza";
+         h.update_device("a", d);
+       },
+       false, "nie mogę odczytać możliwości urządzenia: cisza"},
+      {"decoder thread refused", [](FakeHost&) {}, true, "nie mogę uruchomić wątku dekodera: brak zasobów"},
+      {"missing file", [](FakeHost&) {}, false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EngineOptions opt;
+    if (c.decoder_fails)
+      opt.start_decoder = [](std::function<void()>) -> Result<std::thread> { return fail("brak zasobów"); };
+    EngineRig rig(opt);
+    c.script(*rig.host);
+    auto r = rig.engine->load(c.error_prefix.empty() ? "/nonexistent/x.wav" : tone48());
+    ASSERT_FALSE(r);
+    if (!c.error_prefix.empty()) {
+      EXPECT_EQ(r.error(), c.error_prefix);
+    }
+    EXPECT_EQ(rig.decoders_running.load(), 0) << "the track's decoder thread was stopped and joined";
+    EXPECT_FALSE(rig.output_stream());
+    rig.send(cmd::Play{});
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(rig.sh().playing.load());
+  }
+}
+
+TEST(Engine, LoadAnsweredTooLateStillLoads) {
+  EngineOptions opt;
+  opt.load_timeout = std::chrono::milliseconds(0);
+  EngineRig rig(opt);
+  auto r = rig.engine->load(tone48());
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "otwieranie pliku nie zakończyło się w czasie");
+  EXPECT_TRUE(eventually(*rig.host, [&] { return rig.output_stream().has_value(); }, 0));
+}
+
+TEST(Engine, MonoTrackIsSpreadOverTwoChannels) {
+  EngineRig rig;
+  auto path = fixtures::write_tone("mono.wav", 48000, 1, 0.5);
+  ASSERT_TRUE(rig.engine->load(path));
+  auto st = rig.output_stream();
+  ASSERT_TRUE(st);
+  EXPECT_EQ(st->params.channels, 2);
+  EXPECT_FALSE(rig.sh().native.load());
+  rig.send(cmd::Play{});
+  ASSERT_TRUE(eventually(*rig.host, [&] { return rig.output_stream()->running; }, 0));
+  auto out = rig.host->pump(100);
+  for (std::size_t i = 0; i < 100; ++i) EXPECT_EQ(out[2 * i], out[2 * i + 1]);
+}
+
+TEST(Engine, ForcedOutputRateOpensThatRate) {
+  EngineRig rig;
+  auto dev = FakeHost::server_device("nuvra_a", 44100);
+  dev.configs.push_back({2, 48000, 48000, SampleFormat::F32, std::nullopt});
+  rig.host->update_device("a", dev);
+  auto path = fixtures::write_tone("tone44.wav", 44100, 2, 0.5);
+  struct Case {
+    const char* value;
+    std::uint32_t rate;
+  } cases[] = {{"48000", 48000}, {"+48000", 48000}, {"48k", 44100}, {"", 44100}, {"4294967296", 44100}};
+  for (const auto& c : cases) {
+    setenv("NUVRA_OUTPUT_RATE", c.value, 1);
+    ASSERT_TRUE(rig.engine->load(path));
+    EXPECT_EQ(rig.sh().sample_rate.load(), c.rate) << c.value;
+    EXPECT_EQ(rig.sh().native.load(), c.rate == 44100) << c.value;
+  }
+  unsetenv("NUVRA_OUTPUT_RATE");
+}
+
+TEST(Engine, LoadEmptiesTheStemSlotAndANewTrackResetsTheScanResults) {
+  EngineRig rig;
+  struct Silent : StemSource {
+    void read(std::uint64_t, std::size_t, std::span<float> b) override { std::fill(b.begin(), b.end(), 0.0f); }
+    std::optional<std::chrono::duration<double>> max_lead() const override { return std::nullopt; }
+  };
+  rig.engine->set_stems(std::make_shared<Silent>());
+  rig.sh().level_gain.store(0.5f);
+  rig.sh().silence_frame = 1234;
+  const auto generation = rig.sh().track_generation.load();
+  ASSERT_TRUE(rig.engine->load(tone48()));
+  EXPECT_FALSE(rig.sh().stem_source());
+  EXPECT_EQ(rig.sh().level_gain.load(), 1.0f);
+  EXPECT_EQ(rig.sh().silence_frame.load(), 0u);
+  EXPECT_EQ(rig.sh().track_generation.load(), generation + 1);
+}
