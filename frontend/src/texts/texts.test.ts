@@ -1,0 +1,185 @@
+import { describe, expect, it } from 'vitest'
+import { LANGUAGES, TEXT_TABLES, isPolish, textsFor, type UiTexts } from '.'
+
+type Entry = string | string[] | ((...args: never[]) => string)
+
+function entries(table: object, prefix = ''): Array<[string, Entry]> {
+  return Object.entries(table).flatMap(([key, value]): Array<[string, Entry]> => {
+    const path = prefix ? `${prefix}.${key}` : key
+    if (typeof value === 'object' && value !== null && !Array.isArray(value)) return entries(value, path)
+    return [[path, value as Entry]]
+  })
+}
+
+const lookup = (table: UiTexts, path: string): unknown =>
+  path.split('.').reduce<unknown>((node, key) => (node as Record<string, unknown>)[key], table)
+
+const polishKeys = entries(TEXT_TABLES.pl).map(([path]) => path)
+
+describe('text tables', () => {
+  it('are the thirteen languages in order', () => {
+    expect(Object.keys(TEXT_TABLES)).toEqual([...LANGUAGES])
+  })
+
+  it('has 376 entries in the Polish table', () => {
+    expect(polishKeys).toHaveLength(376)
+  })
+
+  it.each(LANGUAGES)('%s has the same keys in the same order, every entry filled', (code) => {
+    const table = entries(TEXT_TABLES[code])
+    expect(table.map(([path]) => path)).toEqual(polishKeys)
+    for (const [path, value] of table) {
+      const kind = typeof lookup(TEXT_TABLES.pl, path)
+      expect(typeof value, path).toBe(kind)
+      if (typeof value === 'string') expect(value.trim(), `${code} ${path}`).not.toBe('')
+      if (typeof value === 'function') expect(value.length, path).toBe((lookup(TEXT_TABLES.pl, path) as () => string).length)
+    }
+    expect(TEXT_TABLES[code].library.perks).toHaveLength(4)
+  })
+
+  it('shows the Polish cassette label in Silesian', () => {
+    expect(TEXT_TABLES.szl.cassette.print).toBe(TEXT_TABLES.pl.cassette.print)
+  })
+
+  it.each([
+    'playlist.title:PLAYLIST',
+    'library.title:PLAYLISTS',
+    'player.shuffle:SHUFFLE',
+    'player.repeat:REPEAT',
+    'library.youtube:youtube',
+    'screen.crt:CRT',
+    'eq.on:ON',
+    'eq.preampShort:PRE',
+    'eq.parametersResetShort:RESET',
+    'lyrics.sources.lrclib:LRCLIB',
+    'spotify.title:SPOTIFY',
+    'spotify.clientId:Client ID',
+    'sources.tabs.audius:audius',
+    'sources.tabs.jamendo:jamendo',
+    'sources.tabs.archive:archive',
+    'options.polish:Polski',
+    'options.english:English',
+    'options.silesian:Ślōnski',
+  ])('keeps %s the same in every language', (spec) => {
+    const [path, text] = spec.split(/:(.*)/s)
+    for (const code of LANGUAGES) expect(lookup(TEXT_TABLES[code], path), code).toBe(text)
+  })
+})
+
+describe('given texts', () => {
+  // [path, Polish, English]
+  const given: Array<[string, string, string]> = [
+    ['window.menu', 'Menu programu', 'Program menu'],
+    ['window.minimize', 'Minimalizuj', 'Minimise'],
+    ['window.maximize', 'Maksymalizuj', 'Maximise'],
+    ['window.maximizeOff', 'Maksymalizuj (nieaktywne)', 'Maximise (disabled)'],
+    ['window.close', 'Zamknij', 'Close'],
+    ['window.options', 'Opcje', 'Options'],
+    ['window.skins', 'Skórki', 'Skins'],
+    ['window.addons', 'Dodatki', 'Add-ons'],
+    ['window.visuals', 'Wizualizacje', 'Visualisations'],
+    ['window.windows', 'Okna', 'Windows'],
+    ['window.exit', 'Zamknij program', 'Exit'],
+    ['player.equalizer', 'Korektor (Alt+G)', 'Equaliser (Alt+G)'],
+    ['playlist.addFiles', 'Dodaj pliki (Insert)', 'Add files (Insert)'],
+    ['playlist.addFolder', 'Dodaj cały katalog (Shift+Insert)', 'Add a whole folder (Shift+Insert)'],
+    ['library.newListTip', 'Nowa lista (Insert)', 'New list (Insert)'],
+    ['library.rename', 'Zmień nazwę (F2)', 'Rename (F2)'],
+    ['library.sublist', 'Nowa podlista zaznaczonej (Shift+Insert)', 'New sublist of the selected one (Shift+Insert)'],
+    ['library.remove', 'Usuń listę (Delete)', 'Delete list (Delete)'],
+    ['screen.previous', 'Poprzednia wizualizacja (←)', 'Previous visualisation (←)'],
+    ['screen.next', 'Następna wizualizacja (→)', 'Next visualisation (→)'],
+    ['screen.fullscreen', 'Pełny ekran (F)', 'Full screen (F)'],
+    ['screen.exitFullscreen', 'Wyjdź z pełnego ekranu (Esc)', 'Leave full screen (Esc)'],
+    ['player.cutBadTime', 'Wpisz czas jako MM:SS albo GG:MM:SS', 'Enter time as MM:SS or HH:MM:SS'],
+    ['eq.title', 'KOREKTOR', 'EQUALISER'],
+    ['turntable.title', 'GRAMOFON', 'TURNTABLE'],
+    ['cassette.title', 'KASETA', 'CASSETTE'],
+    ['lyrics.title', 'TEKST', 'LYRICS'],
+    ['screen.title', 'EKRAN', 'SCREEN'],
+    ['options.title', 'OPCJE', 'OPTIONS'],
+    ['player.screenHung', 'EKRAN SIĘ ZAWIESIŁ — ZAMKNIĘTO', 'SCREEN HUNG — CLOSED'],
+    ['player.handoffDone', 'GRA DALEJ NA TELEFONIE', 'NOW PLAYING ON THE PHONE'],
+    ['player.unsupported', 'PLIK NIEOBSŁUGIWANY', 'UNSUPPORTED FILE'],
+    ['turntable.speed', '33⅓ RPM', '33⅓ RPM'],
+  ]
+
+  it.each(given)('%s', (path, polish, english) => {
+    expect(lookup(TEXT_TABLES.pl, path)).toBe(polish)
+    expect(lookup(TEXT_TABLES.en, path)).toBe(english)
+  })
+
+  it.each([
+    ['pl', 'Gdy przeglądanie nie zdąży, zadziała zapasowa reguła 12 sekund ciszy.'],
+    ['en', 'If the scan does not finish in time, a fallback rule of 12 seconds of silence applies.'],
+  ] as const)('ends the %s silence hint with the fallback rule', (code, ending) => {
+    expect(TEXT_TABLES[code].options.skipSilenceHint.endsWith(ending)).toBe(true)
+  })
+
+  it.each(LANGUAGES)('%s names the program and the loudness standard', (code) => {
+    const t = TEXT_TABLES[code]
+    expect(t.options.levelMatchHint).toContain('EBU R128')
+    for (const text of [t.options.levelMatchHint, t.options.skipSilenceHint, t.library.perksNote]) {
+      expect(text).toContain('Nuvra')
+    }
+    expect(t.playlist.phoneHint).toContain('Nuvra mobile')
+  })
+
+  it('starts the open button with OTWÓRZ in Polish and OPEN in English', () => {
+    expect(TEXT_TABLES.pl.options.addonsOpen).toMatch(/^OTWÓRZ \S+$/)
+    expect(TEXT_TABLES.en.options.addonsOpen).toMatch(/^OPEN \S+$/)
+    expect(TEXT_TABLES.en.options.addonsOpen).toBe(TEXT_TABLES.en.options.addonsOpen.toUpperCase())
+  })
+})
+
+describe('function entries', () => {
+  const { pl, en } = TEXT_TABLES
+  it.each([
+    [pl.player.installed('Neon'), 'ZAINSTALOWANO: Neon'],
+    [en.player.installed('Neon'), 'INSTALLED: Neon'],
+    [pl.playlist.phoneList('Rano'), 'Lista: Rano'],
+    [en.playlist.phoneList('Rano'), 'Playlist: Rano'],
+    [pl.playlist.phoneCount(12, 0), 'Pozycji do przeniesienia: 12'],
+    [pl.playlist.phoneCount(12, 2), 'Pozycji do przeniesienia: 12 (pominięte: 2 — brak pliku na dysku)'],
+    [en.playlist.phoneCount(12, 0), 'Items to send: 12'],
+    [en.playlist.phoneCount(12, 2), 'Items to send: 12 (skipped: 2 — file missing on disk)'],
+    [pl.library.removeAsk('Jazz', false), 'Usunąć „Jazz"?'],
+    [pl.library.removeAsk('Jazz', true), 'Usunąć „Jazz" wraz z podlistami?'],
+    [en.library.removeAsk('Jazz', false), 'Delete “Jazz”?'],
+    [en.library.removeAsk('Jazz', true), 'Delete “Jazz” along with its sublists?'],
+    [pl.screen.error(150), 'Odtwarzacz YouTube zgłosił błąd (150).'],
+    [en.screen.error(150), 'The YouTube player reported an error (150).'],
+    [pl.skins.installed('Neon'), 'Zainstalowano skórkę „Neon”.'],
+    [en.skins.installed('Neon'), 'Installed the skin “Neon”.'],
+    [pl.skins.removed('Neon'), 'Usunięto skórkę „Neon”.'],
+    [en.skins.removed('Neon'), 'Removed the skin “Neon”.'],
+    [pl.skins.failed('brak pliku'), 'Nie udało się: brak pliku'],
+    [en.skins.failed('no file'), 'Failed: no file'],
+  ])('gives %j', (actual, expected) => {
+    expect(actual).toBe(expected)
+  })
+
+  it.each(LANGUAGES)('%s shows the skipped count only when something was skipped', (code) => {
+    const t = TEXT_TABLES[code]
+    expect(t.playlist.phoneCount(7, 0)).not.toContain('0')
+    expect(t.playlist.phoneCount(7, 3)).toContain('3')
+    expect(t.playlist.phoneCount(7, 3).startsWith(t.playlist.phoneCount(7, 0))).toBe(true)
+  })
+})
+
+describe('language helpers', () => {
+  it.each([
+    ['pl', true],
+    ['szl', true],
+    ['en', false],
+    ['PL', false],
+    ['de', false],
+  ] as const)('isPolish(%s) is %s', (code, polish) => {
+    expect(isPolish(code)).toBe(polish)
+  })
+
+  it('picks the table of a code exactly', () => {
+    expect(textsFor('pt-BR')).toBe(TEXT_TABLES['pt-BR'])
+    expect(textsFor('zh-TW')).toBe(TEXT_TABLES['zh-TW'])
+  })
+})
