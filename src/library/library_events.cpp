@@ -6,7 +6,7 @@
 namespace nuvra {
 
 void broadcast_library_view(App& app, const LibraryView& view) {
-  broadcast(app, "library:changed", to_json(view), "nie mogę rozgłosić zmiany zbioru list: ",
+  broadcast_logged(app, "library:changed", to_json(view), "nie mogę rozgłosić zmiany zbioru list: ",
             kLibraryLog);
 }
 

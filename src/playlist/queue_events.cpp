@@ -4,7 +4,7 @@
 
 namespace nuvra {
 
-void broadcast(App& app, const std::string& event, const Json& payload, const std::string& failure_text,
+void broadcast_logged(App& app, const std::string& event, const Json& payload, const std::string& failure_text,
                const char* log_target) {
   std::string text;
   try {
@@ -19,7 +19,7 @@ void broadcast(App& app, const std::string& event, const Json& payload, const st
 
 namespace {
 void send_changed(App& app, const PlaylistSnapshot& s) {
-  broadcast(app, "playlist:changed", to_json(s), "nie mogę rozgłosić zmiany listy: ", kPlaylistLog);
+  broadcast_logged(app, "playlist:changed", to_json(s), "nie mogę rozgłosić zmiany listy: ", kPlaylistLog);
 }
 }  // namespace
 
@@ -46,19 +46,19 @@ void emit_playlist_snapshot(App& app, const PlaylistSnapshot& snapshot) { send_c
 
 void emit_playlist_rejected(App& app, std::size_t count) {
   if (count == 0) return;
-  broadcast(app, "playlist:rejected", Json(static_cast<std::uint64_t>(count)),
+  broadcast_logged(app, "playlist:rejected", Json(static_cast<std::uint64_t>(count)),
             "nie mogę zgłosić nieobsługiwanych plików: ", kPlaylistLog);
 }
 
 PlaylistSnapshot emit_playlist_move(App& app, MoveResult move) {
   if (!move.snapshot) return app.state<Playlist>().snapshot();
-  broadcast(app, "playlist:current", to_json(current_of(*move.snapshot)),
+  broadcast_logged(app, "playlist:current", to_json(current_of(*move.snapshot)),
             "nie mogę rozgłosić wskazanej pozycji: ", kPlaylistLog);
   request_save(app);
   if (!move.chosen)
     log::info(kPlaylistLog, "nie ma dokąd przeskoczyć");
   else
-    broadcast(app, "playlist:play", to_json(*move.chosen), "nie mogę poprosić o odtworzenie: ",
+    broadcast_logged(app, "playlist:play", to_json(*move.chosen), "nie mogę poprosić o odtworzenie: ",
               kPlaylistLog);
   return std::move(*move.snapshot);
 }

@@ -15,7 +15,7 @@ inline constexpr const char* kPlaylistLog = "nuvra_lib::playlist";
 
 // Broadcasts an event; when its payload cannot be sent, logs `failure_text` followed by the cause
 // at warning level under `log_target`.
-void broadcast(App& app, const std::string& event, const Json& payload, const std::string& failure_text,
+void broadcast_logged(App& app, const std::string& event, const Json& payload, const std::string& failure_text,
                const char* log_target);
 
 // Appends, broadcasts `playlist:changed` with the snapshot of the append, then asks for a save.

@@ -97,6 +97,16 @@ TEST_F(PlaylistTest, APoisonedQueueIsEmptyForEveryoneAndSendsNothing) {
   EXPECT_TRUE(timeline().empty());
 }
 
+TEST_F(PlaylistTest, AFailedBroadcastIsLoggedAndTheSaveStillHappens) {
+  playlist->replace({local("a")}, 0);
+  playlist->retitle("a", "bad \xff title");  // cannot become JSON text
+  forget_history();
+  auto a = call("playlist_remove", {{"index", 5}});
+  EXPECT_TRUE(a.ok);
+  EXPECT_EQ(timeline(), (std::vector<std::string>{"save"}));
+  EXPECT_NE(log::captured().find("nie mogę rozgłosić zmiany listy: "), std::string::npos);
+}
+
 // A queue that cannot be read must be told apart from an empty one, or a save would mirror the
 // empty list into the user's active library list.
 TEST_F(PlaylistTest, TrySnapshotTellsAnEmptyQueueFromAnUnreadableOne) {
