@@ -346,7 +346,7 @@ export const de: UiTexts = {
     groupSkin: 'Skin',
     groupAddons: 'Erweiterungen',
     addonsInfo: `Die Erweiterung zur Spurtrennung installierst du mit einem Klick von ${CATALOGUE_SITE}.`,
-    groupVisuals: 'Visualisierungen',
+    groupVisuals: 'Visualisie\u00adrungen',
     visualsStore: `Visualisierungspakete installierst du mit einem Klick von ${CATALOGUE_SITE}.`,
     visualsBuiltin: 'Eingebaut',
     visualsHint: 'Die gewählte Visualisierung erscheint im Bildschirmfenster.',
@@ -360,7 +360,7 @@ export const de: UiTexts = {
     skinHint: 'Ein Skin ändert Farben, Schriften und Rahmen aller Fenster, nie ihre Anordnung.',
     moodColour: 'Stimmungsfarbe',
     moodColourHint: 'Die Anzeigefarbe folgt der Stimmung der laufenden Musik.',
-    levelMatch: 'Lautstärkeangleichung',
+    levelMatch: 'Lautstärke\u00adangleichung',
     levelMatchHint: 'Nuvra misst die Lautheit jedes Titels nach EBU R128, damit alle gleich laut spielen.',
     skipSilence: 'Stille überspringen',
     skipSilenceHint:
