@@ -1,6 +1,7 @@
 #include "state/feature_links.h"
 
 #include "app/core/app.h"
+#include "audio/engine/engine.h"
 #include "library/library.h"
 #include "library/library_events.h"
 #include "playlist/playlist.h"
@@ -52,6 +53,44 @@ void link_library(App& app, StateLinks& links) {
   };
 }
 
+void link_engine(App& app, StateLinks& links) {
+  using audio::Engine;
+  links.volume_balance = [&app]() -> std::optional<std::pair<float, float>> {
+    Engine* e = app.try_state<Engine>();
+    if (!e) return std::nullopt;
+    auto s = e->snapshot();
+    return std::pair{s.volume, s.balance};
+  };
+  links.set_volume_balance = [&app](float volume, float balance) {
+    if (Engine* e = app.try_state<Engine>()) {
+      e->shared()->volume.store(volume);
+      e->shared()->balance.store(balance);
+    }
+  };
+  links.eq_state = [&app]() -> std::optional<EqValues> {
+    Engine* e = app.try_state<Engine>();
+    if (!e) return std::nullopt;
+    audio::EqState s = e->eq_state();
+    return EqValues{s.on, s.preamp, {s.gains.begin(), s.gains.end()},
+                    {s.bands.begin(), s.bands.end()}, {s.qualities.begin(), s.qualities.end()}};
+  };
+  links.set_eq = [&app](const EqValues& eq) {
+    if (Engine* e = app.try_state<Engine>()) {
+      e->set_eq(eq.preamp, eq.gains, eq.frequencies, eq.qualities);
+      e->shared()->eq.set_on(eq.on);
+    }
+  };
+  links.set_engine_flags = [&app](bool skip_silence, bool level_match) {
+    Engine* e = app.try_state<Engine>();
+    if (!e) return;
+    // The engine-side effects of skip_silence_set and level_match_set.
+    e->shared()->skip_silence.store(skip_silence);
+    e->shared()->silent_frames.store(0);
+    e->shared()->level_match.store(level_match);
+    if (!level_match) e->shared()->level_gain.store(1.0f);
+  };
+}
+
 // The window code reads remembered layouts and writes the state through the Dock's hooks.
 void link_window_hooks(App& app) {
   Dock* dock = app.try_state<Dock>();
@@ -93,6 +132,7 @@ void link_features(App& app, StateLinks& links) {
   link_queue(app, links);
   link_library(app, links);
   link_windows(app, links);
+  link_engine(app, links);
 }
 
 }  // namespace nuvra

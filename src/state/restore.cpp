@@ -64,6 +64,15 @@ void restore_state(App& app, Persisted p) {
   if (links.reopen_windows) links.reopen_windows(p);
 }
 
+void restore_from_state_file(App& app) {
+  Persisted p = load_state(app);
+  const bool skip_silence = p.skip_silence, level_match = p.level_match;
+  restore_state(app, std::move(p));
+  StateStore* store = app.try_state<StateStore>();
+  if (store && store->links.set_engine_flags)
+    store->links.set_engine_flags(skip_silence, level_match);
+}
+
 void on_page_load(App& app, const std::string& label) {
   if (label == "main") emit_settings_restored(app);
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "library/favorite.h"
@@ -55,9 +56,10 @@ struct StateLinks {
   // Starts the worker that retitles local entries from their tags.
   std::function<void()> fix_tag_captions;
   // --- the audio engine ---
-  std::function<std::pair<float, float>()> volume_balance;
+  // None without an engine: the save keeps the stored values.
+  std::function<std::optional<std::pair<float, float>>()> volume_balance;
   std::function<void(float volume, float balance)> set_volume_balance;
-  std::function<EqValues()> eq_state;
+  std::function<std::optional<EqValues>()> eq_state;
   // Equalizer::set with the stored lists and the on flag.
   std::function<void(const EqValues&)> set_eq;
   // The engine-side effects of the two audio switches at start-up (no save request).

@@ -156,13 +156,14 @@ void save_state(App& app) {
   if (!tube_fullscreen) capture_windows(fw, p);
   if (auto w = fw.window("equalizer")) p.eq_open = w->visible;
   if (auto w = fw.window("turntable")) p.turntable_open = w->visible;
-  if (links.eq_state) {
-    EqValues eq = links.eq_state();
-    p.eq_on = eq.on;
-    p.eq_preamp = eq.preamp;
-    p.eq_bands = std::move(eq.gains);
-    p.eq_frequencies = std::move(eq.frequencies);
-    p.eq_qualities = std::move(eq.qualities);
+  std::optional<EqValues> eq;
+  if (links.eq_state) eq = links.eq_state();
+  if (eq) {
+    p.eq_on = eq->on;
+    p.eq_preamp = eq->preamp;
+    p.eq_bands = std::move(eq->gains);
+    p.eq_frequencies = std::move(eq->frequencies);
+    p.eq_qualities = std::move(eq->qualities);
   }
   std::optional<LibraryState> lib;
   if (links.library) lib = links.library();
