@@ -29,6 +29,16 @@ Answer transport(Call& c, audio::AudioCommand command) {
   return {};
 }
 
+// Volume and balance: the value limited to 0..1, stored for the next device period.
+Answer set_unit(Call& c, audio::AtomicF32 audio::EngineShared::*field) {
+  auto value = c.arg<float>("value");
+  if (!value) return value.take_error();
+  auto engine = c.shared<Engine>("engine");
+  if (!engine) return engine.take_error();
+  ((*engine)->shared().get()->*field).store(unit_range(*value));
+  return {};
+}
+
 void register_transport(CommandTable& t) {
   t.add("audio_load", [](Call& c) -> Answer {
     auto path = c.arg<std::string>("path");
@@ -51,22 +61,8 @@ void register_transport(CommandTable& t) {
 }
 
 void register_levels(CommandTable& t) {
-  t.add("audio_set_volume", [](Call& c) -> Answer {
-    auto value = c.arg<float>("value");
-    if (!value) return value.take_error();
-    auto engine = c.shared<Engine>("engine");
-    if (!engine) return engine.take_error();
-    (*engine)->shared()->volume.store(unit_range(*value));
-    return {};
-  });
-  t.add("audio_set_balance", [](Call& c) -> Answer {
-    auto value = c.arg<float>("value");
-    if (!value) return value.take_error();
-    auto engine = c.shared<Engine>("engine");
-    if (!engine) return engine.take_error();
-    (*engine)->shared()->balance.store(unit_range(*value));
-    return {};
-  });
+  t.add("audio_set_volume", [](Call& c) { return set_unit(c, &audio::EngineShared::volume); });
+  t.add("audio_set_balance", [](Call& c) { return set_unit(c, &audio::EngineShared::balance); });
   t.add("audio_state", [](Call& c) -> Answer {
     auto engine = c.shared<Engine>("engine");
     if (!engine) return engine.take_error();

@@ -6,6 +6,7 @@
 
 #include "audio/engine/engine.h"
 #include "audio/output/fake_host.h"
+#include "wait.h"
 #include "wav_fixture.h"
 
 using namespace nuvra;
@@ -18,13 +19,9 @@ namespace {
 // Waits for a condition the engine's threads bring about, pumping device periods meanwhile. The
 // bound only keeps a broken engine from hanging the run.
 bool eventually(FakeHost& host, const std::function<bool()>& done, std::size_t frames = 256) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::chrono::steady_clock::now() < until) {
-    if (done()) return true;
+  return fixtures::wait_until(done, 20, [&] {
     if (frames) host.pump(frames);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return done();
+  });
 }
 
 struct EngineRig {
@@ -307,4 +304,25 @@ TEST(Engine, LoadEmptiesTheStemSlotAndANewTrackResetsTheScanResults) {
   EXPECT_EQ(rig.sh().level_gain.load(), 1.0f);
   EXPECT_EQ(rig.sh().silence_frame.load(), 0u);
   EXPECT_EQ(rig.sh().track_generation.load(), generation + 1);
+}
+
+TEST(Engine, SkipSilenceEndsTheTrackAtTheSilencePoint) {
+  for (bool skip : {true, false}) {
+    SCOPED_TRACE(skip ? "skip on" : "skip off");
+    EngineRig rig;
+    auto path = fixtures::write_tone("four-seconds.wav", 48000, 2, 4.0);
+    ASSERT_TRUE(rig.engine->load(path));
+    // Published as a scan would: the ring holds two seconds, so the decoder has not got there yet.
+    rig.sh().skip_silence = skip;
+    rig.sh().silence_frame = 120000;
+    rig.send(cmd::Play{});
+    ASSERT_TRUE(eventually(*rig.host, [&] { return rig.sh().finished.load(); }, 4800));
+    const auto played = rig.sh().played_frames.load();
+    if (skip) {
+      EXPECT_GE(played, 120000u);
+      EXPECT_LT(played, 120000u + 8192u) << "the first packet at or after the point ends it";
+    } else {
+      EXPECT_EQ(played, 192000u) << "the whole file plays";
+    }
+  }
 }

@@ -5,18 +5,14 @@
 #include "audio/engine/engine.h"
 #include "audio/loopback/loopback.h"
 #include "audio/output/fake_host.h"
+#include "wait.h"
 
 using namespace nuvra;
 using namespace nuvra::audio;
 using output::FakeHost;
 
 namespace {
-bool eventually(const std::function<bool()>& done) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::chrono::steady_clock::now() < until && !done())
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  return done();
-}
+using fixtures::wait_until;
 std::size_t loopbacks(const FakeHost& h) {
   std::size_t n = 0;
   for (auto& s : h.streams()) n += s.loopback && s.running;
@@ -70,7 +66,7 @@ TEST(Loopback, ListenCapturesOnceAndUnlistenStopsIt) {
   engine->unlisten();
   EXPECT_FALSE(sh.listening.load());
   EXPECT_EQ(sh.analysis[1023].load(), 0.0f);
-  EXPECT_TRUE(eventually([&] { return host->streams().empty(); })) << "the capture thread let go";
+  EXPECT_TRUE(wait_until([&] { return host->streams().empty(); })) << "the capture thread let go";
   ASSERT_TRUE(engine->listen());
   EXPECT_TRUE(sh.listening.load());
 }
@@ -100,7 +96,7 @@ TEST(Loopback, FailuresAreReportedAndLeaveTheSlotEmpty) {
     ASSERT_FALSE(r) << c.name;
     EXPECT_EQ(r.error(), c.error);
     EXPECT_FALSE(engine->shared()->listening.load());
-    EXPECT_TRUE(eventually([&] { return host->streams().empty(); })) << c.name;
+    EXPECT_TRUE(wait_until([&] { return host->streams().empty(); })) << c.name;
   }
   auto host = std::make_shared<FakeHost>();
   EngineOptions opt;

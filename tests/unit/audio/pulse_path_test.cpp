@@ -9,6 +9,7 @@
 
 #include "audio/engine/engine.h"
 #include "audio/output/pulse_host.h"
+#include "wait.h"
 #include "wav_fixture.h"
 
 using namespace nuvra;
@@ -62,12 +63,7 @@ Measured measure(const std::vector<float>& rec, std::uint32_t rate, std::size_t 
   return m;
 }
 
-bool eventually(const std::function<bool()>& done, int seconds = 10) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (std::chrono::steady_clock::now() < until && !done())
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  return done();
-}
+using fixtures::wait_until;
 
 std::string default_sink_name(output::Host& host) {
   auto d = host.default_output();
@@ -110,7 +106,7 @@ TEST(PulsePath, PlaysToneWithoutGapsAndFollowsTheDefaultSink) {
   auto d = host->default_output();
   ASSERT_TRUE(d);
   const std::uint32_t second_rate = d->default_config()->rate;
-  EXPECT_TRUE(eventually([&] {
+  EXPECT_TRUE(wait_until([&] {
     auto s = engine->snapshot();
     return s.sample_rate == second_rate && s.playing && s.position > before;
   })) << "the engine did not move to " << second;
@@ -136,7 +132,7 @@ TEST(PulsePath, LoopbackCapturesWhatTheSinkPlays) {
   EXPECT_GT(engine->shared()->sample_rate.load(), 0u);
   // A null sink's monitor delivers (silent) frames steadily.
   const auto start = engine->shared()->analysis_pos.load();
-  EXPECT_TRUE(eventually([&] { return engine->shared()->analysis_pos.load() > start + 4800; }));
+  EXPECT_TRUE(wait_until([&] { return engine->shared()->analysis_pos.load() > start + 4800; }));
   engine->unlisten();
   EXPECT_FALSE(engine->shared()->listening.load());
 }

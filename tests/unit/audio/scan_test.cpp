@@ -4,18 +4,14 @@
 
 #include "audio/engine/engine_shared.h"
 #include "audio/scan/silence_scan.h"
+#include "wait.h"
 #include "wav_fixture.h"
 
 using namespace nuvra;
 using namespace nuvra::audio;
 
 namespace {
-bool eventually(const std::function<bool()>& done) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::chrono::steady_clock::now() < until && !done())
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  return done();
-}
+using fixtures::wait_until;
 // One second of tone at 8 kHz, then two seconds of digital silence.
 const std::string& tone_then_silence() {
   static std::string p = fixtures::write_wav("tone-silence.wav", 8000, 1, 24000, [](std::uint32_t i, std::uint16_t) {
@@ -30,7 +26,7 @@ TEST(SilenceScan, PublishesTheSilencePointAndGainForTheLoadedTrack) {
   sh->level_match = true;
   sh->track_generation = 7;
   start_scan(tone_then_silence(), sh, 7);
-  ASSERT_TRUE(eventually([&] { return sh->silence_frame.load() != 0; }));
+  ASSERT_TRUE(wait_until([&] { return sh->silence_frame.load() != 0; }));
   EXPECT_EQ(sh->silence_frame.load(), 7999u + 6000u) << "last loud frame + 0.75 s";
   EXPECT_GT(sh->level_gain.load(), 1.0f) << "a quiet track is brought up";
   auto cached = ScanCache::instance().find(tone_then_silence());
