@@ -1,10 +1,13 @@
 #include "app/command_registry.h"
 
 #include "audio/commands.h"
+#include "cover/commands.h"
+#include "handoff/commands.h"
 #include "library/commands.h"
 #include "playlist/commands.h"
 #include "settings/commands.h"
 #include "state/commands.h"
+#include "tags/commands.h"
 #include "windows/commands.h"
 
 namespace nuvra {
@@ -14,10 +17,13 @@ namespace nuvra {
 void register_all_commands(CommandTable& table) {
   (void)table;
   register_audio_commands(table);
+  register_cover_commands(table);
+  register_handoff_commands(table);
   register_library_commands(table);
   register_playlist_commands(table);
   register_settings_commands(table);
   register_state_commands(table);
+  register_tags_commands(table);
   register_windows_commands(table);
 }
 
