@@ -54,6 +54,19 @@ int refuse_nested(AVFormatContext*, AVIOContext**, const char*, int, AVDictionar
   return AVERROR(EPERM);  // a container never opens another resource
 }
 
+// An Opus stream's header says all our decoder needs. The framework cannot complete its own picture
+// of it (its Opus decoder is not allowed), and would read seconds of the stream trying, which for a
+// live stream means waiting seconds of real time before the first sound.
+bool needs_stream_info(const AVFormatContext* fmt) {
+  for (unsigned i = 0; i < fmt->nb_streams; ++i) {
+    const AVCodecParameters* p = fmt->streams[i]->codecpar;
+    if (p->codec_type == AVMEDIA_TYPE_AUDIO && p->codec_id == AV_CODEC_ID_OPUS && p->sample_rate > 0 &&
+        p->ch_layout.nb_channels > 0)
+      return false;
+  }
+  return true;
+}
+
 void quiet_framework() {
   static std::once_flag once;
   std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
@@ -161,7 +174,10 @@ Result<std::unique_ptr<OpenedTrack>> open_track(std::string_view path, const Ope
   if (rc < 0) return fail("nieznany format " + display + ": " + impl.error_text(rc));
   impl.io_error.clear();
   // Fills in what the headers leave open (an MP3's rate, for one); a failure here is not fatal.
-  avformat_find_stream_info(impl.fmt, nullptr);
+  // A stream that cannot be sought may be a station sending in real time: half a second of it is
+  // enough to learn its parameters, where the framework's default would wait five.
+  if (!impl.source->is_seekable()) impl.fmt->max_analyze_duration = AV_TIME_BASE / 2;
+  if (needs_stream_info(impl.fmt)) avformat_find_stream_info(impl.fmt, nullptr);
 
   // The track: the first audio stream with a known codec and a rate, else the first audio stream.
   AVStream* chosen = nullptr;

@@ -398,3 +398,55 @@ TEST(HttpTrack, LiveStreamHasNoLength) {
 
 }  // namespace
 }  // namespace nuvra::audio
+
+namespace nuvra::audio {
+namespace {
+
+using namespace testing;
+using namespace std::chrono_literals;
+
+TEST(HttpTrack, LiveStationsStartWithoutWaitingForMoreOfTheStream) {
+  // A station sends a little and then only in real time: opening must not wait for seconds of it.
+  const std::string long_wav = fixture("station.wav", "sox -n -r 48000 -c 2 -b 16 {out} synth 6 sine 440");
+  struct Case {
+    std::string path;
+    const char* type;
+    const char* codec;
+  } cases[] = {
+      {fixture("station.opus", "opusenc --quiet --max-delay 60 '" + long_wav + "' {out}"), "audio/ogg", "opus"},
+      {fixture("station.mp3", "ffmpeg -v error -y -i '" + long_wav + "' -c:a libmp3lame -b:a 128k {out}"), "audio/mpeg", "mp3"},
+      {fixture("station.aac", "ffmpeg -v error -y -i '" + long_wav + "' -c:a aac -b:a 128k -f adts {out}"), "audio/aacp", "aac"},
+  };
+  for (const auto& c : cases) {
+    const auto bytes = read_bytes(c.path);
+    const std::string body(bytes.begin(), bytes.end());
+    TestHttpServer server([&](const HttpRequest&, size_t) {
+      HttpResponse r;
+      r.body = body;
+      r.headers.push_back({"Content-Type", c.type});
+      r.cut_after = 16000;  // about a second of a 128 kb/s stream, then nothing
+      r.stall_after_cut = true;
+      return r;
+    });
+    OpenOptions options;
+    options.http.read_timeout = 60s;
+    options.http.abort = std::make_shared<std::atomic<bool>>(false);
+    std::atomic<bool> opened{false};
+    auto guard = std::async(std::launch::async, [&, flag = options.http.abort] {
+      for (int i = 0; i < 200 && !opened; ++i) std::this_thread::sleep_for(50ms);
+      if (!opened) flag->store(true);  // opening waited for data that never comes
+    });
+    auto track = open_track(server.url("/station#live"), options);
+    opened = true;
+    guard.wait();
+    ASSERT_TRUE(track.ok()) << c.codec << ": " << track.error();
+    EXPECT_FALSE(options.http.abort->load()) << c.codec;
+    EXPECT_EQ((*track)->info().codec, c.codec);
+    ASSERT_EQ((*track)->read_packet(), OpenedTrack::Read::Packet) << c.codec;
+    EXPECT_EQ((*track)->decode_packet(), DecodeStatus::Ok) << c.codec;
+    (*track)->abort();
+  }
+}
+
+}  // namespace
+}  // namespace nuvra::audio

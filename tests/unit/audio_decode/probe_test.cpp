@@ -205,7 +205,9 @@ TEST(Probe, SeekLandsOnTheTargetFrame) {
   std::vector<float> got;
   while (got.size() < 2000 && (*track)->read_packet() == OpenedTrack::Read::Packet) {
     if ((*track)->decode_packet() != DecodeStatus::Ok || (*track)->block().empty()) continue;
-    if (got.empty()) EXPECT_EQ((*track)->packet_position(), 22222u);
+    if (got.empty()) {
+      EXPECT_EQ((*track)->packet_position(), 22222u);
+    }
     got.insert(got.end(), (*track)->block().begin(), (*track)->block().end());
   }
   ASSERT_GE(got.size(), 2000u);
