@@ -7,6 +7,21 @@
 
 namespace nuvra {
 
+namespace {
+
+// A command on one list that also replaces the queue (remove, activate).
+Answer list_and_queue_command(Call& c, LibraryView (*op)(App&, std::uint64_t)) {
+  auto id = c.arg<std::uint64_t>("id");
+  if (!id) return id.take_error();
+  auto library = c.shared<Library>("library");
+  if (!library) return library.take_error();
+  auto playlist = c.shared<Playlist>("playlist");
+  if (!playlist) return playlist.take_error();
+  return to_json(op(c.app, *id));
+}
+
+}  // namespace
+
 void register_library_commands(CommandTable& table) {
   table.add("library_view", [](Call& c) -> Answer {
     auto library = c.shared<Library>("library");
@@ -31,24 +46,8 @@ void register_library_commands(CommandTable& table) {
     if (!library) return library.take_error();
     return to_json(library_rename(c.app, *id, *name));
   });
-  table.add("library_remove", [](Call& c) -> Answer {
-    auto id = c.arg<std::uint64_t>("id");
-    if (!id) return id.take_error();
-    auto library = c.shared<Library>("library");
-    if (!library) return library.take_error();
-    auto playlist = c.shared<Playlist>("playlist");
-    if (!playlist) return playlist.take_error();
-    return to_json(library_remove(c.app, *id));
-  });
-  table.add("library_activate", [](Call& c) -> Answer {
-    auto id = c.arg<std::uint64_t>("id");
-    if (!id) return id.take_error();
-    auto library = c.shared<Library>("library");
-    if (!library) return library.take_error();
-    auto playlist = c.shared<Playlist>("playlist");
-    if (!playlist) return playlist.take_error();
-    return to_json(library_activate(c.app, *id));
-  });
+  table.add("library_remove", [](Call& c) { return list_and_queue_command(c, library_remove); });
+  table.add("library_activate", [](Call& c) { return list_and_queue_command(c, library_activate); });
   table.add("library_set_favorite", [](Call& c) -> Answer {
     auto favorite = c.arg<Favorite>("favorite");
     if (!favorite) return favorite.take_error();

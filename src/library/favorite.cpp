@@ -1,5 +1,7 @@
 #include "library/favorite.h"
 
+#include "playlist/entry.h"
+
 namespace nuvra {
 
 namespace {
@@ -42,10 +44,9 @@ Json to_json(const std::vector<Favorite>& favorites) {
 }
 
 Result<FavoriteSource> JsonDecode<FavoriteSource>::decode(const Json& v) {
-  if (v.is_string()) return source_by_name(v.get<std::string>());
-  if (v.is_object() && v.size() == 1 && v.begin().value().is_null())
-    return source_by_name(v.begin().key());
-  return fail("invalid type: " + describe_json(v) + ", expected enum FavoriteSource");
+  auto name = enum_variant_name(v, "FavoriteSource");
+  if (!name) return name.take_error();
+  return source_by_name(*name);
 }
 
 Result<Favorite> JsonDecode<Favorite>::decode(const Json& v) {

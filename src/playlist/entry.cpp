@@ -38,11 +38,16 @@ Json to_json(const Entry& e) {
   return j;
 }
 
+Result<std::string> enum_variant_name(const Json& v, const char* type_name) {
+  if (v.is_string()) return v.get<std::string>();
+  if (v.is_object() && v.size() == 1 && v.begin().value().is_null()) return v.begin().key();
+  return fail("invalid type: " + describe_json(v) + ", expected enum " + type_name);
+}
+
 Result<EntrySource> JsonDecode<EntrySource>::decode(const Json& v) {
-  if (v.is_string()) return source_by_name(v.get<std::string>());
-  if (v.is_object() && v.size() == 1 && v.begin().value().is_null())
-    return source_by_name(v.begin().key());
-  return fail("invalid type: " + describe_json(v) + ", expected enum EntrySource");
+  auto name = enum_variant_name(v, "EntrySource");
+  if (!name) return name.take_error();
+  return source_by_name(*name);
 }
 
 Result<Entry> JsonDecode<Entry>::decode(const Json& v) {

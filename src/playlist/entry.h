@@ -31,6 +31,10 @@ struct Entry {
 Json to_json(const Entry& e);
 Json to_json(EntrySource s);
 
+// The variant name of a unit enumeration: a string, or an object with exactly one key and null as
+// its value ({"stream": null}). Any other form is an invalid type of `type_name`.
+Result<std::string> enum_variant_name(const Json& v, const char* type_name);
+
 // A length in seconds as JSON: the number, or null when it is not finite.
 Json seconds_json(double seconds);
 
