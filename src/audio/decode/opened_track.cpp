@@ -16,6 +16,7 @@ extern "C" {
 #include "audio/decode/downmix.h"
 #include "audio/decode/ffmpeg_decoder.h"
 #include "audio/decode/file_source.h"
+#include "audio/decode/timestamps.h"
 #include "audio/opus/opus_head.h"
 #include "common/saturate.h"
 
@@ -43,11 +44,6 @@ std::optional<std::string> file_hint(std::string_view path) {
   const size_t dot = name.find_last_of('.');
   if (dot == std::string_view::npos || dot == 0 || dot + 1 == name.size()) return std::nullopt;
   return std::string(name.substr(dot + 1));
-}
-
-uint64_t frames_of(long double seconds, uint32_t rate) {
-  const long double v = std::round(seconds * rate);
-  return v <= 0 ? 0 : saturate_cast<uint64_t>(v);
 }
 
 int refuse_nested(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) {
@@ -209,18 +205,15 @@ Result<std::unique_ptr<OpenedTrack>> open_track(std::string_view path, const Ope
   // Length: the stream's own, else the container's.
   uint64_t total = 0;
   if (chosen->duration != AV_NOPTS_VALUE && chosen->duration > 0) {
-    if (track->time_base_)
-      total = frames_of(static_cast<long double>(chosen->duration) * chosen->time_base.num / chosen->time_base.den,
-                        info.sample_rate);
-    else
-      total = static_cast<uint64_t>(chosen->duration);
+    total = frames_at(chosen->duration, track->time_base_ ? track->time_base_->num : 0,
+                      track->time_base_ ? track->time_base_->den : 0, info.sample_rate);
     // Ogg counts the Opus pre-skip into its last granule; the audio is that much shorter.
     if (par->codec_id == AV_CODEC_ID_OPUS && std::strcmp(impl.fmt->iformat->name, "ogg") == 0 && par->extradata) {
       if (auto head = opus::parse_opus_head({par->extradata, static_cast<size_t>(par->extradata_size)}))
         total = total > head->pre_skip ? total - head->pre_skip : 0;
     }
   } else if (impl.fmt->duration != AV_NOPTS_VALUE && impl.fmt->duration > 0) {
-    total = frames_of(static_cast<long double>(impl.fmt->duration) / AV_TIME_BASE, info.sample_rate);
+    total = frames_at(impl.fmt->duration, 1, AV_TIME_BASE, info.sample_rate);
   }
   info.total_frames = total;
   info.duration_seconds = total ? static_cast<double>(total) / info.sample_rate : 0.0;
@@ -280,10 +273,9 @@ OpenedTrack::Read OpenedTrack::read_packet() {
     const int64_t ts = impl.packet->pts != AV_NOPTS_VALUE ? impl.packet->pts : impl.packet->dts;
     if (ts == AV_NOPTS_VALUE) {
       packet_position_ = impl.next_position;
-    } else if (time_base_) {
-      packet_position_ = frames_of(static_cast<long double>(ts) * time_base_->num / time_base_->den, info_.sample_rate);
     } else {
-      packet_position_ = ts < 0 ? 0 : static_cast<uint64_t>(ts);
+      packet_position_ = frames_at(ts, time_base_ ? time_base_->num : 0, time_base_ ? time_base_->den : 0,
+                                   info_.sample_rate);
     }
     return Read::Packet;
   }

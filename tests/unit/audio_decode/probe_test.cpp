@@ -8,6 +8,7 @@
 #include "audio/decode/downmix.h"
 #include "audio/decode/extensions.h"
 #include "audio/decode/opened_track.h"
+#include "audio/decode/timestamps.h"
 #include "fixtures.h"
 
 namespace nuvra::audio {
@@ -212,6 +213,23 @@ TEST(Probe, SeekLandsOnTheTargetFrame) {
   }
   ASSERT_GE(got.size(), 2000u);
   for (size_t i = 0; i < 2000; ++i) ASSERT_EQ(got[i], all[22222 * 2 + i]) << i;
+}
+
+TEST(Timestamps, FramesFromTimeBase) {
+  struct Case {
+    int64_t ts;
+    uint32_t num, den, rate;
+    uint64_t frames;
+  } cases[] = {
+      {180000, 1, 1000, 44100, 7938000},            // three minutes in milliseconds
+      {-312, 1, 48000, 48000, 0},                   // before the start counts as the start
+      {1, 1, 3, 2, 1},                              // 0.667 rounds up
+      {1, 1, 4, 2, 1},                              // 0.5 rounds away from zero
+      {INT64_MAX, 1000, 1, 192000, UINT64_MAX},     // saturates
+      {1000, 0, 0, 44100, 1000},                    // no time base: the timestamp itself
+      {-5, 0, 0, 44100, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(frames_at(c.ts, c.num, c.den, c.rate), c.frames) << c.ts;
 }
 
 TEST(TrackInfoJson, KeysInOrderWithNulls) {
