@@ -19,7 +19,8 @@ struct AVPacket;
 namespace nuvra::audio {
 
 // The stream a decoder is made for. Timestamps of its packets are in `time_base`; `start_pts` is the
-// stream's first timestamp (may be negative, e.g. −312 for Ogg Opus), or INT64_MIN when unknown.
+// stream's first timestamp (may be negative: −312 for Ogg and MP4 Opus), or INT64_MIN to take the
+// timestamp of the first packet decoded.
 struct StreamSetup {
   const AVCodecParameters* params = nullptr;
   int time_base_num = 0;
