@@ -5,6 +5,7 @@
 #include "library/library.h"
 #include "library/library_events.h"
 #include "playlist/playlist.h"
+#include "tags/write_tags.h"
 #include "state/persisted.h"
 #include "state/state_store.h"
 #include "windows/dock.h"
@@ -50,6 +51,9 @@ void link_library(App& app, StateLinks& links) {
   };
   links.emit_library_changed = [&app] {
     if (app.try_state<Library>()) emit_library_changed(app);
+  };
+  links.fix_tag_captions = [&app] {
+    if (app.try_state<Playlist>()) spawn_caption_fix(app);
   };
 }
 

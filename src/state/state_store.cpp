@@ -13,6 +13,7 @@
 #include "platform/tasks.h"
 #include "settings/language.h"
 #include "settings/settings.h"
+#include "settings/snapshot.h"
 #include "state/capture.h"
 #include "state/feature_links.h"
 #include "state/watchdog.h"
@@ -21,6 +22,7 @@ namespace nuvra {
 namespace {
 
 constexpr const char* kTarget = "nuvra_lib::state";
+constexpr const char* kBuiltinSkin = "builtin:classic";
 
 void warn(const std::string& m) { log::warn(kTarget, m); }
 
@@ -53,21 +55,22 @@ void capture_youtube_web(const platform::Framework& fw, Persisted& p) {
 }
 
 void capture_settings(const Settings& s, Persisted& p) {
-  p.countdown = s.countdown.load();
-  p.shuffle = s.shuffle.load();
-  p.repeat = s.repeat.load();
-  p.visual = s.visual.load();
-  p.peaks = s.peaks.load();
-  p.echo = s.echo.load();
-  p.falloff = s.falloff.load();
+  const SettingsSnapshot snap = take_snapshot(s);
+  p.countdown = snap.countdown;
+  p.shuffle = snap.shuffle;
+  p.repeat = snap.repeat;
+  p.visual = snap.visual;
+  p.peaks = snap.peaks;
+  p.echo = snap.echo;
+  p.falloff = snap.falloff;
+  p.grip = snap.grip;
+  p.round = snap.round;
+  p.lang = snap.lang;
   p.skip_silence = s.skip_silence.load();
   p.level_match = s.level_match.load();
   p.crt = s.crt.load();
   p.vis = s.vis.load();
   p.screen = s.screen();
-  p.grip = s.grip.load();
-  p.round = s.round.load();
-  p.lang = s.lang();
 }
 
 }  // namespace
@@ -174,7 +177,10 @@ void save_state(App& app) {
   }
   if (Settings* s = app.try_state<Settings>()) capture_settings(*s, p);
   if (!tube_fullscreen) capture_youtube_web(fw, p);
-  if (links.active_skin_id) p.skin = links.active_skin_id();
+  if (links.active_skin_id)
+    p.skin = links.active_skin_id();
+  else if (!p.skin)
+    p.skin = kBuiltinSkin;  // what the skin feature starts with
 
   auto text = persisted_to_json(p);
   if (!text) {

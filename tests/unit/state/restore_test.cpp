@@ -55,6 +55,7 @@ TEST_F(Restore, FirstStartGivesTheDefaultListAndDefaultSettings) {
   EXPECT_EQ(volume, 1.0f);
   EXPECT_EQ(balance, 0.5f);
   EXPECT_EQ(store->writes.load(), 0);  // the restore itself never saves
+  EXPECT_EQ(caption_fixes, 1);
 }
 
 TEST_F(Restore, StoredValuesAreBroughtIntoTheirRanges) {
@@ -106,6 +107,7 @@ TEST_F(Restore, WithoutTheMainWindowTheSettingsStayUnrestored) {
   restore_state(app, p);
   EXPECT_TRUE(settings->shuffle.load());  // the values are in place
   EXPECT_FALSE(settings->restored.load());
+  EXPECT_EQ(caption_fixes, 0);
   EXPECT_TRUE(fw.emitted().empty());
 }
 

@@ -35,6 +35,7 @@ class StateTest : public ::testing::Test {
       threads.emplace_back(std::move(body));
       return true;
     };
+    store->links.fix_tag_captions = [this] { ++caption_fixes; };
     log::capture(true);
     (void)log::captured();
   }
@@ -93,6 +94,7 @@ class StateTest : public ::testing::Test {
   std::vector<std::thread> threads;
   std::promise<void> gate;
   bool released = false;
+  int caption_fixes = 0;
 };
 
 }  // namespace nuvra::testing

@@ -19,6 +19,7 @@ TEST_F(StateTest, NoFileGivesDefaultsSilentlyAndTheFirstSaveCreatesIt) {
   EXPECT_EQ(p.eq_bands, std::vector<float>(10, 0.0f));
   EXPECT_EQ(p.lang, "pl");
   EXPECT_EQ(p.screen, "random");
+  EXPECT_EQ(p.skin, "builtin:classic");
   EXPECT_FALSE(std::filesystem::exists(path() + ".tmp"));
 }
 
@@ -211,4 +212,15 @@ TEST_F(StateTest, EqSaveRequestsASave) {
   EXPECT_TRUE((*table.find("eq_save"))(c).value.is_null());
   join_threads();
   EXPECT_EQ(store->writes.load(), 1);
+}
+
+TEST_F(StateTest, FolderThatCannotBeMadeMeansDefaultsAndNoWrite) {
+  const std::string blocker = (dir / "not-a-folder").string();
+  ASSERT_TRUE(write_atomic(blocker, "x").ok());
+  ::setenv("XDG_DATA_HOME", blocker.c_str(), 1);
+  EXPECT_EQ(load_state(app), default_persisted());
+  save_state(app);
+  EXPECT_EQ(store->writes.load(), 0);
+  EXPECT_NE(log::captured().find("nie mogę utworzyć " + blocker + "/app.nuvra.player: "),
+            std::string::npos);
 }
