@@ -73,61 +73,8 @@ void capture_settings(const Settings& s, Persisted& p) {
   p.screen = s.screen();
 }
 
-}  // namespace
-
-StateStore& install_state(App& app) {
-  auto store = std::make_shared<StateStore>();
-  store->spawn_thread = [](const std::string& name, std::function<void()> body) {
-    return tasks::spawn_thread(name, std::move(body));
-  };
-  link_features(app, store->links);
-  StateStore& ref = *store;
-  app.manage(std::move(store));
-  app.manage(std::make_shared<ScreenWatch>());
-  app.request_save_hook = [&app] { request_state_save(app); };
-  return ref;
-}
-
-std::optional<std::string> state_path() {
-  auto dir = paths::roaming_dir();
-  if (!dir) return std::nullopt;
-  std::error_code ec;
-  std::filesystem::create_directories(*dir, ec);
-  if (ec) {
-    warn("nie mogę utworzyć " + *dir + ": " + ec.message());
-    return std::nullopt;
-  }
-  return *dir + "/state.json";
-}
-
-Persisted load_state(App& app) {
-  (void)app;
-  auto path = state_path();
-  if (!path) return default_persisted();
-  bool missing = false;
-  auto text = read_file(*path, &missing);
-  if (!text) {
-    if (!missing) warn("nie mogę odczytać " + *path + ": " + text.error());
-    return default_persisted();
-  }
-  auto parsed = parse_persisted(*text);
-  if (parsed) return std::move(*parsed);
-  const std::string aside = broken_path(*path);
-  if (std::rename(path->c_str(), aside.c_str()) == 0) {
-    warn("nie rozumiem " + *path + ": " + parsed.error() + " — zaczynam od zera, stary plik w " +
-         aside);
-  } else {
-    std::error_code ec(errno, std::generic_category());
-    warn("nie rozumiem " + *path + ": " + parsed.error() + ", nie mogę go odłożyć: " +
-         ec.message());
-  }
-  return default_persisted();
-}
-
-void save_state(App& app) {
-  StateStore* store = app.try_state<StateStore>();
-  if (!store) return;
-  std::lock_guard lock(store->save_lock);
+// The save itself, with the save lock held.
+void save_locked(App& app, StateStore* store) {
   const platform::Framework& fw = app.fw();
   const StateLinks& links = store->links;
 
@@ -192,6 +139,70 @@ void save_state(App& app) {
     return;
   }
   store->writes.fetch_add(1);
+}
+
+}  // namespace
+
+StateStore& install_state(App& app) {
+  auto store = std::make_shared<StateStore>();
+  store->spawn_thread = [](const std::string& name, std::function<void()> body) {
+    return tasks::spawn_thread(name, std::move(body));
+  };
+  link_features(app, store->links);
+  StateStore& ref = *store;
+  app.manage(std::move(store));
+  app.manage(std::make_shared<ScreenWatch>());
+  app.request_save_hook = [&app] { request_state_save(app); };
+  return ref;
+}
+
+std::optional<std::string> state_path() {
+  auto dir = paths::roaming_dir();
+  if (!dir) return std::nullopt;
+  std::error_code ec;
+  std::filesystem::create_directories(*dir, ec);
+  if (ec) {
+    warn("nie mogę utworzyć " + *dir + ": " + ec.message());
+    return std::nullopt;
+  }
+  return *dir + "/state.json";
+}
+
+Persisted load_state(App& app) {
+  (void)app;
+  auto path = state_path();
+  if (!path) return default_persisted();
+  bool missing = false;
+  auto text = read_file(*path, &missing);
+  if (!text) {
+    if (!missing) warn("nie mogę odczytać " + *path + ": " + text.error());
+    return default_persisted();
+  }
+  auto parsed = parse_persisted(*text);
+  if (parsed) return std::move(*parsed);
+  const std::string aside = broken_path(*path);
+  if (std::rename(path->c_str(), aside.c_str()) == 0) {
+    warn("nie rozumiem " + *path + ": " + parsed.error() + " — zaczynam od zera, stary plik w " +
+         aside);
+  } else {
+    std::error_code ec(errno, std::generic_category());
+    warn("nie rozumiem " + *path + ": " + parsed.error() + ", nie mogę go odłożyć: " +
+         ec.message());
+  }
+  return default_persisted();
+}
+
+void save_state(App& app) {
+  StateStore* store = app.try_state<StateStore>();
+  if (!store) return;
+  std::lock_guard lock(store->save_lock);
+  // A save runs on detached threads and on the event loop: whatever goes wrong in a part it
+  // gathers is logged here and never reaches the caller.
+  try {
+    save_locked(app, store);
+  } catch (const std::exception& e) {
+    warn(std::string("nie mogę złożyć stanu do zapisu: ") + e.what());
+  }
 }
 
 void request_state_save(App& app) {

@@ -224,3 +224,15 @@ TEST_F(StateTest, FolderThatCannotBeMadeMeansDefaultsAndNoWrite) {
   EXPECT_NE(log::captured().find("nie mogę utworzyć " + blocker + "/app.nuvra.player: "),
             std::string::npos);
 }
+
+TEST_F(StateTest, PartThatThrowsIsLoggedAndNeverReachesTheCaller) {
+  write_file("{\"grip\": 110}");
+  store->links.library = []() -> std::optional<LibraryState> { throw std::runtime_error("boom"); };
+  EXPECT_NO_THROW(save_state(app));
+  EXPECT_EQ(file(), "{\"grip\": 110}");
+  EXPECT_NE(log::captured().find("nie mogę złożyć stanu do zapisu: boom"), std::string::npos);
+  // The lock was released: the next save goes through.
+  store->links.library = nullptr;
+  save_state(app);
+  EXPECT_EQ(saved().grip, 100);
+}
