@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <cstring>
 #include <sstream>
@@ -83,16 +82,6 @@ Result<void> write_http_response(int fd, const std::string& status, const std::s
 
 Result<void> not_found(int fd) { return write_http_response(fd, "404 Not Found", "text/plain", ""); }
 
-// One or more decimal digits after at most one "+", within 64 bits.
-std::optional<std::uint64_t> track_index(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  std::uint64_t value = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
-
 Result<void> send_track(int fd, const HandoffTrack& track) {
   int file = ::open(track.path.c_str(), O_RDONLY | O_CLOEXEC);
   if (file < 0) return os_error(errno);
@@ -156,7 +145,7 @@ Result<void> answer(int fd, ServerContext& ctx) {
   if (method == "GET" && route == "manifest")
     return write_http_response(fd, "200 OK", "application/json", manifest_json(list).dump());
   if (method == "GET" && route.starts_with("track/")) {
-    auto index = track_index(std::string_view(route).substr(6));
+    auto index = plus_decimal(std::string_view(route).substr(6), UINT64_MAX);
     if (!index || *index >= list.tracks.size() || list.tracks[*index].youtube) return not_found(fd);
     return send_track(fd, list.tracks[*index]);
   }

@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "audio/engine/engine.h"
 #include "handoff/qr_svg.h"
+#include "library/library.h"
 #include "handoff/token.h"
 #include "platform/log.h"
 #include "platform/tasks.h"
@@ -54,6 +56,18 @@ Handoff::Handoff(HandoffSources sources) : sources_(std::move(sources)) {
     sources_.queue = [](App& app) {
       auto* pl = app.try_state<Playlist>();
       return pl ? pl->snapshot() : PlaylistSnapshot{};
+    };
+  if (!sources_.active_list_name)
+    sources_.active_list_name = [](App& app) -> std::optional<std::string> {
+      auto* library = app.try_state<Library>();
+      return library ? library->active_name() : std::nullopt;
+    };
+  if (!sources_.playback)
+    sources_.playback = [](App& app) {
+      auto* engine = app.try_state<audio::Engine>();
+      if (!engine) return PlaybackPoint{};
+      const audio::AudioState s = engine->snapshot();
+      return PlaybackPoint{s.position, s.finished};
     };
   if (!sources_.local_address)
     sources_.local_address = [] { return local_network_address(default_address_probes()); };

@@ -35,8 +35,10 @@ struct PlaybackPoint {
   bool finished = false;
 };
 
-// What the handoff reads from other features. Each is optional: without the library's or the
-// YouTube account's answer the list name falls back, without the engine the position is 0.
+// What the handoff reads from other features. The queue, the library's active list, the engine's
+// playback point and the address probe default to the registered objects; the YouTube account's
+// loaded list and its link classification are installed by that feature (without them no YouTube
+// entry is offered and the name falls back).
 struct HandoffSources {
   // The queue; by default the registered Playlist's snapshot.
   std::function<PlaylistSnapshot(App&)> queue;

@@ -16,6 +16,8 @@
 #include "handoff/handoff.h"
 #include "handoff/local_address.h"
 #include "handoff/token.h"
+#include "library/library.h"
+#include "playlist/playlist.h"
 #include "platform/fake/fake_framework.h"
 
 using namespace nuvra;
@@ -386,4 +388,27 @@ TEST(HandoffToken, HexAndRandomness) {
 TEST(HandoffAddress, LoopbackOnlyMeansNoNetwork) {
   EXPECT_EQ(local_network_address({"127.0.0.1:9"}), std::nullopt);
   EXPECT_EQ(local_network_address({"not an address", "127.0.0.2:9"}), std::nullopt);
+}
+
+TEST(HandoffDefaults, QueueAndListNameComeFromTheRegisteredObjects) {
+  platform::FakeFramework fw;
+  App app(fw);
+  fixtures::TempDir dir;
+  std::ofstream(dir.file("a.flac")) << "x";
+  auto playlist = std::make_shared<Playlist>();
+  playlist->replace({{dir.file("a.flac"), "A", 1, EntrySource::Local}}, 0);
+  app.manage(playlist);
+  auto library = std::make_shared<Library>();
+  library->restore({Node{7, "Moja lista", {}, {}}}, 7, {}, {});
+  app.manage(library);
+
+  HandoffSources s;
+  s.listen_address = "127.0.0.1";
+  s.local_address = [] { return std::optional<std::string>("127.0.0.1"); };
+  Handoff h(s);
+  auto offer = h.start(app);
+  ASSERT_TRUE(offer.ok()) << offer.error();
+  h.stop();
+  EXPECT_EQ(offer->name, "Moja lista");
+  EXPECT_EQ(offer->tracks, 1u);
 }
