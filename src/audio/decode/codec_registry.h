@@ -45,6 +45,8 @@ class Decoder {
   virtual void reset() = 0;
   // The speaker mask of the decoded channels (WAVE mask bits), 0 when the decoder does not know.
   virtual uint64_t channel_mask() const = 0;
+  // Channels of the block last decoded (a stream may change its layout on the way).
+  virtual size_t output_channels() const = 0;
 };
 
 struct CodecEntry {

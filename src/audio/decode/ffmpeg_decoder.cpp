@@ -1,5 +1,6 @@
 #include "audio/decode/ffmpeg_decoder.h"
 
+#include <algorithm>
 #include <cstring>
 
 extern "C" {
@@ -79,6 +80,7 @@ class FrameworkDecoder final : public Decoder {
 
   DecodeStatus decode(const AVPacket& packet, std::vector<float>& out, std::string& error) override {
     out.clear();
+    channels_ = static_cast<size_t>(std::max(ctx_->ch_layout.nb_channels, 0));
     int rc = avcodec_send_packet(ctx_, &packet);
     if (rc == AVERROR(EAGAIN)) rc = 0;  // frames still queued: drained below, packet dropped
     if (rc < 0) return failure(rc, error);
@@ -86,6 +88,14 @@ class FrameworkDecoder final : public Decoder {
       rc = avcodec_receive_frame(ctx_, frame_);
       if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return DecodeStatus::Ok;
       if (rc < 0) return failure(rc, error);
+      // One packet gives frames of one layout; should it not, only the first layout's frames are kept.
+      const size_t ch = static_cast<size_t>(frame_->ch_layout.nb_channels);
+      if (!out.empty() && ch != channels_) {
+        av_frame_unref(frame_);
+        continue;
+      }
+      channels_ = ch;
+      if (frame_->ch_layout.order == AV_CHANNEL_ORDER_NATIVE) mask_ = frame_->ch_layout.u.mask;
       const bool ok = append_frame(*frame_, out);
       av_frame_unref(frame_);
       if (!ok) {
@@ -98,8 +108,10 @@ class FrameworkDecoder final : public Decoder {
   void reset() override { avcodec_flush_buffers(ctx_); }
 
   uint64_t channel_mask() const override {
+    if (mask_) return mask_;
     return ctx_->ch_layout.order == AV_CHANNEL_ORDER_NATIVE ? ctx_->ch_layout.u.mask : 0;
   }
+  size_t output_channels() const override { return channels_; }
 
  private:
   static DecodeStatus failure(int rc, std::string& error) {
@@ -109,6 +121,8 @@ class FrameworkDecoder final : public Decoder {
 
   AVCodecContext* ctx_ = nullptr;
   AVFrame* frame_ = nullptr;
+  size_t channels_ = 0;
+  uint64_t mask_ = 0;
 };
 
 }  // namespace

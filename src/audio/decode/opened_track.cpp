@@ -286,7 +286,10 @@ DecodeStatus OpenedTrack::decode_packet() {
   block_ = {};
   const DecodeStatus status = impl.decoder->decode(*impl.packet, decoded_, last_error_);
   if (status != DecodeStatus::Ok) return status;
-  std::span<const float> block = downmix(decoded_);
+  const size_t expected = matrix_.empty() ? info_.channels : matrix_.size();
+  const size_t got = impl.decoder->output_channels();
+  std::span<const float> block =
+      got == 0 || got == expected ? downmix(decoded_) : fit_layout(decoded_, got);
   const size_t ch = info_.channels ? info_.channels : 1;
   if (trim_before_) {
     // After a seek the reader lands at or before the target: frames before it are not played.
@@ -305,6 +308,36 @@ DecodeStatus OpenedTrack::decode_packet() {
   block_ = block;
   impl.next_position = packet_position_ + block.size() / ch;
   return DecodeStatus::Ok;
+}
+
+// A stream that changes its layout on the way (a station switching from mono to stereo, say) still
+// yields blocks of info().channels: otherwise its frames would be miscounted and play at the wrong
+// speed.
+std::span<const float> OpenedTrack::fit_layout(std::span<const float> decoded, size_t channels) {
+  std::span<const float> stereo = decoded;
+  size_t width = channels;
+  if (channels >= 3) {
+    uint64_t mask = impl_->decoder->channel_mask();
+    if (static_cast<size_t>(std::popcount(mask)) != channels) {
+      AVChannelLayout def{};
+      av_channel_layout_default(&def, static_cast<int>(channels));
+      mask = def.order == AV_CHANNEL_ORDER_NATIVE ? def.u.mask : 0;
+      av_channel_layout_uninit(&def);
+    }
+    fold_to_stereo(decoded, audio::downmix_matrix(mask), folded_);
+    stereo = folded_;
+    width = 2;
+  }
+  const size_t frames = stereo.size() / width;
+  refit_.resize(frames * info_.channels);
+  for (size_t f = 0; f < frames; ++f) {
+    const float* s = &stereo[f * width];
+    if (info_.channels == 1)
+      refit_[f] = width == 1 ? s[0] : (s[0] + s[1]) * 0.5f;
+    else
+      for (size_t c = 0; c < 2; ++c) refit_[f * 2 + c] = s[width == 1 ? 0 : c];
+  }
+  return refit_;
 }
 
 std::span<const float> OpenedTrack::downmix(std::span<const float> samples) {

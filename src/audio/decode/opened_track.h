@@ -86,8 +86,11 @@ class OpenedTrack {
   uint32_t track_id_ = 0;
   std::optional<TimeBase> time_base_;
   std::vector<std::pair<float, float>> matrix_;
+  std::span<const float> fit_layout(std::span<const float> decoded, size_t channels);
+
   std::vector<float> decoded_;
   std::vector<float> folded_;
+  std::vector<float> refit_;
   std::span<const float> block_;
   uint64_t packet_position_ = 0;
   std::optional<uint64_t> trim_before_;

@@ -56,6 +56,7 @@ class OpusDecoder final : public Decoder {
   }
 
   uint64_t channel_mask() const override { return mask_; }
+  size_t output_channels() const override { return channels_; }
 
  private:
   // The pre-skip belongs to the start of the stream, in 48 kHz frames. Containers differ in how they

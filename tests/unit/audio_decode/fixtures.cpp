@@ -31,7 +31,7 @@ const std::filesystem::path& fixture_dir() {
   return folder.path;
 }
 
-bool run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+bool run(const std::string& command) { return std::system(("( " + command + " ) >/dev/null 2>&1").c_str()) == 0; }
 
 std::string fixture(const std::string& name, const std::string& command) {
   static std::mutex lock;
@@ -47,7 +47,7 @@ std::string fixture(const std::string& name, const std::string& command) {
 }
 
 std::string sine_wav() {
-  return fixture("sine.wav", "sox -n -r 44100 -c 2 -b 16 {out} synth 1 sine 440 gain -6");
+  return fixture("sine.wav", "sox -D -n -r 44100 -c 2 -b 16 {out} synth 1 sine 440 gain -6");
 }
 std::string sine_flac() { return fixture("sine.flac", "sox '" + sine_wav() + "' {out}"); }
 std::string sine_mp3() {

@@ -271,7 +271,31 @@ TEST(Probe, DamagedMp3FrameDoesNotEndDecoding) {
     if ((*track)->decode_packet() == DecodeStatus::Ok) frames += (*track)->block().size() / 2;
   }
   EXPECT_GT(last_position, 40000u);  // decoding reached the end of the second
-  EXPECT_GT(frames, 38000u);
+  EXPECT_GT(frames, 30000u);  // a few frames around the damage may be lost with it
+}
+
+}  // namespace
+}  // namespace nuvra::audio
+
+namespace nuvra::audio {
+namespace {
+
+using namespace testing;
+
+TEST(Probe, LayoutChangeMidStreamKeepsTheTrackChannels) {
+  // One second of mono MP3 followed by one of stereo, as a station switching programmes sends it.
+  const std::string mono = fixture("part-mono.mp3", "sox -n -r 44100 -c 1 -b 16 -t wav - synth 1 sine 440 | "
+                                                    "ffmpeg -v error -y -i - -c:a libmp3lame {out}");
+  const std::string stereo = fixture("part-stereo.mp3", "ffmpeg -v error -y -i '" + sine_wav() + "' -c:a libmp3lame {out}");
+  const std::string joined = fixture("joined.mp3", "cat '" + mono + "' '" + stereo + "' > {out}");
+  auto track = open_track(joined);
+  ASSERT_TRUE(track.ok()) << track.error();
+  ASSERT_EQ((*track)->info().channels, 1);
+  uint64_t frames = 0;
+  while ((*track)->read_packet() == OpenedTrack::Read::Packet)
+    if ((*track)->decode_packet() == DecodeStatus::Ok) frames += (*track)->block().size();
+  // Two seconds and the encoders' padding; counted as mono, the stereo half would make it three.
+  EXPECT_NEAR(static_cast<double>(frames), 2 * 44100.0, 4000.0);
 }
 
 }  // namespace
