@@ -6,4 +6,5 @@ cd "$top"
 scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DNUVRA_TESTS=OFF >/dev/null
 cmake --build build -j "$(nproc)"
+scripts/install-desktop.sh build/nuvra
 exec build/nuvra "$@"

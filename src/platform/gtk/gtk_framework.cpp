@@ -173,7 +173,7 @@ struct GtkCallbacks {
     char* s = jsc_value_to_string(value);
     std::string body = s ? s : "";
     g_free(s);
-    w->fw->handle_message(w, body, reply);
+    w->fw->handle_message(w, body, reply, jsc_value_get_context(value));
     return TRUE;
   }
 
@@ -870,19 +870,21 @@ std::string GtkFramework::effective_label(Win* caller, const std::string& args_j
   return caller->label;
 }
 
-void GtkFramework::handle_message(Win* w, const std::string& body, WebKitScriptMessageReply* reply) {
+void GtkFramework::handle_message(Win* w, const std::string& body, WebKitScriptMessageReply* reply,
+                                  JSCContext* context) {
   webkit_script_message_reply_ref(reply);
+  // The answer is a value of the message's own script context.
+  g_object_ref(context);
   std::string caller = w->label;
   // Answered once, from any thread: the reply hops to the main thread.
   auto answer = std::make_shared<std::function<void(bool, const std::string&)>>(
-      [this, reply](bool ok, const std::string& json_text) mutable {
+      [this, reply, context](bool ok, const std::string& json_text) mutable {
         std::string envelope = reply_envelope(ok, json_text);
-        auto send = [reply, envelope] {
-          JSCContext* ctx = jsc_context_new();
-          JSCValue* v = jsc_value_new_string(ctx, envelope.c_str());
+        auto send = [reply, envelope, context] {
+          JSCValue* v = jsc_value_new_string(context, envelope.c_str());
           webkit_script_message_reply_return_value(reply, v);
           g_object_unref(v);
-          g_object_unref(ctx);
+          g_object_unref(context);
           webkit_script_message_reply_unref(reply);
         };
         if (on_main_thread())

@@ -93,7 +93,7 @@ class GtkFramework : public Framework {
   void update_mirror(Win* w);
   void send_event(Win* w, const std::string& event, const std::string& payload_json,
                   const std::string& source);
-  void handle_message(Win* w, const std::string& body, WebKitScriptMessageReply* reply);
+  void handle_message(Win* w, const std::string& body, WebKitScriptMessageReply* reply, JSCContext* context);
   void handle_operation(Win* w, const std::string& op, const std::string& args_json,
                         std::function<void(bool, const std::string&)> reply);
   void popup_menu(Win* w, const std::string& args_json, std::function<void(bool, const std::string&)> reply);

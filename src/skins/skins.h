@@ -1,0 +1,23 @@
+#pragma once
+// The skin feature's shared state object: the active skin id ("builtin:classic" at start) and the
+// window effects of the active skin (none until skins are built).
+#include <mutex>
+#include <string>
+
+namespace nuvra {
+class Skins {
+ public:
+  std::string active_id() const {
+    std::lock_guard lock(mutex_);
+    return active_;
+  }
+  void set_active_skin_id(std::string id) {
+    std::lock_guard lock(mutex_);
+    active_ = std::move(id);
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::string active_ = "builtin:classic";
+};
+}  // namespace nuvra

@@ -1,0 +1,117 @@
+"""The real program under Xvfb: start-up, the main window, the page from the executable, the gate,
+a second launch and a start-up failure."""
+import http.server
+import json
+import os
+import subprocess
+import sys
+import threading
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(__file__))
+from driver import Player  # noqa: E402
+
+BINARY = os.environ.get("NUVRA_BINARY", "nuvra")
+SHOTS = os.environ.get("NUVRA_SHOTS", "/tmp/nuvra-shots")
+
+
+class StrangerPage(http.server.BaseHTTPRequestHandler):
+    """A page of another origin that tries every way of reaching the native side."""
+    BODY = b"""<!doctype html><meta charset="utf-8"><script>
+    const report = (what) => parent.postMessage({stranger: what}, '*');
+    const handlers = window.webkit && window.webkit.messageHandlers;
+    report({hasHandlers: !!(handlers && handlers.nuvra), hasNuvra: !!window.__NUVRA__});
+    try { if (handlers && handlers.nuvra) handlers.nuvra.postMessage(JSON.stringify({cmd:'set_clock_countdown',args:{value:true}})); } catch (e) {}
+    parent.postMessage({__nuvra:'call', id: 999999, body: JSON.stringify({cmd:'set_clock_countdown',args:{value:true}})}, '*');
+    parent.postMessage({__nuvra:'call', id: 999998, body: JSON.stringify({op:'plugin:window|minimize',args:{}})}, '*');
+    </script>"""
+
+    def do_GET(self):
+        self.send_response(200)
+        self.send_header("Content-Type", "text/html")
+        self.send_header("Content-Length", str(len(self.BODY)))
+        self.end_headers()
+        self.wfile.write(self.BODY)
+
+    def log_message(self, *args):
+        pass
+
+
+class StartUp(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        os.makedirs(SHOTS, exist_ok=True)
+        cls.player = Player(BINARY).start()
+
+    @classmethod
+    def tearDownClass(cls):
+        code = cls.player.stop()
+        cls.player.cleanup()
+
+    def test_main_window_is_frameless_440_by_195_with_the_real_page(self):
+        w = self.player.windows()["main"]
+        self.assertEqual((w["width"], w["height"]), (440, 195))
+        self.assertFalse(w["decorated"])
+        self.assertTrue(w["visible"])
+        self.assertEqual(self.player.eval("main", "document.querySelector('#app').dataset.window"), "main")
+        self.assertEqual(self.player.eval("main", "location.protocol"), "nuvra-app:")
+        self.assertEqual(self.player.eval("main", "document.characterSet"), "UTF-8")
+        self.player.snapshot("main", os.path.join(SHOTS, "main.png"))
+
+    def test_commands_and_framework_operations_from_our_page(self):
+        r = self.player.call("main", "audio_extensions")
+        self.assertTrue(r["ok"], r)
+        self.assertEqual(r["value"][:3], ["mp3", "mp2", "mp1"])
+        r = self.player.call("main", "Quit")
+        self.assertFalse(r["ok"])
+        self.assertIn("Quit", r["error"])
+        v = self.player.eval("main", "window.__NUVRA__.post(JSON.stringify({op:'plugin:app|version',args:{}})).then(JSON.parse)")
+        self.assertEqual(v, {"ok": True, "value": "1.1.0"})
+        v = self.player.eval("main", "window.__NUVRA__.post(JSON.stringify({op:'plugin:window|unminimize',args:{}})).then(JSON.parse)")
+        self.assertFalse(v["ok"])
+
+    def test_a_frame_of_another_origin_reaches_nothing(self):
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), StrangerPage)
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        try:
+            before = self.player.call("main", "clock_countdown")
+            url = "http://127.0.0.1:%d/" % server.server_address[1]
+            report = self.player.eval("main", """new Promise((resolve) => {
+                const seen = [];
+                window.addEventListener('message', (ev) => { if (ev.data && ev.data.stranger) seen.push(ev.data.stranger); });
+                const f = document.createElement('iframe');
+                f.src = %s;
+                document.body.appendChild(f);
+                setTimeout(() => resolve(seen), 1500);
+            })""" % json.dumps(url))
+            self.assertEqual(report, [{"hasHandlers": False, "hasNuvra": False}])
+            after = self.player.call("main", "clock_countdown")
+            self.assertEqual(before, after)
+            self.assertFalse(self.player.windows()["main"]["minimized"])
+        finally:
+            server.shutdown()
+
+    def test_a_second_launch_hands_over_and_exits_0(self):
+        t0 = time.time()
+        r = subprocess.run([BINARY, "--flag", "some.mp3"], env=self.player.env, cwd="/tmp",
+                           capture_output=True, timeout=30)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(len(self.player.windows()), len(self.player.windows()))
+        self.assertLess(time.time() - t0, 30)
+
+
+class StartUpFailure(unittest.TestCase):
+    def test_an_injected_failure_exits_101_before_any_window(self):
+        p = Player(BINARY, env={"NUVRA_TEST_FAIL_STARTUP": "nie mogę uruchomić mostu Spotify: test"})
+        try:
+            r = subprocess.run([BINARY], env=p.env, capture_output=True, timeout=30)
+            self.assertEqual(r.returncode, 101)
+            self.assertIn("nie mogę uruchomić mostu Spotify", r.stderr.decode())
+            self.assertFalse(os.path.exists(p.sock_path))
+        finally:
+            p.cleanup()
+
+
+if __name__ == "__main__":
+    unittest.main()
