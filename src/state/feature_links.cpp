@@ -5,6 +5,7 @@
 #include "library/library.h"
 #include "library/library_events.h"
 #include "playlist/playlist.h"
+#include "skins/skins.h"
 #include "tags/write_tags.h"
 #include "state/persisted.h"
 #include "state/state_store.h"
@@ -95,6 +96,18 @@ void link_engine(App& app, StateLinks& links) {
   };
 }
 
+void link_skins(App& app, StateLinks& links) {
+  links.active_skin_id = [&app]() -> std::optional<std::string> {
+    Skins* skins = app.try_state<Skins>();
+    if (!skins) return std::nullopt;
+    return skins->active_id();
+  };
+  links.restore_skin = [&app](const std::optional<std::string>& id) {
+    Skins* skins = app.try_state<Skins>();
+    if (skins && id) skins->set_active_skin_id(*id);
+  };
+}
+
 // The window code reads remembered layouts and writes the state through the Dock's hooks.
 void link_window_hooks(App& app) {
   Dock* dock = app.try_state<Dock>();
@@ -137,6 +150,7 @@ void link_features(App& app, StateLinks& links) {
   link_library(app, links);
   link_windows(app, links);
   link_engine(app, links);
+  link_skins(app, links);
 }
 
 }  // namespace nuvra

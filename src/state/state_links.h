@@ -65,7 +65,8 @@ struct StateLinks {
   // The engine-side effects of the two audio switches at start-up (no save request).
   std::function<void(bool skip_silence, bool level_match)> set_engine_flags;
   // --- skins ---
-  std::function<std::string()> active_skin_id;
+  // None without the skin feature: the save keeps the stored id.
+  std::function<std::optional<std::string>()> active_skin_id;
   std::function<void(const std::optional<std::string>& id)> restore_skin;
   // --- windows ---
   // Moves the main window to the stored position when it lies on a monitor and records the

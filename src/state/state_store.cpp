@@ -22,7 +22,6 @@ namespace nuvra {
 namespace {
 
 constexpr const char* kTarget = "nuvra_lib::state";
-constexpr const char* kBuiltinSkin = "builtin:classic";
 
 void warn(const std::string& m) { log::warn(kTarget, m); }
 
@@ -124,10 +123,12 @@ void save_locked(App& app, StateStore* store) {
   }
   if (Settings* s = app.try_state<Settings>()) capture_settings(*s, p);
   if (!tube_fullscreen) capture_youtube_web(fw, p);
-  if (links.active_skin_id)
-    p.skin = links.active_skin_id();
+  std::optional<std::string> skin;
+  if (links.active_skin_id) skin = links.active_skin_id();
+  if (skin)
+    p.skin = std::move(skin);
   else if (!p.skin)
-    p.skin = kBuiltinSkin;  // what the skin feature starts with
+    p.skin = "builtin:classic";  // what the skin feature starts with
 
   auto text = persisted_to_json(p);
   if (!text) {

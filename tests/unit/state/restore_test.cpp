@@ -3,6 +3,7 @@
 #include "library/library.h"
 #include "playlist/playlist.h"
 #include "settings/snapshot.h"
+#include "skins/skins.h"
 #include "state/restore.h"
 #include "state_fixture.h"
 #include "windows/dock.h"
@@ -150,4 +151,20 @@ TEST_F(Restore, SaveAfterRestoreWritesWhatWasRestored) {
   ASSERT_EQ(s.favorites.size(), 1u);
   EXPECT_EQ(s.favorites[0].title, "default");  // a local favourite takes its list's name
   EXPECT_EQ(s.main, (MainLayout{10, 20}));
+}
+
+TEST_F(Restore, StoredSkinBecomesActiveAndIsSavedAgain) {
+  auto skins = std::make_shared<Skins>();
+  app.manage(skins);
+  window("main", 0, 0, 440, 195);
+  save_state(app);
+  EXPECT_EQ(saved().skin, "builtin:classic");
+  Persisted p = default_persisted();
+  p.skin = "disk:neon";
+  restore_state(app, p);
+  EXPECT_EQ(skins->active_id(), "disk:neon");
+  save_state(app);
+  EXPECT_EQ(saved().skin, "disk:neon");
+  restore_state(app, default_persisted());  // no stored skin: the active one stays
+  EXPECT_EQ(skins->active_id(), "disk:neon");
 }
