@@ -7,6 +7,7 @@
 #include "app/command_registry.h"
 #include "app/core/dispatcher.h"
 #include "app/deep_links.h"
+#include "app/feature_wiring.h"
 #include "app/setup.h"
 #include "app/shared_objects.h"
 #include "appconfig/app_context.h"
@@ -15,6 +16,8 @@
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "platform/tasks.h"
+#include "state/restore.h"
+#include "state/state_store.h"
 
 namespace nuvra {
 namespace {
@@ -78,6 +81,9 @@ int run(int argc, char** argv) {
     app = std::make_unique<App>(fw);
     tasks::start();
     if (auto r = register_shared_objects(*app); !r) return r.error();
+    install_state(*app);
+    fw.on_page_load = [&](const std::string& label, const std::string&) { on_page_load(*app, label); };
+    wire_features(*app);
     register_all_commands(commands);
     for (const auto& p : commands.problems()) log::error("nuvra_lib", p);
     fw.on_command = [&](platform::IpcCall call) {

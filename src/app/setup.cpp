@@ -5,12 +5,24 @@
 #include "app/deep_links.h"
 #include "platform/log.h"
 #include "platform/paths.h"
+#include "state/restore.h"
+#include "state/state_store.h"
+#include "state/watchdog.h"
 
 namespace nuvra {
 
 Result<void> setup(App& app, const std::vector<std::string>& argv, const std::string& cwd) {
+  App* handle = &app;
+  app.listen("deep-link://new-url", [handle](const Json& payload) { on_deep_link_event(*handle, payload.dump()); });
+
+  // The state file: settings, equaliser, skin, queue, library, windows; then the engine's switches.
+  restore_from_state_file(app);
+
   // Links given at launch go to their installers.
   if (auto link = launch_link(argv)) dispatch_deep_links(app, {*link});
+
+  purge_hung_visual(app);
+  start_screen_watchdog(app);
 
   // Files from the command line.
   std::vector<std::string> files;
@@ -34,6 +46,6 @@ Result<void> setup(App& app, const std::vector<std::string>& argv, const std::st
   return {};
 }
 
-void on_exit_request(App& app) { (void)app; }
+void on_exit_request(App& app) { save_before_exit(app); }
 
 }  // namespace nuvra
