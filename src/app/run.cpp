@@ -16,8 +16,6 @@
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "platform/tasks.h"
-#include "state/restore.h"
-#include "state/state_store.h"
 
 namespace nuvra {
 namespace {
@@ -81,8 +79,6 @@ int run(int argc, char** argv) {
     app = std::make_unique<App>(fw);
     tasks::start();
     if (auto r = register_shared_objects(*app); !r) return r.error();
-    install_state(*app);
-    fw.on_page_load = [&](const std::string& label, const std::string&) { on_page_load(*app, label); };
     wire_features(*app);
     register_all_commands(commands);
     for (const auto& p : commands.problems()) log::error("nuvra_lib", p);
