@@ -13,6 +13,7 @@
 
 #include "app/core/app.h"
 #include "fixtures.h"
+#include "handoff/commands.h"
 #include "handoff/handoff.h"
 #include "handoff/local_address.h"
 #include "handoff/token.h"
@@ -411,4 +412,21 @@ TEST(HandoffDefaults, QueueAndListNameComeFromTheRegisteredObjects) {
   h.stop();
   EXPECT_EQ(offer->name, "Moja lista");
   EXPECT_EQ(offer->tracks, 1u);
+}
+
+TEST(HandoffCommands, StopWithNothingRunningAnswersNull) {
+  platform::FakeFramework fw;
+  App app(fw);
+  app.manage(std::make_shared<Handoff>());
+  CommandTable table;
+  register_handoff_commands(table);
+  Call stop(app, "handoff_stop", "playlist", Json::object());
+  Answer a = (*table.find("handoff_stop"))(stop);
+  EXPECT_TRUE(a.ok);
+  EXPECT_TRUE(a.value.is_null());
+  app.manage(std::make_shared<Playlist>());  // an empty queue: nothing to offer
+  Call start(app, "handoff_start", "playlist", Json::object());
+  a = (*table.find("handoff_start"))(start);
+  EXPECT_FALSE(a.ok);
+  EXPECT_EQ(a.error, "lista jest pusta albo jej plików nie ma już na dysku");
 }

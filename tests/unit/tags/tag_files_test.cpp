@@ -29,6 +29,7 @@ std::string make_audio(const fixtures::TempDir& dir, const std::string& name,
   if (name.ends_with(".ogg")) codec = "-c:a libvorbis";
   if (name.ends_with(".opus")) codec = "-c:a libopus";
   if (name.ends_with(".m4a")) codec = "-c:a aac";
+  if (name.ends_with(".wv")) codec = "-c:a wavpack";
   // bitexact: no encoder INFO chunk in WAV files, which ffprobe would read instead of the ID3 chunk
   EXPECT_TRUE(fixtures::run("ffmpeg -v error -f lavfi -i sine=d=1 -fflags +bitexact " + codec + " " + extra + " -y " +
                             shell_word(path)))
@@ -73,7 +74,8 @@ TEST_P(TagRoundTrip, WrittenFieldsReadBackHereAndByFfprobe) {
   EXPECT_EQ(probed["title"], "Tytuł");
   EXPECT_EQ(probed["album"], "Album");
   EXPECT_EQ(probed["genre"], "Rock");
-  EXPECT_EQ(probed["date"].substr(0, 4), "1999");
+  std::string date = probed.count("date") ? probed["date"] : probed["year"];  // APEv2 has "Year" only
+  EXPECT_EQ(date.substr(0, 4), "1999");
   std::string track = probed.count("track") ? probed["track"] : probed["tracknumber"];
   EXPECT_EQ(track.substr(0, track.find('/')), "7");
 
@@ -83,11 +85,11 @@ TEST_P(TagRoundTrip, WrittenFieldsReadBackHereAndByFfprobe) {
   probed = probed_tags(path);
   EXPECT_EQ(probed["title"], "Inny");
   EXPECT_EQ(probed.count("artist"), 0u);
-  EXPECT_EQ(probed.count("date"), 0u);
+  EXPECT_EQ(probed.count("date") + probed.count("year"), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, TagRoundTrip,
-                         ::testing::Values("mp3", "flac", "ogg", "opus", "m4a", "wav", "aiff"));
+                         ::testing::Values("mp3", "flac", "ogg", "opus", "m4a", "wav", "aiff", "wv"));
 
 TEST(TagWrite, Id3v1IsReadWhenAloneAndKeptWhenId3v2IsAdded) {
   fixtures::TempDir dir;
