@@ -8,6 +8,12 @@ lists=("$here/packages.txt")
 want=$(grep -h -v -E '^\s*(#|$)' "${lists[@]}")
 missing=()
 for p in $want; do
+  # Node.js may come from elsewhere than Debian (its npm then conflicts with Debian's): a working
+  # node and npm on the PATH are enough.
+  case "$p" in
+    nodejs) command -v node >/dev/null 2>&1 && continue ;;
+    npm) command -v npm >/dev/null 2>&1 && continue ;;
+  esac
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
