@@ -102,6 +102,12 @@ TEST(Probe, BadInputGivesPolishErrors) {
   ASSERT_FALSE(r.ok());
   EXPECT_TRUE(r.error().starts_with("nie mogę otworzyć ")) << r.error();
 
+  // A codec the player has no decoder for.
+  const std::string yamaha = from_aiff("yamaha.wav", "adpcm_yamaha");
+  r = probe_track(yamaha);
+  ASSERT_FALSE(r.ok());
+  EXPECT_TRUE(r.error().starts_with("brak dekodera dla tego strumienia: ")) << r.error();
+
   // A video without sound has no track to play.
   const std::string video = fixture("silent-video.mkv",
                                     "ffmpeg -v error -y -f lavfi -i color=c=black:s=32x32:d=0.2 -c:v ffv1 {out}");
