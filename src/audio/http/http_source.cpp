@@ -89,6 +89,11 @@ class HttpSource::Connection {
     global_init();
     easy_ = curl_easy_init();
     multi_ = curl_multi_init();
+    if (!easy_ || !multi_) {
+      done_ = true;
+      result_ = CURLE_OUT_OF_MEMORY;
+      return;
+    }
     curl_easy_setopt(easy_, CURLOPT_URL, url.c_str());
     curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
