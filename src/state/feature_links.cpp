@@ -108,17 +108,7 @@ void link_skins(App& app, StateLinks& links) {
   };
 }
 
-// The window code reads remembered layouts and writes the state through the Dock's hooks.
-void link_window_hooks(App& app) {
-  Dock* dock = app.try_state<Dock>();
-  if (!dock) return;
-  dock->hooks.load_layouts = [&app] { return stored_layouts(load_state(app)); };
-  dock->hooks.save_state = [&app] { save_state(app); };
-  dock->hooks.save_before_exit = [&app] { save_before_exit(app); };
-}
-
 void link_windows(App& app, StateLinks& links) {
-  link_window_hooks(app);
   links.restore_main_position = [&app](const std::optional<MainLayout>& main) {
     if (app.try_state<Dock>()) restore_main_position(app, main);
   };

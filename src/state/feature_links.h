@@ -10,7 +10,6 @@ namespace nuvra {
 class App;
 struct Persisted;
 
-// Also sets the Dock's hooks when the Dock is registered (start-up registers it first).
 void link_features(App& app, StateLinks& links);
 
 // The window part of a state record.
