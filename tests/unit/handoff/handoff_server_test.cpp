@@ -311,6 +311,24 @@ TEST_F(HandoffServer, ConnectionsBeyondTheLimitAreClosed) {
   EXPECT_EQ(split(reply).status(), "200 OK");
 }
 
+TEST_F(HandoffServer, PeerThatStopsReadingDoesNotKeepItsSlot) {
+  limits.max_connections = 1;
+  limits.write_timeout = std::chrono::milliseconds(200);
+  std::filesystem::resize_file(song, 64u << 20);  // far more than the socket buffers hold
+  start();
+  int stalled = connect_to(port);
+  int small = 1;
+  ::setsockopt(stalled, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  send_text(stalled, "GET /" + token + "/track/0 HTTP/1.1\r\n\r\n");  // and never reads
+  std::string reply;
+  for (int i = 0; i < 500 && reply.empty(); ++i) {
+    reply = get("manifest");
+    if (reply.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(split(reply).status(), "200 OK");
+  ::close(stalled);
+}
+
 TEST_F(HandoffServer, SilentConnectionIsClosedWithoutReply) {
   limits.read_timeout = std::chrono::milliseconds(100);
   start();
