@@ -38,6 +38,16 @@ class StrangerPage(http.server.BaseHTTPRequestHandler):
         pass
 
 
+class TitleReporter(StrangerPage):
+    """A remote page that reports what it can reach in its title and then tries to call."""
+    BODY = b"""<!doctype html><meta charset="utf-8"><script>
+    const handlers = window.webkit && window.webkit.messageHandlers;
+    try { if (handlers && handlers.nuvra) handlers.nuvra.postMessage(JSON.stringify({cmd:'set_clock_countdown',args:{value:true}})); } catch (e) {}
+    window.postMessage({__nuvra:'call', id: 1, body: JSON.stringify({cmd:'set_clock_countdown',args:{value:true}})}, '*');
+    document.title = JSON.stringify({hasHandlers: !!(handlers && handlers.nuvra), hasNuvra: !!window.__NUVRA__});
+    </script>"""
+
+
 class StartUp(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -89,6 +99,24 @@ class StartUp(unittest.TestCase):
             after = self.player.call("main", "clock_countdown")
             self.assertEqual(before, after)
             self.assertFalse(self.player.windows()["main"]["minimized"])
+        finally:
+            server.shutdown()
+
+    def test_a_remote_page_in_a_child_view_reaches_nothing(self):
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), TitleReporter)
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        try:
+            before = self.player.call("main", "clock_countdown")
+            url = "http://127.0.0.1:%d/" % server.server_address[1]
+            self.assertTrue(self.player.request({"op": "child", "label": "main", "url": url})["ok"])
+            deadline = time.time() + 15
+            title = ""
+            while time.time() < deadline and not title.startswith("{"):
+                title = self.player.request({"op": "child_title"})["value"]
+                time.sleep(0.1)
+            self.assertEqual(json.loads(title), {"hasHandlers": False, "hasNuvra": False})
+            time.sleep(0.5)
+            self.assertEqual(self.player.call("main", "clock_countdown"), before)
         finally:
             server.shutdown()
 

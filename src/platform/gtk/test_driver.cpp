@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <future>
+#include <mutex>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -21,6 +22,9 @@ namespace nuvra::platform {
 #ifdef NUVRA_TEST_HOOKS
 namespace {
 using nlohmann::json;
+
+std::mutex g_title_mutex;
+std::string g_child_title;
 
 json handle(GtkFramework& fw, const json& req) {
   std::string op = req.value("op", "");
@@ -46,6 +50,21 @@ json handle(GtkFramework& fw, const json& req) {
                           : json{{"ok", false}, {"error", v.is_discarded() ? json(result) : v}});
       });
     });
+  } else if (op == "child") {
+    // A child view with a remote page inside a window, as the YouTube web window has one.
+    ChildViewConfig c;
+    c.label = req.value("child", "test-child");
+    c.parent_label = req.value("label", "main");
+    c.url = req.value("url", "about:blank");
+    c.bounds = {0, 0, 200, 100};
+    c.on_title_changed = [](const std::string& t) {
+      std::lock_guard lock(g_title_mutex);
+      g_child_title = t;
+    };
+    fw.post_to_main([&fw, &done, c] { done.set_value(json{{"ok", fw.create_child_view(c)}}); });
+  } else if (op == "child_title") {
+    std::lock_guard lock(g_title_mutex);
+    return {{"ok", true}, {"value", g_child_title}};
   } else if (op == "snapshot") {
     std::string label = req.value("label", "main"), path = req.value("path", "/tmp/nuvra-snapshot.png");
     fw.post_to_main([&fw, &done, label, path] {
