@@ -317,10 +317,12 @@ class PulseDevice : public Device {
         pa_buffer_attr attr{};
         const pa_buffer_attr* ap = nullptr;
         if (p.buffer_frames) {
-          // One device period is the requested size; the server keeps two of them queued.
+          // One device period is the requested size. The server keeps four of them queued: a
+          // busy desktop can hold our client thread back for longer than one or two periods,
+          // and the sink would then play silence.
           auto period = static_cast<std::uint32_t>(*p.buffer_frames * frame);
           attr.maxlength = static_cast<std::uint32_t>(-1);
-          attr.tlength = period * 2;
+          attr.tlength = period * 4;
           attr.prebuf = static_cast<std::uint32_t>(-1);
           attr.minreq = period;
           attr.fragsize = static_cast<std::uint32_t>(-1);

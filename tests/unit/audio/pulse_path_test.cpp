@@ -38,6 +38,7 @@ std::vector<float> record_monitor(const std::string& sink, std::uint32_t rate, d
 struct Measured {
   double rms = 0;
   std::size_t longest_gap = 0;  // frames in a row near zero inside the tone
+  std::size_t gap_end = 0;      // frames from the tone's start to the end of that run
   double crossings_per_second = 0;
   bool found = false;
 };
@@ -55,7 +56,10 @@ Measured measure(const std::vector<float>& rec, std::uint32_t rate, std::size_t 
     const float v = rec[i * 2];
     sq += double(v) * v;
     run = std::fabs(v) < 0.01f ? run + 1 : 0;
-    m.longest_gap = std::max(m.longest_gap, run);
+    if (run > m.longest_gap) {
+      m.longest_gap = run;
+      m.gap_end = i - start;
+    }
     if (i > start && (rec[(i - 1) * 2] < 0) != (v < 0)) ++crossings;
   }
   m.rms = std::sqrt(sq / frames);
@@ -94,7 +98,8 @@ TEST(PulsePath, PlaysToneWithoutGapsAndFollowsTheDefaultSink) {
   auto m = measure(on_first, 48000, 48000);
   ASSERT_TRUE(m.found) << "the tone never reached " << first << " (" << on_first.size() << " samples)";
   EXPECT_NEAR(m.rms, 0.5 / std::sqrt(2.0), 0.02);
-  EXPECT_LE(m.longest_gap, 3u) << "a dropout in the played tone";
+  EXPECT_LE(m.longest_gap, 3u) << "a dropout in the played tone; engine underruns: "
+                               << engine->snapshot().underruns << ", ending at frame " << m.gap_end;
   EXPECT_NEAR(m.crossings_per_second, 2000, 20);
 
   // Phase 2: a new default sink takes the track over at about the same position.
