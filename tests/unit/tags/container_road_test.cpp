@@ -1,0 +1,55 @@
+// The container road on real Matroska, ADTS and CAF files, read through a small reader of the
+// decoding framework's metadata made for this test.
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include "fixtures.h"
+#include "tags/files/container_tags.h"
+#include "tags/files/read_tags.h"
+
+using namespace nuvra;
+using fixtures::shell_word;
+
+namespace {
+
+std::optional<ContainerTags> framework_tags(const std::string& path, const std::string& hint) {
+  AVFormatContext* fmt = nullptr;
+  if (avformat_open_input(&fmt, path.c_str(), av_find_input_format(hint == "mka" ? "matroska" : hint.c_str()),
+                          nullptr) < 0)
+    return std::nullopt;
+  ContainerTags out;
+  auto take = [&](AVDictionary* d) {
+    const AVDictionaryEntry* e = nullptr;
+    while ((e = av_dict_get(d, "", e, AV_DICT_IGNORE_SUFFIX))) out.emplace_back(e->key, e->value);
+  };
+  take(fmt->metadata);
+  for (unsigned i = 0; i < fmt->nb_streams; ++i) take(fmt->streams[i]->metadata);
+  avformat_close_input(&fmt);
+  return out;
+}
+
+}  // namespace
+
+TEST(ContainerRoad, MatroskaAdtsAndCafFiles) {
+  fixtures::TempDir dir;
+  set_container_tag_reader(framework_tags);
+  const std::string mka = dir.file("a.MKA"), mkv = dir.file("a.mkv");
+  ASSERT_TRUE(fixtures::run("ffmpeg -v error -f lavfi -i sine=d=1 -metadata PERFORMER=X -metadata ARTIST='  ' "
+                            "-metadata DATE_RELEASED=2019-01-01 -metadata PART_NUMBER=3/12 -f matroska -y " +
+                            shell_word(mka)));
+  std::filesystem::copy_file(mka, mkv);
+  EXPECT_EQ(read_tags(mka), (Tags{"X", "", "", "2019", "", "3/12"}));
+  EXPECT_EQ(read_tags(mkv), Tags{});
+
+  const std::string aac = dir.file("b.aac"), caf = dir.file("c.caf");
+  ASSERT_TRUE(fixtures::run("ffmpeg -v error -f lavfi -i sine=d=1 -c:a aac -write_id3v2 1 -metadata artist=A "
+                            "-metadata title=T -metadata date=1984 -y " + shell_word(aac)));
+  ASSERT_TRUE(fixtures::run("ffmpeg -v error -f lavfi -i sine=d=1 -metadata artist=C -metadata album=D -y " +
+                            shell_word(caf)));
+  EXPECT_EQ(read_tags(aac), (Tags{"A", "T", "", "1984", "", ""}));
+  EXPECT_EQ(read_tags(caf), (Tags{"C", "", "D", "", "", ""}));
+  set_container_tag_reader(nullptr);
+}
