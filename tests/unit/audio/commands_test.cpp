@@ -118,6 +118,8 @@ TEST(AudioCommands, EqualiserCommands) {
 
 TEST(AudioCommands, ExtensionsAndIdleViews) {
   CommandRig rig;
+  EXPECT_TRUE(rig.table.problems().empty()) << rig.table.problems().front();
+  EXPECT_EQ(rig.table.names().size(), 21u);
   auto ext = rig.call("audio_extensions").value;
   ASSERT_EQ(ext.size(), 26u);
   EXPECT_EQ(ext.front(), "mp3");
