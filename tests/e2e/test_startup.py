@@ -120,13 +120,22 @@ class StartUp(unittest.TestCase):
         finally:
             server.shutdown()
 
-    def test_a_second_launch_hands_over_and_exits_0(self):
-        t0 = time.time()
-        r = subprocess.run([BINARY, "--flag", "some.mp3"], env=self.player.env, cwd="/tmp",
+    def test_a_second_launch_hands_its_files_over_and_exits_0(self):
+        folder = os.path.join(self.player.home, "elsewhere")
+        os.makedirs(folder, exist_ok=True)
+        subprocess.run(["sox", "-n", "-r", "44100", "-c", "2", os.path.join(folder, "tone.wav"),
+                        "synth", "1", "sine", "440"], check=True)
+        self.player.call("main", "playlist_clear")
+        r = subprocess.run([BINARY, "--flag", "tone.wav", "missing.mp3"], env=self.player.env, cwd=folder,
                            capture_output=True, timeout=30)
         self.assertEqual(r.returncode, 0, r.stderr)
-        self.assertEqual(len(self.player.windows()), len(self.player.windows()))
-        self.assertLess(time.time() - t0, 30)
+        deadline = time.time() + 15
+        entries = []
+        while time.time() < deadline and not entries:
+            entries = self.player.call("main", "playlist_view")["value"]["entries"]
+            time.sleep(0.1)
+        self.assertEqual([e["path"] for e in entries], [os.path.join(folder, "tone.wav")])
+        self.assertEqual(entries[0]["source"], "local")
 
 
 class StartUpFailure(unittest.TestCase):

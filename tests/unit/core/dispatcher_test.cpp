@@ -168,3 +168,50 @@ TEST(CommandTable, RefusesUnknownAndDuplicateRegistrations) {
   table.add("Quit", [](Call&) -> Answer { return {}; });
   EXPECT_EQ(table.problems().size(), 2u);
 }
+
+namespace {
+struct Track {
+  std::string title, url;
+  std::optional<double> duration;
+};
+Result<Track> decode_track(const Json& v) {
+  Track t;
+  auto r = decode_record(v, "struct Track",
+                         {required_field("title", t.title), required_field("url", t.url),
+                          optional_field("duration", t.duration)});
+  if (!r) return r.take_error();
+  return t;
+}
+}  // namespace
+
+TEST(DecodeRecord, ObjectAndArrayFormsAndTheStructReason) {
+  struct Case {
+    const char* json;
+    bool ok;
+    const char* reason;
+  };
+  const std::vector<Case> cases = {
+      {R"({"title":"a","url":"u","duration":3})", true, ""},
+      {R"({"title":"a","url":"u"})", true, ""},
+      {R"({"title":"a","url":"u","duration":null,"extra":1})", true, ""},
+      {R"(["a","u",3])", true, ""},
+      {R"(["a","u"])", true, ""},
+      {R"(["a"])", false, "struct Track"},
+      {R"(["a","u",3,4])", false, "struct Track"},
+      {R"({"title":"a"})", false, "`url`"},
+      {R"({"title":5,"url":"u"})", false, "string"},
+      {R"("a")", false, "expected struct Track"},
+      {R"(null)", false, "expected struct Track"},
+      {R"(7)", false, "expected struct Track"},
+  };
+  for (const auto& c : cases) {
+    auto r = decode_track(Json::parse(c.json));
+    EXPECT_EQ(r.ok(), c.ok) << c.json;
+    if (!c.ok && !r.ok()) {
+      EXPECT_NE(r.error().find(c.reason), std::string::npos) << c.json << " -> " << r.error();
+    }
+  }
+  auto t = decode_track(Json::parse(R"(["a","u",12])"));
+  ASSERT_TRUE(t.ok());
+  EXPECT_EQ(*t->duration, 12.0);
+}
