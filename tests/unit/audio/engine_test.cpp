@@ -326,3 +326,17 @@ TEST(Engine, SkipSilenceEndsTheTrackAtTheSilencePoint) {
     }
   }
 }
+
+TEST(Engine, AnOutputWithoutADeviceNameMovesOnceTheNameCanBeRead) {
+  EngineRig rig;
+  auto nameless = FakeHost::server_device("nuvra_a", 48000);
+  nameless.name.reset();
+  rig.host->update_device("a", nameless);
+  ASSERT_TRUE(rig.engine->load(tone48()));
+  const int built = rig.host->outputs_built();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(rig.host->outputs_built(), built) << "no name to compare: the watch waits";
+  rig.host->update_device("a", FakeHost::server_device("nuvra_a", 48000));
+  EXPECT_TRUE(eventually(*rig.host, [&] { return rig.host->outputs_built() == built + 1; }));
+  EXPECT_EQ(rig.output_stream()->device, "a");
+}
