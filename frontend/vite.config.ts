@@ -27,8 +27,12 @@ export default defineConfig({
     rollupOptions: {
       output: {
         entryFileNames: 'assets/[name]-[hash].js',
-        chunkFileNames: 'assets/[name]-[hash].js',
-        assetFileNames: 'assets/[name]-[hash][extname]',
+        // A store module "x.svelte.ts" is named after "x", like every other module.
+        chunkFileNames: (chunk) => `assets/${chunk.name.replace(/\.svelte$/, '')}-[hash].js`,
+        assetFileNames: (asset) => {
+          const name = (asset.names[0] ?? 'asset').replace(/\.[^.]+$/, '').replace(/\.svelte$/, '')
+          return `assets/${name}-[hash][extname]`
+        },
         manualChunks(id) {
           for (const [pattern, name] of namedChunks) if (pattern.test(id)) return name
           return undefined

@@ -35,6 +35,7 @@ export class OptionsState {
 
   private confirmTimer: ReturnType<typeof setTimeout> | undefined
   private unlisteners: Array<() => void> = []
+  private disposed = false
 
   constructor(private readonly texts: () => UiTexts) {}
 
@@ -42,14 +43,16 @@ export class OptionsState {
   start(): () => void {
     if (inFramework()) void this.load()
     return () => {
+      this.disposed = true
       for (const stop of this.unlisteners) stop()
       clearTimeout(this.confirmTimer)
     }
   }
 
   private follow<T>(event: string, handler: (payload: T) => void): void {
+    // A registration that completes after the window went away is undone at once.
     listen<T>(event, handler)
-      .then((stop) => this.unlisteners.push(stop))
+      .then((stop) => (this.disposed ? stop() : this.unlisteners.push(stop)))
       .catch(() => {})
   }
 
