@@ -1,0 +1,46 @@
+import { afterEach, describe, expect, it, vi } from 'vitest'
+import { fakeProgram, type Message } from './testing/fakeProgram'
+
+const logOf = (sent: Message[]) =>
+  sent.filter((m) => m.op === 'plugin:log|log').map((m) => (m.args as { message: string }).message)
+
+describe('hide actions', () => {
+  afterEach(() => vi.unstubAllGlobals())
+
+  it.each([
+    ['cassette', 'cassette_toggle', 'nie mogę schować kasety: zepsute'],
+    ['equalizer', 'eq_toggle', 'nie mogę schować korektora: zepsute'],
+    ['library', 'library_toggle', 'nie mogę schować zbioru list: zepsute'],
+    ['playlist', 'playlist_toggle', 'nie mogę schować listy: zepsute'],
+    ['turntable', 'turntable_toggle', 'nie mogę schować gramofonu: zepsute'],
+    ['options', 'plugin:window|hide', 'nie mogę schować opcji: zepsute'],
+    ['tube', 'plugin:event|emit', 'nie mogę schować okna: zepsute'],
+    ['lyrics', 'lyrics_hide', null],
+    ['about', 'plugin:window|hide', null],
+  ])('%s runs %s and reports its failure as %j', async (label, call, message) => {
+    const { sent } = fakeProgram((m) => (m.cmd === call || m.op === call ? { ok: false, error: 'zepsute' } : { ok: true, value: null }), label)
+    vi.resetModules()
+    const { hideWindow } = await import('./hideActions')
+    await hideWindow(label)
+    expect(sent.some((m) => m.cmd === call || m.op === call)).toBe(true)
+    await new Promise((resolve) => setTimeout(resolve, 0))
+    expect(logOf(sent)).toEqual(message === null ? [] : [message])
+  })
+
+  it('stops the screen player before hiding the screen window', async () => {
+    const { sent } = fakeProgram(() => ({ ok: true, value: null }), 'tube')
+    vi.resetModules()
+    const { hideWindow } = await import('./hideActions')
+    await hideWindow('tube')
+    expect(sent).toEqual([
+      { op: 'plugin:event|emit', args: { event: 'tube:command', payload: { kind: 'stop' } } },
+      { cmd: 'tube_hide', args: {} },
+    ])
+  })
+
+  it('registers no close interception for the main and YouTube web windows', async () => {
+    vi.resetModules()
+    const { hasHideAction } = await import('./hideActions')
+    expect(['main', 'youtube-web'].map(hasHideAction)).toEqual([false, false])
+  })
+})
