@@ -1,0 +1,70 @@
+import { errorText, inFramework, invoke, listen } from '../../shell/framework'
+import { logMessage } from '../../shell/log'
+import { flattenTree, type Favorite, type FavoriteSource, type LibraryView, type NodeView } from './libraryTree'
+
+export const LIBRARY_VISIBLE = 'library:visible'
+
+/** The window's model of the library, replaced by every view the backend sends. */
+export class LibraryStore {
+  nodes: NodeView[] = $state([])
+  favorites: Favorite[] = $state([])
+  active: number | null = $state(null)
+  ready = $state(false)
+
+  private unlisteners: Array<() => void> = []
+  private started = false
+
+  apply(view: LibraryView): void {
+    this.nodes = view.nodes
+    this.favorites = view.favorites ?? []
+    this.active = view.active
+    this.ready = true
+  }
+
+  private async run(command: string, args: object = {}): Promise<boolean> {
+    if (!inFramework()) return false
+    try {
+      this.apply(await invoke<LibraryView>(command, args))
+      return true
+    } catch (error) {
+      logMessage('error', `${command} nie powiodło się: ${errorText(error)}`)
+      return false
+    }
+  }
+
+  async start(): Promise<void> {
+    if (!inFramework() || this.started) return
+    this.started = true
+    const follow = async <T>(event: string, handler: (payload: T) => void) => {
+      const stop = await listen<T>(event, handler)
+      if (this.started) this.unlisteners.push(stop)
+      else stop()
+    }
+    await follow<LibraryView>('library:changed', (view) => this.apply(view))
+    await follow('playlist:changed', () => void this.refresh())
+    await this.refresh()
+  }
+
+  dispose(): void {
+    this.started = false
+    for (const stop of this.unlisteners.splice(0)) stop()
+  }
+
+  refresh = () => this.run('library_view')
+
+  /** Creates a list and answers its id, found as the one id the tree did not have before. */
+  async create(parent: number | null, name = ''): Promise<number | null> {
+    const before = new Set(flattenTree(this.nodes).map((row) => row.node.id))
+    if (!(await this.run('library_create', { parent, name }))) return null
+    return flattenTree(this.nodes).find((row) => !before.has(row.node.id))?.node.id ?? null
+  }
+
+  rename = (id: number, name: string) => this.run('library_rename', { id, name })
+  remove = (id: number) => this.run('library_remove', { id })
+  activate = (id: number) => this.run('library_activate', { id })
+  setFavorite = (favorite: Favorite, enabled: boolean) => this.run('library_set_favorite', { favorite, enabled })
+
+  isFavorite(source: FavoriteSource, id: string): boolean {
+    return this.favorites.some((favorite) => favorite.source === source && favorite.id === id)
+  }
+}

@@ -1,0 +1,277 @@
+import { errorText, inFramework, invoke } from '../../shell/framework'
+import { logMessage } from '../../shell/log'
+
+const STATE_POLL_MS = 100
+const VISUAL_POLL_MS = 33
+const HOLD_MS = 300
+
+export interface TrackInfo {
+  codec: string
+  sample_rate: number
+  channels: number
+  bits_per_sample: number | null
+  duration_seconds: number | null
+  total_frames: number
+}
+
+export interface AudioState {
+  position: number | null
+  duration: number | null
+  playing: boolean
+  finished: boolean
+  volume: number
+  balance: number
+  underruns: number
+  transparent: boolean
+}
+
+const clamp01 = (value: number) => (Number.isFinite(value) ? Math.min(1, Math.max(0, value)) : 0)
+
+/** What every player of the main window offers: the engine, and later the remote players. */
+export interface Player {
+  readonly duration: number
+  readonly position: number
+  readonly playing: boolean
+  readonly stopped: boolean
+  play(): void
+  toggle(): void
+  stop(): void
+  scrub(p: number): void
+  seek(p: number): void
+}
+
+/** The page-side mirror of the audio engine; one per main window. */
+export class EngineClient implements Player {
+  duration = $state(0)
+  position = $state(0)
+  playing = $state(false)
+  stopped = $state(true)
+  volume = $state(1)
+  balance = $state(0.5)
+  info: TrackInfo | null = $state(null)
+  underruns = $state(0)
+  transparent = $state(false)
+  spectrum: number[] = $state([])
+  wave: number[] = $state([])
+  scopeMode = $state(false)
+  listening = $state(false)
+  onFinished: () => void = () => {}
+
+  private stateTimer: ReturnType<typeof setInterval> | undefined
+  private visualTimer: ReturnType<typeof setInterval> | undefined
+  private visualActive = false
+  private visualInFlight = false
+  private visualGeneration = 0
+  private scrubbing = false
+  private holdUntil = 0
+  private loaded = false
+  private finishHandled = false
+  // Once the engine could not be reached the client stays down; a new window starts over.
+  private disposed = false
+
+  private send(command: string, args: object = {}): void {
+    if (!inFramework()) return
+    invoke(command, args).catch((error) => logMessage('error', `${command} nie powiodło się: ${errorText(error)}`))
+  }
+
+  private hold(): void {
+    this.holdUntil = performance.now() + HOLD_MS
+  }
+
+  async adopt(): Promise<void> {
+    if (!inFramework()) return
+    try {
+      const state = await invoke<AudioState>('audio_state')
+      this.volume = clamp01(state.volume)
+      this.balance = clamp01(state.balance)
+    } catch (error) {
+      logMessage('error', `nie mogę odczytać ustawień silnika: ${errorText(error)}`)
+    }
+  }
+
+  async load(path: string): Promise<boolean> {
+    if (!inFramework()) {
+      logMessage('error', 'silnik audio działa tylko w programie')
+      return false
+    }
+    try {
+      const info = await invoke<TrackInfo>('audio_load', { path })
+      this.info = info
+      this.duration = info.duration_seconds ?? 0
+      this.position = 0
+      this.playing = false
+      this.stopped = true
+      this.loaded = true
+      this.finishHandled = false
+      const bits = info.bits_per_sample !== null ? `${info.bits_per_sample} bit, ` : ''
+      logMessage('info', `otwarto: ${info.codec}, ${bits}${info.sample_rate} Hz, ${info.channels} kan.`)
+      this.send('audio_set_volume', { value: this.volume })
+      this.send('audio_set_balance', { value: this.balance })
+      this.startStatePoll()
+      return true
+    } catch (error) {
+      this.loaded = false
+      logMessage('error', `nie udało się wczytać utworu: ${errorText(error)}`)
+      return false
+    }
+  }
+
+  play(): void {
+    if (!this.loaded || this.playing) return
+    this.playing = true
+    this.stopped = false
+    this.finishHandled = false
+    this.hold()
+    this.send('audio_play')
+  }
+
+  pause(): void {
+    if (!this.playing) return
+    this.playing = false
+    this.hold()
+    this.send('audio_pause')
+  }
+
+  toggle(): void {
+    if (this.playing) this.pause()
+    else this.play()
+  }
+
+  stop(): void {
+    if (!this.loaded) return
+    this.playing = false
+    this.stopped = true
+    this.position = 0
+    this.hold()
+    this.send('audio_stop')
+  }
+
+  scrub(p: number): void {
+    if (!(this.duration > 0)) return
+    this.scrubbing = true
+    this.position = clamp01(p) * this.duration
+  }
+
+  seek(p: number): void {
+    this.scrubbing = false
+    if (!this.loaded || !(this.duration > 0)) return
+    const seconds = clamp01(p) * this.duration
+    this.position = seconds
+    this.stopped = false
+    this.hold()
+    this.send('audio_seek', { seconds })
+  }
+
+  setVolume(value: number): void {
+    this.volume = clamp01(value)
+    this.send('audio_set_volume', { value: this.volume })
+  }
+
+  setBalance(value: number): void {
+    this.balance = clamp01(value)
+    this.send('audio_set_balance', { value: this.balance })
+  }
+
+  async listen(): Promise<boolean> {
+    if (!inFramework()) return false
+    try {
+      await invoke('audio_listen')
+      this.listening = true
+      this.startStatePoll()
+      return true
+    } catch (error) {
+      this.listening = false
+      logMessage('warn', `podsłuch wyjścia niedostępny: ${errorText(error)}`)
+      return false
+    }
+  }
+
+  unlisten(): void {
+    if (!this.listening) return
+    this.listening = false
+    this.send('audio_unlisten')
+  }
+
+  setVisualizationActive(active: boolean): void {
+    if (active === this.visualActive) return
+    this.visualActive = active
+    if (active) this.startVisualPoll()
+    else this.stopVisualPoll()
+  }
+
+  dispose(): void {
+    this.disposed = true
+    clearInterval(this.stateTimer)
+    this.stateTimer = undefined
+    this.visualActive = false
+    this.stopVisualPoll()
+  }
+
+  private startStatePoll(): void {
+    if (this.stateTimer !== undefined || this.disposed) return
+    this.stateTimer = setInterval(() => void this.pollState(), STATE_POLL_MS)
+  }
+
+  private async pollState(): Promise<void> {
+    let state: AudioState
+    try {
+      state = await invoke<AudioState>('audio_state')
+    } catch (error) {
+      this.dispose()
+      logMessage('error', `utracono kontakt z silnikiem audio: ${errorText(error)}`)
+      return
+    }
+    this.underruns = state.underruns
+    this.transparent = state.transparent
+    if (typeof state.duration === 'number' && state.duration > 0) this.duration = state.duration
+    if (performance.now() < this.holdUntil) return
+    if (state.finished) {
+      if (this.finishHandled) return
+      this.finishHandled = true
+      this.playing = false
+      this.stopped = true
+      this.position = 0
+      this.hold()
+      this.send('audio_stop')
+      this.onFinished()
+      return
+    }
+    this.playing = state.playing
+    if (!this.scrubbing && typeof state.position === 'number') this.position = state.position
+  }
+
+  private startVisualPoll(): void {
+    clearInterval(this.visualTimer)
+    void this.requestVisual()
+    this.visualTimer = setInterval(() => void this.requestVisual(), VISUAL_POLL_MS)
+  }
+
+  private stopVisualPoll(): void {
+    clearInterval(this.visualTimer)
+    this.visualTimer = undefined
+    this.visualGeneration += 1
+    this.spectrum = []
+    this.wave = []
+  }
+
+  private async requestVisual(): Promise<void> {
+    if (this.visualInFlight || !inFramework()) return
+    this.visualInFlight = true
+    const generation = this.visualGeneration
+    const scope = this.scopeMode
+    try {
+      const values = await invoke<number[]>(scope ? 'audio_waveform' : 'audio_spectrum')
+      if (generation !== this.visualGeneration) return
+      if (scope) this.wave = values
+      else this.spectrum = values
+    } catch (error) {
+      if (generation === this.visualGeneration) {
+        this.visualActive = false
+        this.stopVisualPoll()
+        logMessage('error', `wizualizacja zamilkła: ${errorText(error)}`)
+      }
+    } finally {
+      this.visualInFlight = false
+    }
+  }
+}

@@ -1,0 +1,179 @@
+import { describe, expect, it } from 'vitest'
+import { pl } from '../../texts/pl'
+import { checkCut, initialCutEnd, parseCutTime } from './cutTime'
+import { balanceNotice, clockText, gripFromSnapshot, volumeNotice } from './playerNotices'
+import {
+  barLevel,
+  falloffFactor,
+  logoPulse,
+  modeAt,
+  nextMode,
+  scopePoints,
+  segmentKind,
+  stepMarkers,
+  trailOpacity,
+  waterfallRows,
+} from './visualiserMath'
+
+describe('bars', () => {
+  it.each([
+    [0, 0],
+    [0.5, 8],
+    [1, 16],
+    [1.7, 16],
+    [-0.2, 0],
+    [Number.NaN, 0],
+    [0.53, 8],
+  ])('level %f lights %i segments', (level, segments) => expect(barLevel(level)).toBe(segments))
+
+  it.each([
+    [0, 0.5],
+    [1, 1],
+    [2, 2],
+    [7, 1],
+  ])('falloff %i falls with factor %f', (falloff, factor) => expect(falloffFactor(falloff)).toBe(factor))
+
+  it('markers fall at their own speeds and never below the level', () => {
+    expect(stepMarkers({ peak: 10, echo: 10, trail: 10 }, 4, 1)).toEqual({ peak: 9.65, echo: 9.1, trail: 9.72 })
+    expect(stepMarkers({ peak: 10, echo: 10, trail: 10 }, 4, 2)).toEqual({ peak: 9.3, echo: 8.2, trail: 9.44 })
+    expect(stepMarkers({ peak: 3, echo: 3, trail: 3 }, 12, 1)).toEqual({ peak: 12, echo: 12, trail: 12 })
+  })
+
+  const markers = { peak: 12.4, echo: 9, trail: 11 }
+  it.each([
+    [3, true, true, 'lit'],
+    [5, true, true, 'lit'],
+    [6, true, true, 'echo'],
+    [9, true, true, 'echo'],
+    [10, true, true, 'trail'],
+    [11, true, true, 'trail'],
+    [12, true, true, 'peak'],
+    [13, true, true, 'off'],
+    [7, true, false, 'off'],
+    [12, false, true, 'off'],
+  ] as const)('segment %i (peaks %s, echo %s) shows %s', (s, peaks, echo, kind) => {
+    expect(segmentKind(s, 5, markers, { peaks, echo })).toBe(kind)
+  })
+})
+
+describe('scope', () => {
+  it.each([
+    [[], '0.00,50.00 100.00,50.00'],
+    [[0.3], '0.00,50.00 100.00,50.00'],
+    [[1, -1], '0.00,4.00 100.00,96.00'],
+    [[0, 2, -0.5], '0.00,50.00 50.00,4.00 100.00,73.00'],
+  ])('wave %j draws %s', (wave, points) => expect(scopePoints(wave)).toBe(points))
+
+  it.each([
+    [1, 0.26],
+    [2, 0.13],
+    [3, 0.0867],
+  ])('older line %i has opacity %f', (k, opacity) => expect(trailOpacity(k)).toBeCloseTo(opacity, 4))
+})
+
+describe('waterfall', () => {
+  const flat = (level: number) => Array.from({ length: 24 }, () => level)
+
+  it('draws at most 14 rows, oldest first, fading with age', () => {
+    const rows = waterfallRows(Array.from({ length: 20 }, () => flat(1)))
+    expect(rows).toHaveLength(14)
+    expect(rows[0].opacity).toBeCloseTo(0.18, 6)
+    expect(rows[13].opacity).toBe(1)
+  })
+
+  it('places the newest row full width on the base line and the oldest narrowed and raised', () => {
+    const rows = waterfallRows(Array.from({ length: 14 }, () => flat(1)))
+    expect(rows[13].path.startsWith('M0.00,99.00L0.00,65.00')).toBe(true)
+    expect(rows[13].path.endsWith('L100.00,99.00Z')).toBe(true)
+    // n = 1: width 56 from x 22, base 48, full height 17
+    expect(rows[0].path.startsWith('M22.00,48.00L22.00,31.00')).toBe(true)
+    expect(rows[0].path.endsWith('L78.00,48.00Z')).toBe(true)
+  })
+})
+
+describe('modes', () => {
+  it.each([
+    [0, 'bars'],
+    [2, 'waterfall'],
+    [3, 'logo'],
+    [4, 'bars'],
+    [-1, 'bars'],
+    [1.5, 'bars'],
+    [null, 'bars'],
+  ])('index %j is %s', (index, mode) => expect(modeAt(index)).toBe(mode))
+
+  it('cycles in order and wraps', () => {
+    expect(['bars', 'scope', 'waterfall', 'logo'].map((mode) => nextMode(mode as never))).toEqual([
+      'scope',
+      'waterfall',
+      'logo',
+      'bars',
+    ])
+  })
+
+  it('pulses the logo with the mean level', () => {
+    expect(logoPulse([])).toBe(0.82)
+    expect(logoPulse([1, 0, 1, 0])).toBeCloseTo(1.07, 6)
+  })
+})
+
+describe('notices and clock', () => {
+  it.each([
+    [0.25, 'BALANS: 50% LEWO'],
+    [0.5, 'BALANS: ŚRODEK'],
+    [0.75, 'BALANS: 50% PRAWO'],
+    [0.502, 'BALANS: ŚRODEK'],
+    [0, 'BALANS: 100% LEWO'],
+  ])('balance %f reads %s', (balance, text) => expect(balanceNotice(pl.player, balance)).toBe(text))
+
+  it('volume reads as a rounded percentage', () => expect(volumeNotice(pl.player, 0.456)).toBe('GŁOŚNOŚĆ: 46%'))
+
+  it.each([
+    [65, 200, false, '01:05'],
+    [65, 200, true, '-02:15'],
+    [0, 0, true, '--:--'],
+    [Number.NaN, 0, false, '--:--'],
+    [210, 200, true, '-00:00'],
+  ])('position %f of %f (countdown %s) shows %s', (position, duration, countdown, text) =>
+    expect(clockText(position, duration, countdown)).toBe(text),
+  )
+
+  it.each([
+    [90, 100],
+    [170, 150],
+    [0, 100],
+    [undefined, 100],
+    [120, 120],
+  ])('snapshot grip %j becomes %i', (grip, value) => expect(gripFromSnapshot(grip)).toBe(value))
+})
+
+describe('cut dialog times', () => {
+  it.each([
+    ['75', 75],
+    [' 1:15 ', 75],
+    ['1:02:03', 3723],
+    ['0:07,5', 7.5],
+    ['00:00', 0],
+    ['1:2:3:4', null],
+    ['1:-2', null],
+    ['', null],
+    ['abc', null],
+    ['1,5,5', null],
+  ])('%j reads %j', (text, seconds) => expect(parseCutTime(text)).toBe(seconds))
+
+  it.each([
+    ['00:00', '03:20', 200.4, 200.4, { start: 0, end: 200.4 }],
+    ['00:10', '00:40', 200.4, 200.4, { start: 10, end: 40 }],
+    ['00:10', '05:00', 90, 200.4, { start: 10, end: 200.4 }],
+    ['00:50', '00:40', 200.4, 200.4, { problem: 'badRange' }],
+    ['03:30', '04:00', 100, 200.4, { problem: 'badRange' }],
+    ['x', '00:40', 200.4, 200.4, { problem: 'badTime' }],
+  ] as const)('start %s end %s gives %j', (start, end, firstEnd, duration, result) => {
+    expect(checkCut(start, end, '03:20', firstEnd, duration)).toEqual(result)
+  })
+
+  it.each([
+    [30, 200, 30],
+    [0.5, 200, 200],
+  ])('opened at %f of %f ends at %f', (position, duration, end) => expect(initialCutEnd(position, duration)).toBe(end))
+})

@@ -1,0 +1,247 @@
+import { errorText, inFramework, invoke, listen } from '../../shell/framework'
+import { logMessage } from '../../shell/log'
+import { pollSettingsSnapshot, type SettingsSnapshot } from '../../shell/settingsSnapshot'
+import { sendLocalEnd, showCoverOnScreen } from '../../screen/screen'
+import type { UiTexts } from '../../texts'
+import { EQ_VISIBLE } from '../equalizer/eq'
+import { PLAYLIST_PLAY, PLAYLIST_VISIBLE, PlaylistStore, type Entry } from '../playlist/playlistStore.svelte'
+import { EngineClient, type Player } from './engineClient.svelte'
+import { balanceNotice, gripFromSnapshot, volumeNotice } from './playerNotices'
+import { remotePlayer, type RemoteKind } from './remotePlayers'
+import { modeAt, nextMode, VISUALISER_MODES, type VisualiserMode } from './visualiserMath'
+
+const NOTICE_MS = 1200
+const UNSUPPORTED_MS = 3500
+
+/** Everything the main window keeps: the engine mirror, the queue and the window's own state. */
+export class MainPlayer {
+  readonly engine = new EngineClient()
+  readonly queue = new PlaylistStore()
+
+  playlistVisible = $state(false)
+  eqVisible = $state(false)
+  countdown = $state(false)
+  notice: string | null = $state(null)
+  mode: VisualiserMode = $state('bars')
+  peaks = $state(true)
+  echo = $state(true)
+  falloff = $state(1)
+  grip = $state(100)
+  round = $state(false)
+  shuffle = $state(false)
+  repeat = $state(false)
+  remotePlaying = $state(false)
+  remoteKind: RemoteKind = $state('youtube')
+  cutEnd: number | null = $state(null)
+
+  private noticeTimer: ReturnType<typeof setTimeout> | undefined
+  private unlisteners: Array<() => void> = []
+  private disposed = false
+
+  constructor(private readonly texts: () => UiTexts) {}
+
+  get player(): Player {
+    if (this.remotePlaying) return remotePlayer(this.remoteKind) ?? this.engine
+    return this.engine
+  }
+
+  get visualisationActive(): boolean {
+    if (this.remotePlaying) return (remotePlayer(this.remoteKind)?.playing ?? false) && this.engine.listening
+    return this.engine.playing
+  }
+
+  get title(): string {
+    return this.queue.currentEntry?.title ?? this.texts().player.noTrack
+  }
+
+  get cutAllowed(): boolean {
+    const entry = this.queue.currentEntry
+    return !this.remotePlaying && (entry === null || entry.source === 'local')
+  }
+
+  showNotice(text: string, ms = NOTICE_MS): void {
+    clearTimeout(this.noticeTimer)
+    this.notice = text
+    this.noticeTimer = setTimeout(() => (this.notice = null), ms)
+  }
+
+  private follow<T>(event: string, handler: (payload: T) => void): void {
+    listen<T>(event, handler)
+      .then((stop) => (this.disposed ? stop() : this.unlisteners.push(stop)))
+      .catch(() => {})
+  }
+
+  private command(command: string, args: object, failure: string): Promise<unknown> {
+    return invoke(command, args).catch((error) => {
+      logMessage('error', `${failure}: ${errorText(error)}`)
+      return undefined
+    })
+  }
+
+  start(): void {
+    if (!inFramework()) return
+    const t = () => this.texts().player
+    this.follow<Entry>(PLAYLIST_PLAY, (entry) => void this.playEntry(entry))
+    this.follow<SettingsSnapshot>('settings:restored', (snapshot) => this.applySnapshot(snapshot))
+    this.follow('tube:hung', () => this.showNotice(t().screenHung, 5000))
+    this.follow<{ name: string }>('plugins:installed', (payload) => this.showNotice(t().installed(payload.name), 4000))
+    this.follow('playlist:rejected', () => this.showNotice(t().unsupported, UNSUPPORTED_MS))
+    this.follow('handoff:done', () => {
+      this.engine.pause()
+      this.showNotice(t().handoffDone, 4000)
+    })
+    this.follow<boolean>(PLAYLIST_VISIBLE, (visible) => (this.playlistVisible = visible))
+    this.follow<boolean>(EQ_VISIBLE, (visible) => (this.eqVisible = visible))
+    this.follow<number>('settings:grip', (grip) => (this.grip = grip))
+    this.follow<boolean>('settings:thumb', (round) => (this.round = round))
+    void this.startUp()
+  }
+
+  private async startUp(): Promise<void> {
+    try {
+      const snapshot = await pollSettingsSnapshot()
+      if (!snapshot) logMessage('warn', 'ustawienia nie doczekały się wczytania stanu')
+      else this.applySnapshot(snapshot)
+      this.playlistVisible = await invoke<boolean>('playlist_visible')
+      this.eqVisible = await invoke<boolean>('eq_visible')
+    } catch (error) {
+      logMessage('error', `nie mogę odczytać ustawień: ${errorText(error)}`)
+    }
+    this.engine.onFinished = () => {
+      void sendLocalEnd()
+      void this.queue.next()
+    }
+    for (const kind of ['youtube', 'spotify'] as const) {
+      const remote = remotePlayer(kind)
+      if (remote) remote.onFinished = () => void this.queue.next()
+    }
+    await this.engine.adopt()
+    await this.queue.start()
+    const entry = this.queue.currentEntry
+    if (entry?.source === 'local' && (await this.engine.load(entry.path))) void showCoverOnScreen(entry.path, entry.title)
+  }
+
+  applySnapshot(snapshot: SettingsSnapshot): void {
+    this.countdown = snapshot.countdown
+    this.shuffle = snapshot.shuffle
+    this.repeat = snapshot.repeat
+    this.peaks = snapshot.peaks
+    this.echo = snapshot.echo
+    this.falloff = snapshot.falloff
+    this.round = snapshot.round
+    this.mode = modeAt(snapshot.visual)
+    this.engine.scopeMode = this.mode === 'scope'
+    this.grip = gripFromSnapshot(snapshot.grip)
+  }
+
+  dispose(): void {
+    this.disposed = true
+    for (const stop of this.unlisteners.splice(0)) stop()
+    this.engine.dispose()
+    this.queue.dispose()
+    clearTimeout(this.noticeTimer)
+  }
+
+  private endRemote(): void {
+    if (!this.remotePlaying) return
+    this.remotePlaying = false
+    this.engine.unlisten()
+    remotePlayer(this.remoteKind)?.close()
+  }
+
+  async playEntry(entry: Entry): Promise<void> {
+    if (!inFramework()) return
+    if (entry.source === 'youtube' || entry.source === 'spotify') {
+      await this.playRemote(entry, entry.source)
+      return
+    }
+    this.endRemote()
+    if (!(await this.engine.load(entry.path))) {
+      this.engine.stop()
+      this.showNotice(this.texts().player.unsupported, UNSUPPORTED_MS)
+      return
+    }
+    // A local file that states no length is loaded but not started.
+    if (this.engine.duration > 0 || entry.source === 'stream') {
+      void showCoverOnScreen(entry.path, entry.title)
+      this.engine.play()
+      logMessage('info', `odtwarzanie: ${entry.title}`)
+    }
+  }
+
+  private async playRemote(entry: Entry, kind: RemoteKind): Promise<void> {
+    this.engine.stop()
+    const other: RemoteKind = kind === 'youtube' ? 'spotify' : 'youtube'
+    if (this.remotePlaying && this.remoteKind === other) remotePlayer(other)?.close()
+    const player = remotePlayer(kind)
+    if (!player) {
+      // The player of this source is not part of this build yet.
+      this.remotePlaying = false
+      logMessage('warn', `brak odtwarzacza dla źródła ${kind}: ${entry.title}`)
+      this.showNotice(this.texts().player.unsupported, UNSUPPORTED_MS)
+      return
+    }
+    this.remoteKind = kind
+    this.remotePlaying = true
+    if (!(await player.load(entry.path, entry.title, this.engine.volume))) {
+      player.stop()
+      return
+    }
+    await this.engine.listen()
+    player.play()
+    logMessage('info', kind === 'spotify' ? `odtwarzanie ze Spotify: ${entry.title}` : `odtwarzanie z YouTube: ${entry.title}`)
+  }
+
+  setVolume(value: number): void {
+    this.engine.setVolume(value)
+    remotePlayer('youtube')?.setVolume(this.engine.volume)
+    remotePlayer('spotify')?.setVolume(this.engine.volume)
+    this.showNotice(volumeNotice(this.texts().player, this.engine.volume))
+  }
+
+  setBalance(value: number): void {
+    this.engine.setBalance(value)
+    this.showNotice(balanceNotice(this.texts().player, this.engine.balance))
+  }
+
+  toggleCountdown(): void {
+    this.countdown = !this.countdown
+    void this.command('set_clock_countdown', { value: this.countdown }, 'nie mogę zapisać trybu zegara')
+  }
+
+  private sendModes(): void {
+    void this.command('set_playback_modes', { shuffle: this.shuffle, repeat: this.repeat }, 'nie mogę zapisać trybów odtwarzania')
+  }
+
+  toggleShuffle(): void {
+    this.shuffle = !this.shuffle
+    this.sendModes()
+  }
+
+  toggleRepeat(): void {
+    this.repeat = !this.repeat
+    this.sendModes()
+  }
+
+  nextVisualiser(): void {
+    this.mode = nextMode(this.mode)
+    this.engine.scopeMode = this.mode === 'scope'
+    const value = VISUALISER_MODES.indexOf(this.mode)
+    void this.command('set_visualiser_mode', { value }, 'nie mogę zapisać rodzaju wizualizacji')
+  }
+
+  async toggleEqualizer(): Promise<void> {
+    const visible = await this.command('eq_toggle', {}, 'nie mogę przełączyć korektora')
+    if (typeof visible === 'boolean') this.eqVisible = visible
+  }
+
+  async togglePlaylist(): Promise<void> {
+    const visible = await this.command('playlist_toggle', {}, 'nie mogę przełączyć listy')
+    if (typeof visible === 'boolean') this.playlistVisible = visible
+  }
+
+  reportVisualisation(active: boolean): void {
+    this.engine.setVisualizationActive(active)
+    void this.command('visualisation_active_set', { value: active }, 'nie mogę przekazać stanu wizualizacji')
+  }
+}

@@ -1,0 +1,28 @@
+import type { Player } from './engineClient.svelte'
+
+export type RemoteKind = 'youtube' | 'spotify'
+
+/**
+ * A player outside the engine: the screen window's video player or the Spotify frame.
+ * Each registers itself here when its feature is built into the page.
+ */
+export interface RemotePlayer extends Player {
+  readonly title: string
+  onFinished: () => void
+  start(): void
+  /** Answers false when the link names nothing this player can play. */
+  load(uri: string, title: string, volume: number): Promise<boolean>
+  pause(): void
+  setVolume(volume: number): void
+  close(): void
+}
+
+const players: Partial<Record<RemoteKind, RemotePlayer>> = {}
+
+export function registerRemotePlayer(kind: RemoteKind, player: RemotePlayer): void {
+  players[kind] = player
+}
+
+export function remotePlayer(kind: RemoteKind): RemotePlayer | null {
+  return players[kind] ?? null
+}

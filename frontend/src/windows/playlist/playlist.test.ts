@@ -1,0 +1,104 @@
+import { describe, expect, it } from 'vitest'
+import {
+  formatTotal,
+  matchingRows,
+  pastedPaths,
+  rowNumber,
+  rowWindow,
+  selectionAfterRemoval,
+  sourceBadge,
+  totalDuration,
+} from './playlistMath'
+import { currentWithin, type Entry } from './playlistStore.svelte'
+
+const entry = (title: string, duration: number, source: Entry['source'] = 'local'): Entry => ({
+  path: `/m/${title}.flac`,
+  title,
+  duration,
+  source,
+})
+
+describe('search and total', () => {
+  const entries = [entry('Blue Monday', 100), entry('Monday Morning', 50.5), entry('Sunday', 20)]
+
+  it.each([
+    ['', [0, 1, 2], 170.5],
+    ['  monDAY ', [0, 1], 150.5],
+    ['  MONDAY m', [1], 50.5],
+    ['blue', [0], 100],
+    ['friday', [], 0],
+  ])('search %j shows rows %j totalling %f', (search, indices, total) => {
+    const rows = matchingRows(entries, search)
+    expect(rows.map((row) => row.index)).toEqual(indices)
+    expect(totalDuration(rows)).toBe(total)
+  })
+
+  it.each([
+    [3725, '1:02:05'],
+    [59, '00:59'],
+    [0, '00:00'],
+    [-5, '00:00'],
+    [Number.POSITIVE_INFINITY, '00:00'],
+    [3599.9, '59:59'],
+    [36000, '10:00:00'],
+  ])('total %f reads %s', (seconds, text) => expect(formatTotal(seconds)).toBe(text))
+})
+
+describe('virtual list window', () => {
+  it.each([
+    // total, scroll, offset, viewport → first, count
+    [1000, 0, 0, 600, 0, 38],
+    [1000, 2800, 0, 600, 92, 38],
+    [1000, 2800, 100, 600, 88, 38],
+    [10, 0, 0, 600, 0, 10],
+    [100, 2700, 0, 600, 88, 12],
+    [0, 0, 0, 600, 0, 0],
+    [1000, 50, 200, 600, 0, 38],
+  ])('%i rows scrolled to %i (offset %i, viewport %i) draw %i + %i', (total, scroll, offset, viewport, first, count) => {
+    const view = rowWindow(total, scroll, offset, viewport)
+    expect([view.first, view.count]).toEqual([first, count])
+    expect(view.above + view.below + view.count * 28).toBe(total * 28)
+  })
+})
+
+describe('paste', () => {
+  it.each([
+    ['/a.mp3\n\n"/b c.flac"', ['/a.mp3', '/b c.flac']],
+    ['  /a.mp3  \r\n/b.ogg\r', ['/a.mp3', '/b.ogg']],
+    ['""\n"', ['"']],
+    ['""x""', ['"x"']],
+    ['', []],
+  ])('%j adds %j', (text, paths) => expect(pastedPaths(text)).toEqual(paths))
+})
+
+describe('rows', () => {
+  it.each([
+    [4, 5, 3],
+    [1, 5, 1],
+    [0, 1, null],
+    [0, 2, 0],
+  ])('removing %i of %i selects %j', (removed, count, selected) =>
+    expect(selectionAfterRemoval(removed, count)).toBe(selected),
+  )
+
+  it.each([
+    ['youtube', 'YT'],
+    ['spotify', 'SP'],
+    ['stream', 'NET'],
+    ['local', ''],
+  ] as const)('%s carries badge %j', (source, badge) => expect(sourceBadge(source)).toBe(badge))
+
+  it.each([
+    [0, '01.'],
+    [8, '09.'],
+    [99, '100.'],
+  ])('index %i is numbered %s', (index, text) => expect(rowNumber(index)).toBe(text))
+
+  it.each([
+    [2, 3, 2],
+    [3, 3, null],
+    [null, 3, null],
+    [-1, 3, null],
+    [1.5, 3, null],
+  ])('current %j of %i entries is %j', (index, count, current) => expect(currentWithin(index, count)).toBe(current))
+})
