@@ -1,5 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import { fakeProgram } from '../shell/testing/fakeProgram'
+// Loaded once up front so the fresh copies below reuse the compiled module.
+import './store.svelte'
 
 async function freshStore() {
   vi.resetModules()
@@ -8,13 +10,9 @@ async function freshStore() {
 }
 
 describe('language store', () => {
-  afterEach(() => {
-    vi.useRealTimers()
-    vi.unstubAllGlobals()
-  })
+  afterEach(() => vi.unstubAllGlobals())
 
   it('shows Polish until the restored settings arrive, then their language', async () => {
-    vi.useFakeTimers()
     let asked = 0
     fakeProgram((m) => {
       if (m.cmd !== 'settings_snapshot') return { ok: true, value: null }
@@ -25,9 +23,8 @@ describe('language store', () => {
     // The store starts itself when its module loads in a page.
     const language = await freshStore()
     expect(language.lang).toBe('pl')
-    await vi.runAllTimersAsync()
+    await vi.waitFor(() => expect(language.lang).toBe('de'))
     expect(asked).toBe(3)
-    expect(language.lang).toBe('de')
     expect(language.t.eq.title).toBe('EQUALIZER')
   })
 
