@@ -11,6 +11,7 @@ import {
   type Measure,
   type TagsRecord,
 } from './cassetteLabel'
+import { outerTangent } from './cassetteRenderer'
 
 // Every character half the size wide: at 3.1 mm a line of 35 characters fits, at 2.5 mm 42.
 const measure: Measure = (text, size) => [...text].length * size * 0.5
@@ -77,4 +78,23 @@ describe('reels', () => {
   ])('holding %s playing %s tape %s at %f: %s', (holding, playing, tape, position, status) =>
     expect(cassetteStatus(holding, playing, tape, position)).toBe(status),
   )
+})
+
+describe('free tape', () => {
+  const hub = { x: -22, y: 3.5 }
+  const guide = { x: -33, y: -17 }
+  it.each([[10.72], [17.42]])('touches both circles at right angles for a pack of %f', (radius) => {
+    const [p, q] = outerTangent(hub, radius, guide, 1.72)
+    expect(Math.hypot(p.x - hub.x, p.y - hub.y)).toBeCloseTo(radius, 9)
+    expect(Math.hypot(q.x - guide.x, q.y - guide.y)).toBeCloseTo(1.72, 9)
+    const along = { x: q.x - p.x, y: q.y - p.y }
+    expect(along.x * (p.x - hub.x) + along.y * (p.y - hub.y)).toBeCloseTo(0, 9)
+    // on the outer side: the left reel's tape leaves it to the left
+    expect(p.x).toBeLessThan(hub.x)
+  })
+
+  it('mirrors on the right reel', () => {
+    const [p] = outerTangent({ x: 22, y: 3.5 }, 12, { x: 33, y: -17 }, 1.72)
+    expect(p.x).toBeGreaterThan(22)
+  })
 })

@@ -16,25 +16,26 @@ const FILL = 0.92
 
 export type Reel = 'left' | 'right'
 
-/** The outer common tangent of two circles on their lower side, as two end points. */
-export function lowerTangent(
+/**
+ * The free tape between a pack and its guide: the outer common tangent of the two
+ * circles on the side away from the cassette's centre, as its two end points.
+ */
+export function outerTangent(
   a: { x: number; y: number },
   ra: number,
   b: { x: number; y: number },
   rb: number,
 ): [{ x: number; y: number }, { x: number; y: number }] {
-  const dx = b.x - a.x
-  const dy = b.y - a.y
-  const d = Math.hypot(dx, dy)
-  const base = Math.atan2(dy, dx)
-  const offset = Math.acos(Math.min(1, Math.max(-1, (ra - rb) / d)))
-  // Of the two outer tangents take the one whose touching points lie lower.
+  const base = Math.atan2(b.y - a.y, b.x - a.x)
+  const offset = Math.acos(Math.min(1, Math.max(-1, (ra - rb) / Math.hypot(b.x - a.x, b.y - a.y))))
   const candidates = [base + offset, base - offset].map((angle) => ({
     p: { x: a.x + ra * Math.cos(angle), y: a.y + ra * Math.sin(angle) },
     q: { x: b.x + rb * Math.cos(angle), y: b.y + rb * Math.sin(angle) },
   }))
-  const lower = candidates[0].p.y + candidates[0].q.y < candidates[1].p.y + candidates[1].q.y ? candidates[0] : candidates[1]
-  return [lower.p, lower.q]
+  const outward = Math.sign(b.x) || 1
+  const [first, second] = candidates
+  const chosen = (first.p.x + first.q.x) * outward > (second.p.x + second.q.x) * outward ? first : second
+  return [chosen.p, chosen.q]
 }
 
 export class CassetteRenderer {
@@ -181,17 +182,23 @@ export class CassetteRenderer {
     c.closePath()
     c.fill()
     // the free tape: from each pack round its guide, then along the bottom
+    c.save()
+    // The tape runs behind the label; it shows only in the opening under it.
+    c.beginPath()
+    c.rect(-BODY.w, -BODY.h, 2 * BODY.w, LABEL.y - LABEL.h + BODY.h)
+    c.clip()
     c.strokeStyle = '#4a3020'
     c.lineWidth = 0.6
     c.beginPath()
     c.moveTo(GUIDES.left.x, GUIDES.left.y - GUIDE_RADIUS)
     c.lineTo(GUIDES.right.x, GUIDES.right.y - GUIDE_RADIUS)
     for (const reel of ['left', 'right'] as const) {
-      const [from, to] = lowerTangent(HUBS[reel], packs[reel] + TAPE_EXTRA, GUIDES[reel], GUIDE_RADIUS)
+      const [from, to] = outerTangent(HUBS[reel], packs[reel] + TAPE_EXTRA, GUIDES[reel], GUIDE_RADIUS)
       c.moveTo(from.x, from.y)
       c.lineTo(to.x, to.y)
     }
     c.stroke()
+    c.restore()
     for (const guide of [GUIDES.left, GUIDES.right]) {
       c.fillStyle = '#b9b3a8'
       c.beginPath()

@@ -61,7 +61,11 @@ export function printLabel(canvas: HTMLCanvasElement, label: CassetteLabel, prin
   }
 
   context.fillStyle = '#d0c6a4'
+  // The side text is set at 3.35 mm, smaller only when a language's word would leave its box.
   context.font = `${3.35 * LABEL_PX_PER_MM}px ${SERIF}`
+  const sideWidth = context.measureText(print.sideA).width
+  const sideLimit = 12.7 * LABEL_PX_PER_MM
+  if (sideWidth > sideLimit) context.font = `${(3.35 * sideLimit) / sideWidth * LABEL_PX_PER_MM}px ${SERIF}`
   context.textAlign = 'center'
   context.textBaseline = 'middle'
   context.fillText(print.sideA, px(-35.15), py(19.55))
