@@ -45,12 +45,6 @@ def pss_kib(pids):
     return total
 
 
-def web_process_pids():
-    # WebKit's helper processes are started through its own launcher, not as our children.
-    out = subprocess.run(["pgrep", "-f", "WebKit(Web|Network)Process"], capture_output=True, text=True).stdout
-    return [int(p) for p in out.split()]
-
-
 def nuvra_run(binary, open_aux):
     p = Player(binary)
     t0 = time.monotonic()
@@ -69,7 +63,7 @@ def nuvra_run(binary, open_aux):
         for cmd in ("playlist_toggle", "library_toggle", "eq_toggle"):
             p.call("main", cmd)
         time.sleep(max(0.0, 5.0 - (time.monotonic() - t0)))
-        pss = pss_kib(set(tree_pids(p.proc.pid)) | set(web_process_pids()))
+        pss = pss_kib(tree_pids(p.proc.pid))  # WebKit's web and network processes are our children
     p.stop()
     p.cleanup()
     return ready, pss
@@ -97,6 +91,7 @@ def main():
     ap.add_argument("--runs", type=int, default=7)
     ap.add_argument("--other", action="append", default=[], help="another player's command")
     a = ap.parse_args()
+    a.binary = os.path.abspath(a.binary)
     nuvra_run(a.binary, False)  # warm the caches once
     times = [nuvra_run(a.binary, False)[0] for _ in range(a.runs)]
     _, pss = nuvra_run(a.binary, True)
