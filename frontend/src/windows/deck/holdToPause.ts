@@ -13,7 +13,11 @@ export class HoldToPause {
 
   grab(target: Element, pointerId: number): void {
     if (this.feed.holding) return
-    target.setPointerCapture?.(pointerId)
+    try {
+      target.setPointerCapture(pointerId)
+    } catch {
+      // A pointer that is no longer down cannot be captured; its release still comes.
+    }
     this.wasPlaying = this.feed.local.playing
     this.feed.holding = true
     this.feed.local = { ...this.feed.local, playing: false }
