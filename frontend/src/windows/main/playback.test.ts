@@ -1,0 +1,148 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+
+// A stand-in for the native bridge: every command is recorded and answered from a table.
+type Answer = (args: Record<string, unknown>) => unknown
+const sent: Array<{ cmd: string; args: Record<string, unknown> }> = []
+let answers: Record<string, Answer> = {}
+
+function installBridge(): void {
+  const postMessage = async (text: string) => {
+    const message = JSON.parse(text) as { cmd?: string; op?: string; args: Record<string, unknown> }
+    const name = message.cmd ?? message.op ?? ''
+    sent.push({ cmd: name, args: message.args })
+    try {
+      return JSON.stringify({ ok: true, value: answers[name]?.(message.args) ?? null })
+    } catch (error) {
+      return JSON.stringify({ ok: false, error: String(error) })
+    }
+  }
+  ;(globalThis as unknown as { window: object }).window = {
+    __NUVRA__: { label: 'main', version: '1', platform: 'linux' },
+    webkit: { messageHandlers: { nuvra: { postMessage } } },
+  }
+}
+
+const commands = (name: string) => sent.filter((call) => call.cmd === name)
+const info = (duration: number) => ({
+  codec: 'flac',
+  sample_rate: 44100,
+  channels: 2,
+  bits_per_sample: 16,
+  duration_seconds: duration,
+  total_frames: duration * 44100,
+})
+const state = (over: object = {}) => ({
+  position: 1,
+  duration: 10,
+  playing: true,
+  finished: false,
+  volume: 1,
+  balance: 0.5,
+  underruns: 0,
+  transparent: false,
+  ...over,
+})
+
+beforeEach(() => {
+  vi.useFakeTimers()
+  sent.length = 0
+  answers = {}
+  installBridge()
+})
+
+afterEach(() => {
+  vi.useRealTimers()
+  delete (globalThis as { window?: object }).window
+})
+
+describe('engine client', () => {
+  it('handles a finish reported twice once', async () => {
+    const { EngineClient } = await import('./engineClient.svelte')
+    const engine = new EngineClient()
+    const finished = vi.fn()
+    engine.onFinished = finished
+    answers.audio_load = () => info(10)
+    answers.audio_state = () => state({ finished: true, playing: false })
+    expect(await engine.load('/a.flac')).toBe(true)
+    engine.play()
+    await vi.advanceTimersByTimeAsync(1000)
+    expect(finished).toHaveBeenCalledTimes(1)
+    expect(commands('audio_stop')).toHaveLength(1)
+    expect(engine.stopped).toBe(true)
+    engine.dispose()
+  })
+
+  it('ignores the engine for 300 ms after a local action', async () => {
+    const { EngineClient } = await import('./engineClient.svelte')
+    const engine = new EngineClient()
+    answers.audio_load = () => info(10)
+    answers.audio_state = () => state({ playing: false, position: 7 })
+    await engine.load('/a.flac')
+    engine.play()
+    await vi.advanceTimersByTimeAsync(250)
+    expect(engine.playing).toBe(true)
+    await vi.advanceTimersByTimeAsync(200)
+    expect([engine.playing, engine.position]).toEqual([false, 7])
+    engine.dispose()
+  })
+
+  it('sends the kept volume and balance with every load and logs the track', async () => {
+    const { EngineClient } = await import('./engineClient.svelte')
+    const engine = new EngineClient()
+    answers.audio_load = () => info(42.5)
+    engine.volume = 0.3
+    engine.balance = 0.7
+    await engine.load('/a.flac')
+    expect(engine.duration).toBe(42.5)
+    expect(commands('audio_set_volume').map((call) => call.args.value)).toEqual([0.3])
+    expect(commands('audio_set_balance').map((call) => call.args.value)).toEqual([0.7])
+    expect(commands('plugin:log|log').some((call) => call.args.message === 'otwarto: flac, 16 bit, 44100 Hz, 2 kan.')).toBe(
+      true,
+    )
+    engine.dispose()
+  })
+
+  it.each([
+    [0.5, 5],
+    [1.4, 10],
+    [-1, 0],
+  ])('seeks position %f of a 10 s track to %f s', async (p, seconds) => {
+    const { EngineClient } = await import('./engineClient.svelte')
+    const engine = new EngineClient()
+    answers.audio_load = () => info(10)
+    await engine.load('/a.flac')
+    engine.seek(p)
+    expect(commands('audio_seek').map((call) => call.args.seconds)).toEqual([seconds])
+    engine.dispose()
+  })
+})
+
+describe('playing an entry', () => {
+  it.each([
+    ['a local file with a length plays', 'local', 10, true],
+    ['a local file without a length stays stopped', 'local', 0, false],
+    ['a stream without a length plays', 'stream', 0, true],
+  ] as const)('%s', async (_name, source, duration, plays) => {
+    const { MainPlayer } = await import('./mainPlayer.svelte')
+    const { pl } = await import('../../texts/pl')
+    const main = new MainPlayer(() => pl)
+    answers.audio_load = () => info(duration)
+    await main.playEntry({ path: '/x', title: 'x', duration, source })
+    expect(commands('audio_play')).toHaveLength(plays ? 1 : 0)
+    expect(commands('plugin:event|emit').filter((call) => call.args.event === 'tube:command')).toHaveLength(plays ? 1 : 0)
+    main.dispose()
+  })
+
+  it('stops and shows a notice when the entry cannot be loaded', async () => {
+    const { MainPlayer } = await import('./mainPlayer.svelte')
+    const { pl } = await import('../../texts/pl')
+    const main = new MainPlayer(() => pl)
+    answers.audio_load = () => {
+      throw 'nie'
+    }
+    await main.playEntry({ path: '/x.txt', title: 'x', duration: 0, source: 'local' })
+    expect(main.notice).toBe(pl.player.unsupported)
+    expect(commands('audio_play')).toHaveLength(0)
+    main.dispose()
+  })
+})
