@@ -1,28 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 
-// A stand-in for the native bridge: every command is recorded and answered from a table.
-type Answer = (args: Record<string, unknown>) => unknown
-const sent: Array<{ cmd: string; args: Record<string, unknown> }> = []
-let answers: Record<string, Answer> = {}
+import { installFakeBridge, type FakeBridge } from '../deck/fakeBridge'
 
-function installBridge(): void {
-  const postMessage = async (text: string) => {
-    const message = JSON.parse(text) as { cmd?: string; op?: string; args: Record<string, unknown> }
-    const name = message.cmd ?? message.op ?? ''
-    sent.push({ cmd: name, args: message.args })
-    try {
-      return JSON.stringify({ ok: true, value: answers[name]?.(message.args) ?? null })
-    } catch (error) {
-      return JSON.stringify({ ok: false, error: String(error) })
-    }
-  }
-  ;(globalThis as unknown as { window: object }).window = {
-    __NUVRA__: { label: 'main', version: '1', platform: 'linux' },
-    webkit: { messageHandlers: { nuvra: { postMessage } } },
-  }
-}
-
-const commands = (name: string) => sent.filter((call) => call.cmd === name)
+let bridge: FakeBridge
+let answers: FakeBridge['answers']
+const commands = (name: string) => bridge.commands(name)
 const info = (duration: number) => ({
   codec: 'flac',
   sample_rate: 44100,
@@ -45,14 +27,13 @@ const state = (over: object = {}) => ({
 
 beforeEach(() => {
   vi.useFakeTimers()
-  sent.length = 0
-  answers = {}
-  installBridge()
+  bridge = installFakeBridge()
+  answers = bridge.answers
 })
 
 afterEach(() => {
   vi.useRealTimers()
-  delete (globalThis as { window?: object }).window
+  bridge.remove()
 })
 
 describe('engine client', () => {

@@ -1,0 +1,46 @@
+import { afterEach, beforeEach, describe, expect, it } from 'vitest'
+import { installFakeBridge, type FakeBridge } from '../deck/fakeBridge'
+import type { Entry, PlaylistSnapshot } from './playlistStore.svelte'
+
+let bridge: FakeBridge
+beforeEach(() => (bridge = installFakeBridge('playlist')))
+afterEach(() => bridge.remove())
+
+const entry = (title: string): Entry => ({ path: `/m/${title}`, title, duration: 1, source: 'local' })
+const snapshot = (count: number, current: number | null): PlaylistSnapshot => ({
+  entries: Array.from({ length: count }, (_, i) => entry(`t${i}`)),
+  current,
+  name: null,
+})
+
+describe('playlist store', () => {
+  it.each([
+    [1, 1],
+    [3, null],
+    [null, null],
+  ])('a current event with index %j makes current %j', async (index, current) => {
+    const { PlaylistStore } = await import('./playlistStore.svelte')
+    const store = new PlaylistStore()
+    bridge.answers.playlist_view = () => snapshot(3, 0)
+    await store.start()
+    bridge.fire('playlist:current', { current: index, path: null })
+    expect(store.current).toBe(current)
+    store.dispose()
+  })
+
+  it('follows changes until disposed and adds nothing for no paths', async () => {
+    const { PlaylistStore } = await import('./playlistStore.svelte')
+    const store = new PlaylistStore()
+    bridge.answers.playlist_view = () => snapshot(1, null)
+    await store.start()
+    await store.start()
+    bridge.fire('playlist:changed', snapshot(4, 2))
+    expect([store.entries.length, store.currentEntry?.title]).toEqual([4, 't2'])
+    await store.add([])
+    expect(bridge.commands('playlist_add')).toHaveLength(0)
+    expect(bridge.commands('playlist_view')).toHaveLength(1)
+    store.dispose()
+    bridge.fire('playlist:changed', snapshot(0, null))
+    expect(store.entries.length).toBe(4)
+  })
+})
