@@ -13,6 +13,8 @@ const LABEL = { x: 0, y: 6.5, w: 45.4, h: 20.5 }
 const TAPE_SPEED = 85
 const GRAB_RADIUS = 9
 const FILL = 0.92
+const QUALITY_FRAMES = 45
+const SLOW_FRAME_MS = 24
 
 export type Reel = 'left' | 'right'
 
@@ -50,6 +52,10 @@ export class CassetteRenderer {
   private scale = 1
   private width = 0
   private height = 0
+  // Lowered while frames come too slowly, back to full when the reels stop.
+  private quality = 1
+  private frames = 0
+  private frameTime = 0
 
   constructor(private readonly canvas: HTMLCanvasElement) {
     const context = canvas.getContext('2d')
@@ -82,7 +88,8 @@ export class CassetteRenderer {
     const box = this.canvas.getBoundingClientRect()
     const cssWidth = Math.max(1, box.width)
     const cssHeight = Math.max(1, box.height)
-    const ratio = Math.min(Math.max(devicePixelRatio || 1, 1.5), 2, Math.sqrt(1_800_000 / (cssWidth * cssHeight)))
+    const ratio =
+      Math.min(Math.max(devicePixelRatio || 1, 1.5), 2, Math.sqrt(1_800_000 / (cssWidth * cssHeight))) * this.quality
     this.canvas.width = Math.round(cssWidth * ratio)
     this.canvas.height = Math.round(cssHeight * ratio)
     this.width = cssWidth
@@ -95,6 +102,19 @@ export class CassetteRenderer {
   destroy(): void {
     cancelAnimationFrame(this.frame)
     this.frame = 0
+  }
+
+  private watchFrameTime(dt: number): void {
+    this.frames += 1
+    this.frameTime += dt * 1000
+    if (this.frames < QUALITY_FRAMES) return
+    const mean = this.frameTime / this.frames
+    this.frames = 0
+    this.frameTime = 0
+    if (mean > SLOW_FRAME_MS && this.quality > 0.5) {
+      this.quality *= 0.85
+      this.resize()
+    }
   }
 
   private toModel(x: number, y: number): { x: number; y: number } {
@@ -118,8 +138,15 @@ export class CassetteRenderer {
     this.draw(packs)
     if (target === 0 && this.speed === 0) {
       this.last = 0
+      this.frames = 0
+      this.frameTime = 0
+      if (this.quality !== 1) {
+        this.quality = 1
+        this.resize()
+      }
       return
     }
+    this.watchFrameTime(dt)
     this.last = time
     this.request()
   }

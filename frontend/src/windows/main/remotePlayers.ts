@@ -1,3 +1,4 @@
+import type { Component } from 'svelte'
 import type { Player } from './engineClient.svelte'
 
 export type RemoteKind = 'youtube' | 'spotify'
@@ -25,4 +26,15 @@ export function registerRemotePlayer(kind: RemoteKind, player: RemotePlayer): vo
 
 export function remotePlayer(kind: RemoteKind): RemotePlayer | null {
   return players[kind] ?? null
+}
+
+let spotifyFrame: Component | null = null
+
+/** The Spotify player frame that the main window hosts once that feature is built in. */
+export function registerSpotifyFrame(frame: Component): void {
+  spotifyFrame = frame
+}
+
+export function hostedSpotifyFrame(): Component | null {
+  return spotifyFrame
 }
