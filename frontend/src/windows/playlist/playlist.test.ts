@@ -72,14 +72,16 @@ describe('paste', () => {
 })
 
 describe('rows', () => {
+  const five = matchingRows(['a1', 'b2', 'a3', 'b4', 'a5'].map((title) => entry(title, 1)), '')
+  const onlyA = matchingRows(['a1', 'b2', 'a3', 'b4', 'a5'].map((title) => entry(title, 1)), 'a')
   it.each([
-    [4, 5, 3],
-    [1, 5, 1],
-    [0, 1, null],
-    [0, 2, 0],
-  ])('removing %i of %i selects %j', (removed, count, selected) =>
-    expect(selectionAfterRemoval(removed, count)).toBe(selected),
-  )
+    ['the last row selects the new last row', five, 4, 3],
+    ['a middle row selects the row taking its place', five, 1, 1],
+    ['with a search, the next shown row', onlyA, 2, 3],
+    ['with a search, the last shown row selects the shown one before', onlyA, 4, 2],
+    ['the only row leaves nothing selected', matchingRows([entry('x', 1)], ''), 0, null],
+    ['a row not shown leaves nothing selected', onlyA, 1, null],
+  ])('%s', (_name, rows, removed, selected) => expect(selectionAfterRemoval(rows, removed)).toBe(selected))
 
   it.each([
     ['youtube', 'YT'],

@@ -57,10 +57,14 @@ export function pastedPaths(text: string): string[] {
     .filter((line) => line.length > 0)
 }
 
-/** The selection after removing the selected queue index from a queue of `count`. */
-export function selectionAfterRemoval(removed: number, count: number): number | null {
-  if (count <= 1) return null
-  return removed < count - 1 ? removed : removed - 1
+/**
+ * The selection after removing queue entry `removed`: the row shown after it, which
+ * moves up one place in the queue, or the row before it when it was the last one shown.
+ */
+export function selectionAfterRemoval(rows: readonly Row[], removed: number): number | null {
+  const at = rows.findIndex((row) => row.index === removed)
+  if (at < 0 || rows.length <= 1) return null
+  return at < rows.length - 1 ? rows[at + 1].index - 1 : rows[at - 1].index
 }
 
 export function sourceBadge(source: EntrySource): string {
