@@ -3,6 +3,9 @@
 #include <filesystem>
 
 #include "app/deep_links.h"
+#include "audio/decode/file_track.h"
+#include "clip/cut_clip.h"
+#include "clip/track_packets.h"
 #include "library/library_hooks.h"
 #include "playlist/add_files.h"
 #include "playlist/probe/install_file_prober.h"
@@ -10,6 +13,7 @@
 #include "state/feature_links.h"
 #include "state/restore.h"
 #include "state/state_store.h"
+#include "tags/files/container_tags.h"
 #include "tags/write_tags.h"
 #include "windows/dock.h"
 #include "windows/window_events.h"
@@ -19,6 +23,8 @@ namespace nuvra {
 void wire_features(App& app) {
   install_state(app);
   install_file_prober(app);
+  install_clip_cutter(app, open_track_packets);
+  set_container_tag_reader(audio::container_metadata);
 
   auto library_hooks = std::make_shared<LibraryHooks>();
   library_hooks->start_caption_fix = [](App& a) { spawn_caption_fix(a); };

@@ -270,15 +270,34 @@ OpenedTrack::Read OpenedTrack::read_packet() {
       return Read::End;
     }
     if (impl.packet->stream_index != impl.stream) continue;
+    const uint32_t num = time_base_ ? time_base_->num : 0, den = time_base_ ? time_base_->den : 0;
+    packet_duration_ =
+        impl.packet->duration > 0 ? frames_at(impl.packet->duration, num, den, info_.sample_rate) : 0;
     const int64_t ts = impl.packet->pts != AV_NOPTS_VALUE ? impl.packet->pts : impl.packet->dts;
     if (ts == AV_NOPTS_VALUE) {
       packet_position_ = impl.next_position;
     } else {
-      packet_position_ = frames_at(ts, time_base_ ? time_base_->num : 0, time_base_ ? time_base_->den : 0,
-                                   info_.sample_rate);
+      packet_position_ = frames_at(ts, num, den, info_.sample_rate);
     }
     return Read::Packet;
   }
+}
+
+std::span<const uint8_t> OpenedTrack::packet_data() const {
+  const AVPacket* p = impl_->packet;
+  if (!p->data || p->size <= 0) return {};
+  return {p->data, static_cast<size_t>(p->size)};
+}
+
+std::vector<std::pair<std::string, std::string>> OpenedTrack::metadata() const {
+  std::vector<std::pair<std::string, std::string>> pairs;
+  auto take = [&](const AVDictionary* dict) {
+    const AVDictionaryEntry* e = nullptr;
+    while ((e = av_dict_get(dict, "", e, AV_DICT_IGNORE_SUFFIX))) pairs.emplace_back(e->key, e->value);
+  };
+  take(impl_->fmt->metadata);
+  take(impl_->fmt->streams[impl_->stream]->metadata);
+  return pairs;
 }
 
 DecodeStatus OpenedTrack::decode_packet() {

@@ -17,6 +17,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "audio/decode/codec_registry.h"
@@ -56,6 +57,15 @@ class OpenedTrack {
   // Position of the packet last read in source frames: round(rate × timestamp in seconds), saturated
   // to [0, UINT64_MAX]; the bare timestamp when the stream has no time base.
   uint64_t packet_position() const { return packet_position_; }
+  // Length of the packet last read in source frames, converted the same way; 0 when the container
+  // does not state one.
+  uint64_t packet_duration() const { return packet_duration_; }
+  // The compressed bytes of the packet last read, as the container holds them (the clip cutter copies
+  // them unchanged); valid until the next read_packet().
+  std::span<const uint8_t> packet_data() const;
+  // The container's metadata, then the chosen stream's, as (name, value) pairs in the framework's
+  // order, as they stand when asked (right after the open: what the probe found).
+  std::vector<std::pair<std::string, std::string>> metadata() const;
   // Decodes the packet last read; on Ok block() holds it as interleaved f32 with info().channels
   // channels (already downmixed). After a seek, frames before the target are trimmed away.
   DecodeStatus decode_packet();
@@ -93,6 +103,7 @@ class OpenedTrack {
   std::vector<float> refit_;
   std::span<const float> block_;
   uint64_t packet_position_ = 0;
+  uint64_t packet_duration_ = 0;
   std::optional<uint64_t> trim_before_;
   std::string last_error_;
 };

@@ -5,9 +5,11 @@
 #include "app/core/app.h"
 #include "clip/clip_file.h"
 #include "clip/cut_clip.h"
+#include "clip/track_packets.h"
 #include "ffmpeg_packets.h"
 #include "fixtures.h"
 #include "platform/fake/fake_framework.h"
+#include "playlist/clip_cutter.h"
 #include "playlist/playlist.h"
 
 using namespace nuvra;
@@ -41,12 +43,25 @@ uint64_t total_samples(const std::string& flac) {
 
 const ClipPacketOpener kOpen = testing_clip::open_packets;
 
+// The cuts below run with the test's own reader of the framework and with the program's reader
+// over the decoder's opened track, which must hand over the same packets.
+struct Opener {
+  const char* name;
+  ClipPacketOpener open;
+};
+
+class CutFileWith : public ::testing::TestWithParam<Opener> {};
+
 }  // namespace
 
-TEST(CutFile, FlacTenToTwentySecondsIsBitExact) {
+INSTANTIATE_TEST_SUITE_P(Readers, CutFileWith,
+                         ::testing::Values(Opener{"framework", kOpen}, Opener{"track", open_track_packets}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(CutFileWith, FlacTenToTwentySecondsIsBitExact) {
   fixtures::TempDir dir;
   const std::string src = make_flac(dir, "Song.flac");
-  auto clip = cut_file(src, 10.0, 20.0, kOpen);
+  auto clip = cut_file(src, 10.0, 20.0, GetParam().open);
   ASSERT_TRUE(clip.ok()) << clip.error();
   EXPECT_EQ(*clip, dir.file("Song_1.flac"));
 
@@ -64,10 +79,10 @@ TEST(CutFile, FlacTenToTwentySecondsIsBitExact) {
   EXPECT_TRUE(cut == all.substr(438272u * frame_bytes, cut.size())) << "decoded samples differ";
 }
 
-TEST(CutFile, Mp3ClipIsBareFramesThatDecodeCleanly) {
+TEST_P(CutFileWith, Mp3ClipIsBareFramesThatDecodeCleanly) {
   fixtures::TempDir dir;
   const std::string src = make_mp3(dir, "Track.MP3");
-  auto clip = cut_file(src, 2.0, 5.0, kOpen);
+  auto clip = cut_file(src, 2.0, 5.0, GetParam().open);
   ASSERT_TRUE(clip.ok()) << clip.error();
   EXPECT_EQ(*clip, dir.file("Track_1.MP3"));
   const std::string bytes = fixtures::bytes_of(*clip);
@@ -79,14 +94,14 @@ TEST(CutFile, Mp3ClipIsBareFramesThatDecodeCleanly) {
   EXPECT_NEAR(seconds, 3.0, 0.1);
 }
 
-TEST(CutFile, RangeEdges) {
+TEST_P(CutFileWith, RangeEdges) {
   fixtures::TempDir dir;
   const std::string src = make_flac(dir, "a.flac");
-  auto whole = cut_file(src, -5.0, 1e9, kOpen);  // clamped to the track
+  auto whole = cut_file(src, -5.0, 1e9, GetParam().open);  // clamped to the track
   ASSERT_TRUE(whole.ok());
   EXPECT_EQ(total_samples(*whole), 30u * 44100u);
 
-  auto after = cut_file(src, 31.0, 40.0, kOpen);
+  auto after = cut_file(src, 31.0, 40.0, GetParam().open);
   EXPECT_EQ(after.error(), "w tym zakresie nie ma żadnej ramki do przepisania");
   EXPECT_FALSE(std::filesystem::exists(dir.file("a_2.flac")));  // nothing left behind
 }
@@ -109,6 +124,24 @@ TEST(CutFile, RefusalsBeforeAnyFileIsMade) {
   for (const auto& c : cases) EXPECT_EQ(cut_file(c.path, c.start, c.end, kOpen).error(), c.error) << c.path;
   EXPECT_TRUE(cut_file(dir.file("missing.flac"), 0, 1, kOpen).error().starts_with("nie mogę otworzyć źródła: "));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 3);  // b.flac, c.ogg, fake.flac
+}
+
+TEST(TrackPackets, OpenFailuresSayWhetherTheFileOrItsFormatFailed) {
+  fixtures::TempDir dir;
+  std::ofstream(dir.file("fake.flac")) << "not a flac at all, but long enough to probe maybe";
+  struct Case {
+    std::string path, prefix;
+  } cases[] = {
+      {dir.file("missing.flac"), "nie mogę otworzyć źródła: "},
+      {dir.file("fake.flac"), "nieznany format źródła: "},
+  };
+  for (const auto& c : cases) {
+    auto r = open_track_packets(c.path, "flac");
+    ASSERT_FALSE(r.ok()) << c.path;
+    EXPECT_TRUE(r.error().starts_with(c.prefix)) << r.error();
+  }
+  EXPECT_TRUE(cut_file(dir.file("fake.flac"), 0, 1, open_track_packets).error().starts_with("nieznany format źródła: "));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);  // no clip file made
 }
 
 TEST(ClipFile, ExistingFilesAreNeverOverwritten) {
@@ -164,6 +197,15 @@ TEST_F(CutClip, InsertsAfterTheSourceAndItsEarlierClips) {
   bool changed = false;
   for (auto& e : fw.emitted()) changed |= e.event == "playlist:changed";
   EXPECT_TRUE(changed);
+}
+
+TEST_F(CutClip, InstalledCutterReadsThroughTheGivenOpener) {
+  install_clip_cutter(app, open_track_packets);
+  queue().replace({local(src)}, 0);
+  auto r = app.state<ClipCutter>().cut(app, 10, 20);
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(paths(), (std::vector<std::string>{"Song.flac", "Song_1.flac"}));
+  EXPECT_EQ(total_samples(dir.file("Song_1.flac")), 109u * 4096u);
 }
 
 TEST_F(CutClip, QueueChangedMeanwhile) {

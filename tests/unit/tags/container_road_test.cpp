@@ -1,11 +1,13 @@
-// The container road on real Matroska, ADTS and CAF files, read through a small reader of the
-// decoding framework's metadata made for this test.
+// The container road on real Matroska, WebM, ADTS and CAF files, read through a small reader of the
+// decoding framework's metadata made for this test and through the program's reader over the
+// decoder's opened track.
 #include <gtest/gtest.h>
 
 extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "audio/decode/file_track.h"
 #include "fixtures.h"
 #include "tags/files/container_tags.h"
 #include "tags/files/read_tags.h"
@@ -31,11 +33,23 @@ std::optional<ContainerTags> framework_tags(const std::string& path, const std::
   return out;
 }
 
+struct Reader {
+  const char* name;
+  ContainerTagReader read;
+};
+
+class ContainerRoad : public ::testing::TestWithParam<Reader> {};
+
 }  // namespace
 
-TEST(ContainerRoad, MatroskaAdtsAndCafFiles) {
+INSTANTIATE_TEST_SUITE_P(Readers, ContainerRoad,
+                         ::testing::Values(Reader{"framework", framework_tags},
+                                           Reader{"track", audio::container_metadata}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(ContainerRoad, MatroskaWebmAdtsAndCafFiles) {
   fixtures::TempDir dir;
-  set_container_tag_reader(framework_tags);
+  set_container_tag_reader(GetParam().read);
   const std::string mka = dir.file("a.MKA"), mkv = dir.file("a.mkv");
   ASSERT_TRUE(fixtures::run("ffmpeg -v error -f lavfi -i sine=d=1 -metadata PERFORMER=X -metadata ARTIST='  ' "
                             "-metadata DATE_RELEASED=2019-01-01 -metadata PART_NUMBER=3/12 -f matroska -y " +
@@ -43,6 +57,11 @@ TEST(ContainerRoad, MatroskaAdtsAndCafFiles) {
   std::filesystem::copy_file(mka, mkv);
   EXPECT_EQ(read_tags(mka), (Tags{"X", "", "", "2019", "", "3/12"}));
   EXPECT_EQ(read_tags(mkv), Tags{});
+
+  const std::string webm = dir.file("w.webm");
+  ASSERT_TRUE(fixtures::run("ffmpeg -v error -f lavfi -i sine=d=1 -metadata ALBUM_ARTIST=W -metadata TITLE=Song "
+                            "-metadata:s:a:0 GENRE=Jazz -metadata TRACKNUMBER=' 5 ' -y " + shell_word(webm)));
+  EXPECT_EQ(read_tags(webm), (Tags{"W", "Song", "", "", "Jazz", "5"}));
 
   const std::string aac = dir.file("b.aac"), caf = dir.file("c.caf");
   ASSERT_TRUE(fixtures::run("ffmpeg -v error -f lavfi -i sine=d=1 -c:a aac -write_id3v2 1 -metadata artist=A "
