@@ -36,7 +36,6 @@ struct GtkFramework::Child {
 };
 
 namespace {
-const char* kLog = "nuvra_lib::platform";
 
 int to_physical(double logical, double scale) {
   double v = std::round(logical * scale);
@@ -191,22 +190,16 @@ struct GtkCallbacks {
     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
       auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
       WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
-      WebKitURIRequest* req = webkit_navigation_action_get_request(action);
-      const char* uri = webkit_uri_request_get_uri(req);
+      const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
       std::string u = uri ? uri : "";
-      if (webkit_navigation_action_is_redirect(action) || true) {
-        // Our windows show only our own pages at the top level; sub-frames may load what the
-        // page embeds (the player bridges), but can never talk to the native side.
-        bool main_frame = webkit_navigation_action_get_frame_name(action) == nullptr;
-        (void)main_frame;
-        if (u.rfind(std::string(kPageScheme) + "://", 0) != 0 && u.rfind("about:", 0) != 0) {
-          // A link that would replace our page opens in the user's browser instead.
-          if (webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED) {
-            w->fw->open_uri(u);
-            webkit_policy_decision_ignore(decision);
-            return TRUE;
-          }
-        }
+      // Our windows show only our own pages; a clicked link to anything else opens in the user's
+      // browser instead of replacing the page. Frames the page embeds load normally (they can
+      // never talk to the native side).
+      bool ours = u.rfind(std::string(kPageScheme) + "://", 0) == 0 || u.rfind("about:", 0) == 0;
+      if (!ours && webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED) {
+        w->fw->open_uri(u);
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
       }
     }
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
