@@ -43,5 +43,8 @@ export default defineConfig({
   test: {
     include: ['src/**/*.test.ts'],
     environment: 'node',
+    // The tests run beside the native suites on a busy machine: a module's first import can take
+    // seconds there, which says nothing about the code under test.
+    testTimeout: 30000,
   },
 })

@@ -26,7 +26,9 @@ const state = (over: object = {}) => ({
 })
 
 beforeEach(() => {
-  vi.useFakeTimers()
+  // The hold after a local action is measured with performance.now(): fake it with the timers so
+  // the tests never depend on how fast the machine is.
+  vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval', 'Date', 'performance'] })
   bridge = installFakeBridge()
   answers = bridge.answers
 })
