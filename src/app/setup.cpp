@@ -24,13 +24,8 @@ Result<void> setup(App& app, const std::vector<std::string>& argv, const std::st
   purge_hung_visual(app);
   start_screen_watchdog(app);
 
-  // Files from the command line.
-  std::vector<std::string> files;
-  for (size_t i = 1; i < argv.size(); ++i) {
-    if (!argv[i].empty() && argv[i][0] == '-') continue;
-    std::filesystem::path p(argv[i]);
-    files.push_back(p.is_absolute() ? argv[i] : (std::filesystem::path(cwd) / p).string());
-  }
+  // Files from the command line (a link of our scheme is no file: add_paths would drop it too).
+  std::vector<std::string> files = files_from_arguments(argv, cwd);
   if (add_paths_hook()) add_paths_hook()(app, files);
 
   // An obsolete file of earlier versions.
