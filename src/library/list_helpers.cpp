@@ -1,5 +1,7 @@
 #include "library/list_helpers.h"
 
+#include "common/plus_decimal.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -8,18 +10,7 @@
 
 namespace nuvra {
 
-std::optional<std::uint64_t> parse_list_id(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  std::uint64_t value = 0;
-  for (char ch : text) {
-    if (ch < '0' || ch > '9') return std::nullopt;
-    const std::uint64_t digit = static_cast<std::uint64_t>(ch - '0');
-    if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) return std::nullopt;
-    value = value * 10 + digit;
-  }
-  return value;
-}
+std::optional<std::uint64_t> parse_list_id(std::string_view text) { return plus_decimal(text); }
 
 void prune_list_favorites(std::vector<Favorite>& favorites, const std::vector<Node>& nodes) {
   std::erase_if(favorites, [&](const Favorite& f) {

@@ -118,19 +118,6 @@ std::optional<std::string> year_from_text(std::string_view text) {
   return std::to_string(value);
 }
 
-std::optional<std::uint64_t> plus_decimal(std::string_view text, std::uint64_t max) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  std::uint64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    const auto digit = static_cast<std::uint64_t>(c - '0');
-    if (value > (max - digit) / 10) return std::nullopt;
-    value = value * 10 + digit;
-  }
-  return value;
-}
-
 std::optional<std::string> track_from_text(std::string_view text) {
   auto value = plus_decimal(text, 0xFFFFFFFFull);
   if (!value) return std::nullopt;

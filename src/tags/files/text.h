@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/plus_decimal.h"
 #include "tags/files/tags.h"
 
 namespace nuvra {
@@ -26,8 +27,6 @@ std::string digits_only(std::string_view text, std::size_t n);
 // without leading zeros ("0999" gives "999").
 std::optional<std::string> year_from_text(std::string_view text);
 
-// One or more ASCII digits after at most one "+", with a value of at most `max`.
-std::optional<std::uint64_t> plus_decimal(std::string_view text, std::uint64_t max);
 
 // An unsigned 32-bit decimal number with at most one leading "+", written without leading zeros.
 std::optional<std::string> track_from_text(std::string_view text);
