@@ -3,18 +3,18 @@
 import { HUB_RADIUS, packRadius } from './cassetteLabel'
 import { LABEL_HEIGHT_PX, LABEL_WIDTH_PX } from './labelPrinter'
 
-const BODY = { w: 50.2, h: 31.9 }
-const HUBS = { left: { x: -22, y: 3.5 }, right: { x: 22, y: 3.5 } }
-const GUIDES = { left: { x: -33, y: -17 }, right: { x: 33, y: -17 } }
-const GUIDE_RADIUS = 1.72
-const TAPE_EXTRA = 0.22
-const WINDOW = { x: 0, y: 3.5, w: 12.3, h: 5.8 }
-const LABEL = { x: 0, y: 6.5, w: 45.4, h: 20.5 }
-const TAPE_SPEED = 85
-const GRAB_RADIUS = 9
-const FILL = 0.92
-const QUALITY_FRAMES = 45
-const SLOW_FRAME_MS = 24
+export const BODY = { w: 50.2, h: 31.9 }
+export const HUBS = { left: { x: -22, y: 3.5 }, right: { x: 22, y: 3.5 } }
+export const GUIDES = { left: { x: -33, y: -17 }, right: { x: 33, y: -17 } }
+export const GUIDE_RADIUS = 1.72
+export const TAPE_EXTRA = 0.22
+export const WINDOW = { x: 0, y: 3.5, w: 12.3, h: 5.8 }
+export const LABEL = { x: 0, y: 6.5, w: 45.4, h: 20.5 }
+export const TAPE_SPEED = 85
+export const GRAB_RADIUS = 9
+export const FILL = 0.92
+export const QUALITY_FRAMES = 45
+export const SLOW_FRAME_MS = 24
 
 export type Reel = 'left' | 'right'
 
@@ -38,6 +38,30 @@ export function outerTangent(
   const [first, second] = candidates
   const chosen = (first.p.x + first.q.x) * outward > (second.p.x + second.q.x) * outward ? first : second
   return [chosen.p, chosen.q]
+}
+
+/** The two packs' radii: the left reel holds what is still to play. */
+export function reelPacks(progress: number): { left: number; right: number } {
+  return { left: packRadius(1 - progress), right: packRadius(progress) }
+}
+
+/**
+ * One frame of the reels: eases the tape speed toward its target and turns each
+ * reel by the tape that passed, so the fuller reel turns slower. Returns the new speed.
+ */
+export function advanceReels(
+  angles: { left: number; right: number },
+  speed: number,
+  target: number,
+  progress: number,
+  dt: number,
+): number {
+  let next = speed + (target - speed) * (1 - Math.exp(-dt / 0.16))
+  if (Math.abs(target - next) < 0.002) next = target
+  const packs = reelPacks(progress)
+  angles.left -= (next * TAPE_SPEED * dt) / packs.left
+  angles.right -= (next * TAPE_SPEED * dt) / packs.right
+  return next
 }
 
 export class CassetteRenderer {
@@ -130,11 +154,8 @@ export class CassetteRenderer {
     this.frame = 0
     const dt = this.last ? Math.min(0.05, (time - this.last) / 1000) : 0
     const target = this.running ? 1 : 0
-    this.speed += (target - this.speed) * (1 - Math.exp(-dt / 0.16))
-    if (Math.abs(target - this.speed) < 0.002) this.speed = target
-    const packs = { left: packRadius(1 - this.progress), right: packRadius(this.progress) }
-    this.angles.left -= (this.speed * TAPE_SPEED * dt) / packs.left
-    this.angles.right -= (this.speed * TAPE_SPEED * dt) / packs.right
+    this.speed = advanceReels(this.angles, this.speed, target, this.progress, dt)
+    const packs = reelPacks(this.progress)
     this.draw(packs)
     if (target === 0 && this.speed === 0) {
       this.last = 0
