@@ -41,6 +41,12 @@ start_session() {
 stop_session() {
   local pid
   for pid in "${session_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  # Services the session bus started on demand (the accessibility bus, the document portal)
+  # name the session folder on their command line.
+  if [ -n "$session_dir" ]; then
+    fusermount3 -u "$session_dir/run/doc" 2>/dev/null || fusermount -u "$session_dir/run/doc" 2>/dev/null || true
+    pkill -f "$session_dir" 2>/dev/null || true
+  fi
   wait 2>/dev/null || true
   [ -n "$session_dir" ] && rm -rf "$session_dir"
 }
