@@ -1,7 +1,8 @@
 // Draws the cassette on a 2-D canvas, seen from the front: body, label, window,
 // reels whose packs follow the progress and whose hubs turn while the tape runs.
-import { HUB_RADIUS, packRadius } from './cassetteLabel'
+import { HUB_RADIUS } from './cassetteLabel'
 import { LABEL_HEIGHT_PX, LABEL_WIDTH_PX } from './labelPrinter'
+import { canvasRatio, ReelAnimation, reelPacks } from './reelAnimation'
 
 export const BODY = { w: 50.2, h: 31.9 }
 export const HUBS = { left: { x: -22, y: 3.5 }, right: { x: 22, y: 3.5 } }
@@ -10,11 +11,8 @@ export const GUIDE_RADIUS = 1.72
 export const TAPE_EXTRA = 0.22
 export const WINDOW = { x: 0, y: 3.5, w: 12.3, h: 5.8 }
 export const LABEL = { x: 0, y: 6.5, w: 45.4, h: 20.5 }
-export const TAPE_SPEED = 85
 export const GRAB_RADIUS = 9
 export const FILL = 0.92
-export const QUALITY_FRAMES = 45
-export const SLOW_FRAME_MS = 24
 
 export type Reel = 'left' | 'right'
 
@@ -40,46 +38,19 @@ export function outerTangent(
   return [chosen.p, chosen.q]
 }
 
-/** The two packs' radii: the left reel holds what is still to play. */
-export function reelPacks(progress: number): { left: number; right: number } {
-  return { left: packRadius(1 - progress), right: packRadius(progress) }
-}
-
-/**
- * One frame of the reels: eases the tape speed toward its target and turns each
- * reel by the tape that passed, so the fuller reel turns slower. Returns the new speed.
- */
-export function advanceReels(
-  angles: { left: number; right: number },
-  speed: number,
-  target: number,
-  progress: number,
-  dt: number,
-): number {
-  let next = speed + (target - speed) * (1 - Math.exp(-dt / 0.16))
-  if (Math.abs(target - next) < 0.002) next = target
-  const packs = reelPacks(progress)
-  angles.left -= (next * TAPE_SPEED * dt) / packs.left
-  angles.right -= (next * TAPE_SPEED * dt) / packs.right
-  return next
-}
+// The reel motion lives with the animation loop both renderers share.
+export { advanceReels, reelPacks } from './reelAnimation'
 
 export class CassetteRenderer {
   private readonly context: CanvasRenderingContext2D
   private label: HTMLCanvasElement | null = null
-  private progress = 0
-  private running = false
-  private speed = 0
-  private angles = { left: 0, right: 0 }
-  private frame = 0
-  private last = 0
+  private readonly reels = new ReelAnimation(
+    () => this.draw(reelPacks(this.reels.progress)),
+    () => this.resize(),
+  )
   private scale = 1
   private width = 0
   private height = 0
-  // Lowered while frames come too slowly, back to full when the reels stop.
-  private quality = 1
-  private frames = 0
-  private frameTime = 0
 
   constructor(private readonly canvas: HTMLCanvasElement) {
     const context = canvas.getContext('2d')
@@ -90,13 +61,11 @@ export class CassetteRenderer {
 
   setLabel(label: HTMLCanvasElement): void {
     this.label = label
-    this.request()
+    this.reels.request()
   }
 
   set(progress: number, running: boolean): void {
-    this.progress = Math.min(1, Math.max(0, progress))
-    this.running = running
-    this.request()
+    this.reels.set(progress, running)
   }
 
   /** Which reel a point of the canvas (CSS pixels) is on, the left one tested first. */
@@ -112,64 +81,22 @@ export class CassetteRenderer {
     const box = this.canvas.getBoundingClientRect()
     const cssWidth = Math.max(1, box.width)
     const cssHeight = Math.max(1, box.height)
-    const ratio =
-      Math.min(Math.max(devicePixelRatio || 1, 1.5), 2, Math.sqrt(1_800_000 / (cssWidth * cssHeight))) * this.quality
+    const ratio = canvasRatio(cssWidth, cssHeight, this.reels.quality)
     this.canvas.width = Math.round(cssWidth * ratio)
     this.canvas.height = Math.round(cssHeight * ratio)
     this.width = cssWidth
     this.height = cssHeight
     this.scale = Math.min((cssWidth * FILL) / (2 * BODY.w), (cssHeight * FILL) / (2 * BODY.h))
     this.context.setTransform(ratio, 0, 0, ratio, 0, 0)
-    this.request()
+    this.reels.request()
   }
 
   destroy(): void {
-    cancelAnimationFrame(this.frame)
-    this.frame = 0
-  }
-
-  private watchFrameTime(dt: number): void {
-    this.frames += 1
-    this.frameTime += dt * 1000
-    if (this.frames < QUALITY_FRAMES) return
-    const mean = this.frameTime / this.frames
-    this.frames = 0
-    this.frameTime = 0
-    if (mean > SLOW_FRAME_MS && this.quality > 0.5) {
-      this.quality *= 0.85
-      this.resize()
-    }
+    this.reels.stop()
   }
 
   private toModel(x: number, y: number): { x: number; y: number } {
     return { x: (x - this.width / 2) / this.scale, y: (this.height / 2 - y) / this.scale }
-  }
-
-  private request(): void {
-    if (this.frame) return
-    this.frame = requestAnimationFrame((time) => this.tick(time))
-  }
-
-  private tick(time: number): void {
-    this.frame = 0
-    const dt = this.last ? Math.min(0.05, (time - this.last) / 1000) : 0
-    const target = this.running ? 1 : 0
-    this.speed = advanceReels(this.angles, this.speed, target, this.progress, dt)
-    const packs = reelPacks(this.progress)
-    this.draw(packs)
-    if (target === 0 && this.speed === 0) {
-      this.last = 0
-      this.frames = 0
-      this.frameTime = 0
-      if (this.quality !== 1) {
-        this.quality = 1
-        this.resize()
-      }
-      return
-    }
-    this.watchFrameTime(dt)
-    this.last = time
-    this.request()
   }
 
   private draw(packs: { left: number; right: number }): void {
@@ -218,7 +145,7 @@ export class CassetteRenderer {
     roundRect(c, WINDOW.x - WINDOW.w, WINDOW.y - WINDOW.h, 2 * WINDOW.w, 2 * WINDOW.h, 1)
     c.fill()
     c.restore()
-    for (const reel of ['left', 'right'] as const) drawHub(c, HUBS[reel], this.angles[reel])
+    for (const reel of ['left', 'right'] as const) drawHub(c, HUBS[reel], this.reels.angles[reel])
 
     // bottom: the tape between the packs' guides
     c.fillStyle = '#2a2c2e'

@@ -2,19 +2,17 @@
 // stage ray-marches the signed-distance model in cassetteShader.ts.
 import { cassetteCamera, FOCAL, frameBody, reelUnder, type Camera, type Framing } from './cassetteCamera'
 import {
-  advanceReels,
   GUIDE_RADIUS,
   GUIDES,
   HUBS,
   outerTangent,
-  QUALITY_FRAMES,
   reelPacks,
-  SLOW_FRAME_MS,
   TAPE_EXTRA,
   type Reel,
 } from './cassetteRenderer'
 import { FRAGMENT_SHADER, VERTEX_SHADER } from './cassetteShader'
 import { LABEL_PX_PER_MM } from './labelPrinter'
+import { canvasRatio, ReelAnimation } from './reelAnimation'
 import { paperImage, stippleImage } from './surfaceTextures'
 
 const TEXTURE_SIZE = 256
@@ -47,19 +45,13 @@ export class GpuCassetteRenderer {
   private readonly textures: { label: WebGLTexture; stipple: WebGLTexture; paper: WebGLTexture }
   private readonly camera: Camera = cassetteCamera()
   private framing: Framing = { scale: 1, offset: [0, 0] }
-  private progress = 0
-  private running = false
-  private speed = 0
-  private angles = { left: 0, right: 0 }
-  private frame = 0
-  private last = 0
+  private readonly reels = new ReelAnimation(
+    () => this.draw(),
+    () => this.resize(),
+  )
   private width = 1
   private height = 1
   private ratio = 1
-  // Lowered while frames come too slowly, back to full when the reels stop.
-  private quality = 1
-  private frames = 0
-  private frameTime = 0
 
   constructor(private readonly canvas: HTMLCanvasElement) {
     const gl = canvas.getContext('webgl2', { antialias: false, alpha: false, preserveDrawingBuffer: true })
@@ -97,13 +89,11 @@ export class GpuCassetteRenderer {
     gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, gl.LINEAR_MIPMAP_LINEAR)
     gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_S, gl.CLAMP_TO_EDGE)
     gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_T, gl.CLAMP_TO_EDGE)
-    this.request()
+    this.reels.request()
   }
 
   set(progress: number, running: boolean): void {
-    this.progress = Math.min(1, Math.max(0, progress))
-    this.running = running
-    this.request()
+    this.reels.set(progress, running)
   }
 
   /** Which reel a point of the canvas (CSS pixels) is on, the left one tested first. */
@@ -115,17 +105,15 @@ export class GpuCassetteRenderer {
     const box = this.canvas.getBoundingClientRect()
     this.width = Math.max(1, box.width)
     this.height = Math.max(1, box.height)
-    this.ratio =
-      Math.min(Math.max(devicePixelRatio || 1, 1.5), 2, Math.sqrt(1_800_000 / (this.width * this.height))) * this.quality
+    this.ratio = canvasRatio(this.width, this.height, this.reels.quality)
     this.canvas.width = Math.max(1, Math.round(this.width * this.ratio))
     this.canvas.height = Math.max(1, Math.round(this.height * this.ratio))
     this.framing = frameBody(this.camera, this.width, this.height)
-    this.request()
+    this.reels.request()
   }
 
   destroy(): void {
-    cancelAnimationFrame(this.frame)
-    this.frame = 0
+    this.reels.stop()
     const gl = this.gl
     for (const texture of Object.values(this.textures)) gl.deleteTexture(texture)
     gl.deleteVertexArray(this.vertices)
@@ -174,49 +162,10 @@ export class GpuCassetteRenderer {
     gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_T, gl.REPEAT)
   }
 
-  private watchFrameTime(dt: number): void {
-    this.frames += 1
-    this.frameTime += dt * 1000
-    if (this.frames < QUALITY_FRAMES) return
-    const mean = this.frameTime / this.frames
-    this.frames = 0
-    this.frameTime = 0
-    if (mean > SLOW_FRAME_MS && this.quality > 0.5) {
-      this.quality *= 0.85
-      this.resize()
-    }
-  }
-
-  private request(): void {
-    if (this.frame) return
-    this.frame = requestAnimationFrame((time) => this.tick(time))
-  }
-
-  private tick(time: number): void {
-    this.frame = 0
-    const dt = this.last ? Math.min(0.05, (time - this.last) / 1000) : 0
-    const target = this.running ? 1 : 0
-    this.speed = advanceReels(this.angles, this.speed, target, this.progress, dt)
-    this.draw()
-    if (target === 0 && this.speed === 0) {
-      this.last = 0
-      this.frames = 0
-      this.frameTime = 0
-      if (this.quality !== 1) {
-        this.quality = 1
-        this.resize()
-      }
-      return
-    }
-    this.watchFrameTime(dt)
-    this.last = time
-    this.request()
-  }
-
   private draw(): void {
     const gl = this.gl
     const u = this.uniforms
-    const packs = reelPacks(this.progress)
+    const packs = reelPacks(this.reels.progress)
     const [leftFrom, leftTo] = outerTangent(HUBS.left, packs.left + TAPE_EXTRA, GUIDES.left, GUIDE_RADIUS)
     const [rightFrom, rightTo] = outerTangent(HUBS.right, packs.right + TAPE_EXTRA, GUIDES.right, GUIDE_RADIUS)
     const scale = this.framing.scale * this.ratio
@@ -231,7 +180,7 @@ export class GpuCassetteRenderer {
     gl.uniform3fv(u.u_right, this.camera.right)
     gl.uniform3fv(u.u_up, this.camera.up)
     gl.uniform3fv(u.u_forward, this.camera.forward)
-    gl.uniform2f(u.u_angles, this.angles.left, this.angles.right)
+    gl.uniform2f(u.u_angles, this.reels.angles.left, this.reels.angles.right)
     gl.uniform2f(u.u_packs, packs.left, packs.right)
     gl.uniform4f(u.u_tapeLeft, leftFrom.x, leftFrom.y, leftTo.x, leftTo.y)
     gl.uniform4f(u.u_tapeRight, rightFrom.x, rightFrom.y, rightTo.x, rightTo.y)
