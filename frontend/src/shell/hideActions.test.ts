@@ -38,6 +38,21 @@ describe('hide actions', () => {
     ])
   })
 
+  it.each([
+    ['playlist', 'playlist_toggle', 'playlist:visible'],
+    ['equalizer', 'eq_toggle', 'eq:visible'],
+    ['library', 'library_toggle', 'library:visible'],
+  ])('hiding %s by %s tells the main window through %s', async (label, toggle, event) => {
+    const { sent } = fakeProgram((m) => ({ ok: true, value: m.cmd === toggle ? false : null }), label)
+    vi.resetModules()
+    const { hideWindow } = await import('./hideActions')
+    await hideWindow(label)
+    expect(sent).toEqual([
+      { cmd: toggle, args: {} },
+      { op: 'plugin:event|emit', args: { event, payload: false } },
+    ])
+  })
+
   it('registers no close interception for the main and YouTube web windows', async () => {
     vi.resetModules()
     const { hasHideAction } = await import('./hideActions')

@@ -7,17 +7,23 @@ interface HideAction {
   failure?: string
 }
 
+// A toggle that hides a window the main window's buttons follow, then tells them.
+const toggleAndTell = (command: string, visibleEvent: string) => async () => {
+  const visible = await invoke<boolean>(command)
+  await emit(visibleEvent, visible)
+}
+
 // The same action serves the title bar's close button and the system's close request,
 // so an auxiliary window is never destroyed: its page and state stay for the next show.
 const HIDE_ACTIONS: Record<string, HideAction> = {
   about: { run: () => currentWindow().hide() },
   cassette: { run: () => invoke('cassette_toggle'), failure: 'nie mogę schować kasety' },
   deconstruct: { run: () => invoke('deconstruct', { request: { op: 'hide' } }) },
-  equalizer: { run: () => invoke('eq_toggle'), failure: 'nie mogę schować korektora' },
-  library: { run: () => invoke('library_toggle'), failure: 'nie mogę schować zbioru list' },
+  equalizer: { run: toggleAndTell('eq_toggle', 'eq:visible'), failure: 'nie mogę schować korektora' },
+  library: { run: toggleAndTell('library_toggle', 'library:visible'), failure: 'nie mogę schować zbioru list' },
   lyrics: { run: () => invoke('lyrics_hide') },
   options: { run: () => currentWindow().hide(), failure: 'nie mogę schować opcji' },
-  playlist: { run: () => invoke('playlist_toggle'), failure: 'nie mogę schować listy' },
+  playlist: { run: toggleAndTell('playlist_toggle', 'playlist:visible'), failure: 'nie mogę schować listy' },
   tube: {
     run: async () => {
       await emit('tube:command', { kind: 'stop' })
