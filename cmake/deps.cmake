@@ -21,6 +21,16 @@ pkg_check_modules(XML2 REQUIRED IMPORTED_TARGET libxml-2.0)
 pkg_check_modules(SECRET REQUIRED IMPORTED_TARGET libsecret-1)
 pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse)
 
+# The decoding framework and the HTTP client are opened when first needed (platform/shared_library.h),
+# not linked: the program compiles against their headers only. Tests that make media files with the
+# framework link it themselves.
+add_library(nuvra_ffmpeg_headers INTERFACE)
+target_include_directories(nuvra_ffmpeg_headers INTERFACE ${FFMPEG_INCLUDE_DIRS})
+target_compile_options(nuvra_ffmpeg_headers INTERFACE ${FFMPEG_CFLAGS_OTHER})
+add_library(nuvra_curl_headers INTERFACE)
+target_include_directories(nuvra_curl_headers INTERFACE ${CURL_INCLUDE_DIRS})
+target_compile_options(nuvra_curl_headers INTERFACE ${CURL_CFLAGS_OTHER})
+
 if(NUVRA_TESTS)
   find_package(GTest REQUIRED)
 endif()

@@ -1,11 +1,9 @@
 #include "audio/decode/codec_registry.h"
 
 #include <mutex>
+#include <span>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-}
-
+#include "audio/decode/ffmpeg_api.h"
 #include "audio/decode/ffmpeg_decoder.h"
 #include "audio/opus/opus_decoder.h"
 
@@ -45,11 +43,12 @@ const CodecRegistry& codec_registry() {
   static CodecRegistry registry;
   static std::once_flag once;
   std::call_once(once, [] {
-    for (AVCodecID id : FRAMEWORK_CODECS) {
-      if (!avcodec_find_decoder(id)) continue;  // a framework built without it
-      registry.entries_.push_back({id, avcodec_get_name(id), new_framework_decoder});
+    const bool framework = load_ffmpeg().ok();  // without it, no framework decoders to offer
+    for (AVCodecID id : framework ? std::span(FRAMEWORK_CODECS) : std::span<const AVCodecID>()) {
+      if (!ff().avcodec_find_decoder(id)) continue;  // a framework built without it
+      registry.entries_.push_back({id, ff().avcodec_get_name(id), new_framework_decoder});
       if (!registry.whitelist_.empty()) registry.whitelist_ += ',';
-      if (const AVCodec* c = avcodec_find_decoder(id)) registry.whitelist_ += c->name;
+      if (const AVCodec* c = ff().avcodec_find_decoder(id)) registry.whitelist_ += c->name;
     }
     registry.entries_.push_back({AV_CODEC_ID_OPUS, "opus", opus::new_opus_decoder});
   });

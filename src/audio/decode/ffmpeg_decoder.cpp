@@ -3,17 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavutil/error.h>
-#include <libavutil/frame.h>
-}
+#include "audio/decode/ffmpeg_api.h"
 
 namespace nuvra::audio {
 
 std::string av_error_text(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
+  ff().av_strerror(code, text, sizeof text);
   return text;
 }
 
@@ -40,8 +36,8 @@ bool append_frame(const AVFrame& f, std::vector<float>& out) {
   const size_t ch = static_cast<size_t>(f.ch_layout.nb_channels);
   if (ch == 0) return false;
   const auto fmt = static_cast<AVSampleFormat>(f.format);
-  const bool planar = av_sample_fmt_is_planar(fmt);
-  switch (av_get_packed_sample_fmt(fmt)) {
+  const bool planar = ff().av_sample_fmt_is_planar(fmt);
+  switch (ff().av_get_packed_sample_fmt(fmt)) {
     case AV_SAMPLE_FMT_U8: interleave<uint8_t>(f, ch, planar, 1.0f / 128, 128, out); return true;
     case AV_SAMPLE_FMT_S16: interleave<int16_t>(f, ch, planar, 1.0f / 32768, 0, out); return true;
     case AV_SAMPLE_FMT_S32: interleave<int32_t>(f, ch, planar, 1.0f / 2147483648.0f, 0, out); return true;
@@ -57,23 +53,23 @@ bool append_frame(const AVFrame& f, std::vector<float>& out) {
 class FrameworkDecoder final : public Decoder {
  public:
   ~FrameworkDecoder() override {
-    av_frame_free(&frame_);
-    avcodec_free_context(&ctx_);
+    ff().av_frame_free(&frame_);
+    ff().avcodec_free_context(&ctx_);
   }
 
   static Result<std::unique_ptr<Decoder>> open(const StreamSetup& setup) {
-    const AVCodec* codec = avcodec_find_decoder(setup.params->codec_id);
+    const AVCodec* codec = ff().avcodec_find_decoder(setup.params->codec_id);
     if (!codec) return fail("dekoder niedostępny");
     auto dec = std::make_unique<FrameworkDecoder>();
-    dec->ctx_ = avcodec_alloc_context3(codec);
-    dec->frame_ = av_frame_alloc();
+    dec->ctx_ = ff().avcodec_alloc_context3(codec);
+    dec->frame_ = ff().av_frame_alloc();
     if (!dec->ctx_ || !dec->frame_) return fail("brak pamięci");
-    int rc = avcodec_parameters_to_context(dec->ctx_, setup.params);
+    int rc = ff().avcodec_parameters_to_context(dec->ctx_, setup.params);
     if (rc < 0) return fail(av_error_text(rc));
     if (setup.time_base_num > 0 && setup.time_base_den > 0)
       dec->ctx_->pkt_timebase = AVRational{setup.time_base_num, setup.time_base_den};
     dec->ctx_->thread_count = 1;
-    rc = avcodec_open2(dec->ctx_, codec, nullptr);
+    rc = ff().avcodec_open2(dec->ctx_, codec, nullptr);
     if (rc < 0) return fail(av_error_text(rc));
     return std::unique_ptr<Decoder>(std::move(dec));
   }
@@ -81,23 +77,23 @@ class FrameworkDecoder final : public Decoder {
   DecodeStatus decode(const AVPacket& packet, std::vector<float>& out, std::string& error) override {
     out.clear();
     channels_ = static_cast<size_t>(std::max(ctx_->ch_layout.nb_channels, 0));
-    int rc = avcodec_send_packet(ctx_, &packet);
+    int rc = ff().avcodec_send_packet(ctx_, &packet);
     if (rc == AVERROR(EAGAIN)) rc = 0;  // frames still queued: drained below, packet dropped
     if (rc < 0) return failure(rc, error);
     for (;;) {
-      rc = avcodec_receive_frame(ctx_, frame_);
+      rc = ff().avcodec_receive_frame(ctx_, frame_);
       if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return DecodeStatus::Ok;
       if (rc < 0) return failure(rc, error);
       // One packet gives frames of one layout; should it not, only the first layout's frames are kept.
       const size_t ch = static_cast<size_t>(frame_->ch_layout.nb_channels);
       if (!out.empty() && ch != channels_) {
-        av_frame_unref(frame_);
+        ff().av_frame_unref(frame_);
         continue;
       }
       channels_ = ch;
       if (frame_->ch_layout.order == AV_CHANNEL_ORDER_NATIVE) mask_ = frame_->ch_layout.u.mask;
       const bool ok = append_frame(*frame_, out);
-      av_frame_unref(frame_);
+      ff().av_frame_unref(frame_);
       if (!ok) {
         error = "nieobsługiwany format próbek";
         return DecodeStatus::Failed;
@@ -105,7 +101,7 @@ class FrameworkDecoder final : public Decoder {
     }
   }
 
-  void reset() override { avcodec_flush_buffers(ctx_); }
+  void reset() override { ff().avcodec_flush_buffers(ctx_); }
 
   uint64_t channel_mask() const override {
     if (mask_) return mask_;
@@ -128,6 +124,7 @@ class FrameworkDecoder final : public Decoder {
 }  // namespace
 
 Result<std::unique_ptr<Decoder>> new_framework_decoder(const StreamSetup& setup) {
+  if (auto loaded = load_ffmpeg(); !loaded) return loaded.take_error();
   return FrameworkDecoder::open(setup);
 }
 

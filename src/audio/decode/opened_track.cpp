@@ -6,14 +6,8 @@
 #include <cmath>
 #include <cstring>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/log.h>
-}
-
 #include "audio/decode/downmix.h"
+#include "audio/decode/ffmpeg_api.h"
 #include "audio/decode/ffmpeg_decoder.h"
 #include "audio/decode/file_source.h"
 #include "audio/decode/timestamps.h"
@@ -63,11 +57,6 @@ bool needs_stream_info(const AVFormatContext* fmt) {
   return true;
 }
 
-void quiet_framework() {
-  static std::once_flag once;
-  std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
-}
-
 }  // namespace
 
 struct OpenedTrack::Impl {
@@ -83,11 +72,11 @@ struct OpenedTrack::Impl {
 
   ~Impl() {
     decoder.reset();
-    av_packet_free(&packet);
-    avformat_close_input(&fmt);
+    ff().av_packet_free(&packet);
+    ff().avformat_close_input(&fmt);
     if (avio) {
-      av_freep(&avio->buffer);
-      avio_context_free(&avio);
+      ff().av_freep(&avio->buffer);
+      ff().avio_context_free(&avio);
     }
   }
 
@@ -123,7 +112,7 @@ struct OpenedTrack::Impl {
 OpenedTrack::~OpenedTrack() = default;
 
 Result<std::unique_ptr<OpenedTrack>> open_track(std::string_view path, const OpenOptions& options) {
-  quiet_framework();
+  if (auto loaded = load_ffmpeg(); !loaded) return loaded.take_error();
   auto track = std::unique_ptr<OpenedTrack>(new OpenedTrack());
   track->impl_ = std::make_unique<OpenedTrack::Impl>();
   auto& impl = *track->impl_;
@@ -147,33 +136,33 @@ Result<std::unique_ptr<OpenedTrack>> open_track(std::string_view path, const Ope
   hint = safe_hint(std::move(hint));
 
   // open_source: the framework reads only through our I/O context.
-  auto* buffer = static_cast<uint8_t*>(av_malloc(IO_BUFFER));
-  impl.avio = buffer ? avio_alloc_context(buffer, IO_BUFFER, 0, &impl, &OpenedTrack::Impl::read, nullptr,
-                                          &OpenedTrack::Impl::seek)
+  auto* buffer = static_cast<uint8_t*>(ff().av_malloc(IO_BUFFER));
+  impl.avio = buffer ? ff().avio_alloc_context(buffer, IO_BUFFER, 0, &impl, &OpenedTrack::Impl::read, nullptr,
+                                                &OpenedTrack::Impl::seek)
                      : nullptr;
   if (!impl.avio) {
-    av_free(buffer);
+    ff().av_free(buffer);
     return fail("nieznany format " + display + ": brak pamięci");
   }
   impl.avio->seekable = impl.source->is_seekable() ? AVIO_SEEKABLE_NORMAL : 0;
-  impl.fmt = avformat_alloc_context();
+  impl.fmt = ff().avformat_alloc_context();
   if (!impl.fmt) return fail("nieznany format " + display + ": brak pamięci");
   impl.fmt->pb = impl.avio;
   impl.fmt->flags |= AVFMT_FLAG_CUSTOM_IO;
   impl.fmt->io_open = refuse_nested;
   AVDictionary* opts = nullptr;
-  av_dict_set(&opts, "format_whitelist", FORMAT_WHITELIST, 0);
-  av_dict_set(&opts, "codec_whitelist", codec_registry().framework_whitelist().c_str(), 0);
+  ff().av_dict_set(&opts, "format_whitelist", FORMAT_WHITELIST, 0);
+  ff().av_dict_set(&opts, "codec_whitelist", codec_registry().framework_whitelist().c_str(), 0);
   const std::string probe_name = hint ? "stream." + *hint : std::string();
-  int rc = avformat_open_input(&impl.fmt, probe_name.c_str(), nullptr, &opts);
-  av_dict_free(&opts);
+  int rc = ff().avformat_open_input(&impl.fmt, probe_name.c_str(), nullptr, &opts);
+  ff().av_dict_free(&opts);
   if (rc < 0) return fail("nieznany format " + display + ": " + impl.error_text(rc));
   impl.io_error.clear();
   // Fills in what the headers leave open (an MP3's rate, for one); a failure here is not fatal.
   // A stream that cannot be sought may be a station sending in real time: half a second of it is
   // enough to learn its parameters, where the framework's default would wait five.
   if (!impl.source->is_seekable()) impl.fmt->max_analyze_duration = AV_TIME_BASE / 2;
-  if (needs_stream_info(impl.fmt)) avformat_find_stream_info(impl.fmt, nullptr);
+  if (needs_stream_info(impl.fmt)) ff().avformat_find_stream_info(impl.fmt, nullptr);
 
   // The track: the first audio stream with a known codec and a rate, else the first audio stream.
   AVStream* chosen = nullptr;
@@ -220,8 +209,8 @@ Result<std::unique_ptr<OpenedTrack>> open_track(std::string_view path, const Ope
 
   if (par->bits_per_raw_sample > 0)
     info.bits_per_sample = static_cast<uint32_t>(par->bits_per_raw_sample);
-  else if (av_get_exact_bits_per_sample(par->codec_id) > 0 && par->bits_per_coded_sample > 0 &&
-           std::strncmp(avcodec_get_name(par->codec_id), "pcm_", 4) == 0)
+  else if (ff().av_get_exact_bits_per_sample(par->codec_id) > 0 && par->bits_per_coded_sample > 0 &&
+           std::strncmp(ff().avcodec_get_name(par->codec_id), "pcm_", 4) == 0)
     info.bits_per_sample = static_cast<uint32_t>(par->bits_per_coded_sample);
 
   StreamSetup setup{par, chosen->time_base.num, chosen->time_base.den, INT64_MIN};
@@ -234,9 +223,9 @@ Result<std::unique_ptr<OpenedTrack>> open_track(std::string_view path, const Ope
     mask = par->ch_layout.u.mask;
   } else if (par->ch_layout.nb_channels > 0) {
     AVChannelLayout def{};
-    av_channel_layout_default(&def, par->ch_layout.nb_channels);
+    ff().av_channel_layout_default(&def, par->ch_layout.nb_channels);
     if (def.order == AV_CHANNEL_ORDER_NATIVE) mask = def.u.mask;
-    av_channel_layout_uninit(&def);
+    ff().av_channel_layout_uninit(&def);
   }
   if (mask == 0) mask = impl.decoder->channel_mask();
   if (mask == 0) return fail("plik nie podaje układu kanałów");
@@ -249,7 +238,7 @@ Result<std::unique_ptr<OpenedTrack>> open_track(std::string_view path, const Ope
   const auto* entry = codec_registry().find(par->codec_id);
   info.codec = entry ? std::string(entry->short_name) : "nieznany";
 
-  impl.packet = av_packet_alloc();
+  impl.packet = ff().av_packet_alloc();
   if (!impl.packet) return fail("brak pamięci");
   return track;
 }
@@ -263,8 +252,8 @@ Result<TrackInfo> probe_track(std::string_view path, const OpenOptions& options)
 OpenedTrack::Read OpenedTrack::read_packet() {
   Impl& impl = *impl_;
   for (;;) {
-    av_packet_unref(impl.packet);
-    const int rc = av_read_frame(impl.fmt, impl.packet);
+    ff().av_packet_unref(impl.packet);
+    const int rc = ff().av_read_frame(impl.fmt, impl.packet);
     if (rc < 0) {
       last_error_ = impl.error_text(rc);
       return Read::End;
@@ -293,7 +282,7 @@ std::vector<std::pair<std::string, std::string>> OpenedTrack::metadata() const {
   std::vector<std::pair<std::string, std::string>> pairs;
   auto take = [&](const AVDictionary* dict) {
     const AVDictionaryEntry* e = nullptr;
-    while ((e = av_dict_get(dict, "", e, AV_DICT_IGNORE_SUFFIX))) pairs.emplace_back(e->key, e->value);
+    while ((e = ff().av_dict_get(dict, "", e, AV_DICT_IGNORE_SUFFIX))) pairs.emplace_back(e->key, e->value);
   };
   take(impl_->fmt->metadata);
   take(impl_->fmt->streams[impl_->stream]->metadata);
@@ -339,9 +328,9 @@ std::span<const float> OpenedTrack::fit_layout(std::span<const float> decoded, s
     uint64_t mask = impl_->decoder->channel_mask();
     if (static_cast<size_t>(std::popcount(mask)) != channels) {
       AVChannelLayout def{};
-      av_channel_layout_default(&def, static_cast<int>(channels));
+      ff().av_channel_layout_default(&def, static_cast<int>(channels));
       mask = def.order == AV_CHANNEL_ORDER_NATIVE ? def.u.mask : 0;
-      av_channel_layout_uninit(&def);
+      ff().av_channel_layout_uninit(&def);
     }
     fold_to_stereo(decoded, audio::downmix_matrix(mask), folded_);
     stereo = folded_;
@@ -371,8 +360,8 @@ Result<void> OpenedTrack::seek(uint64_t frame) {
   const long double seconds = static_cast<long double>(frame) / info_.sample_rate;
   const int64_t ts = saturate_cast<int64_t>(std::round(seconds * st->time_base.den / st->time_base.num));
   impl.io_error.clear();
-  int rc = avformat_seek_file(impl.fmt, impl.stream, INT64_MIN, ts, ts, 0);
-  if (rc < 0) rc = av_seek_frame(impl.fmt, impl.stream, ts, AVSEEK_FLAG_BACKWARD);
+  int rc = ff().avformat_seek_file(impl.fmt, impl.stream, INT64_MIN, ts, ts, 0);
+  if (rc < 0) rc = ff().av_seek_frame(impl.fmt, impl.stream, ts, AVSEEK_FLAG_BACKWARD);
   impl.decoder->reset();
   if (rc < 0) return fail(impl.error_text(rc));
   trim_before_ = frame;

@@ -1,13 +1,12 @@
 #include "audio/http/http_source.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstring>
 #include <map>
-#include <mutex>
+
+#include "audio/http/curl_api.h"
 
 namespace nuvra::audio {
 
@@ -37,11 +36,6 @@ std::optional<uint64_t> parse_u64(std::string_view s) {
   auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
   if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
   return v;
-}
-
-void global_init() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 }  // namespace
@@ -86,37 +80,36 @@ class HttpSource::Connection {
  public:
   Connection(const std::string& url, std::optional<uint64_t> range_from, const HttpOptions& options)
       : options_(options) {
-    global_init();
-    easy_ = curl_easy_init();
-    multi_ = curl_multi_init();
+    easy_ = curl().easy_init();
+    multi_ = curl().multi_init();
     if (!easy_ || !multi_) {
       done_ = true;
       result_ = CURLE_OUT_OF_MEMORY;
       return;
     }
-    curl_easy_setopt(easy_, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, options.max_redirects);
-    curl_easy_setopt(easy_, CURLOPT_USERAGENT, "Nuvra/1.0");
-    curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connect_timeout.count()));
-    curl_easy_setopt(easy_, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(easy_, CURLOPT_LOW_SPEED_TIME,
-                     std::max(1L, static_cast<long>((options.read_timeout.count() + 999) / 1000)));
-    curl_easy_setopt(easy_, CURLOPT_BUFFERSIZE, static_cast<long>(BODY_BUFFER));
-    curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, error_buffer_);
-    curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &Connection::on_body);
-    curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &Connection::on_header);
-    curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
+    curl().easy_setopt(easy_, CURLOPT_URL, url.c_str());
+    curl().easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl().easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl().easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 1L);
+    curl().easy_setopt(easy_, CURLOPT_MAXREDIRS, options.max_redirects);
+    curl().easy_setopt(easy_, CURLOPT_USERAGENT, "Nuvra/1.0");
+    curl().easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+    curl().easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connect_timeout.count()));
+    curl().easy_setopt(easy_, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl().easy_setopt(easy_, CURLOPT_LOW_SPEED_TIME,
+                       std::max(1L, static_cast<long>((options.read_timeout.count() + 999) / 1000)));
+    curl().easy_setopt(easy_, CURLOPT_BUFFERSIZE, static_cast<long>(BODY_BUFFER));
+    curl().easy_setopt(easy_, CURLOPT_ERRORBUFFER, error_buffer_);
+    curl().easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &Connection::on_body);
+    curl().easy_setopt(easy_, CURLOPT_WRITEDATA, this);
+    curl().easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &Connection::on_header);
+    curl().easy_setopt(easy_, CURLOPT_HEADERDATA, this);
     if (range_from) {
       const std::string range = "Range: bytes=" + std::to_string(*range_from) + "-";
-      headers_ = curl_slist_append(headers_, range.c_str());
-      curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers_);
+      headers_ = curl().slist_append(headers_, range.c_str());
+      curl().easy_setopt(easy_, CURLOPT_HTTPHEADER, headers_);
     }
-    curl_multi_add_handle(multi_, easy_);
+    curl().multi_add_handle(multi_, easy_);
   }
 
   // An empty body: what a 416 at a re-request stands for.
@@ -127,10 +120,10 @@ class HttpSource::Connection {
   }
 
   ~Connection() {
-    if (multi_ && easy_) curl_multi_remove_handle(multi_, easy_);
-    if (easy_) curl_easy_cleanup(easy_);
-    if (multi_) curl_multi_cleanup(multi_);
-    curl_slist_free_all(headers_);
+    if (multi_ && easy_) curl().multi_remove_handle(multi_, easy_);
+    if (easy_) curl().easy_cleanup(easy_);
+    if (multi_) curl().multi_cleanup(multi_);
+    curl().slist_free_all(headers_);
   }
 
   // Runs the transfer until the final response's headers are in (or it ended).
@@ -156,7 +149,7 @@ class HttpSource::Connection {
     while (held() == 0 && !done_) {
       if (paused_) {
         paused_ = false;
-        curl_easy_pause(easy_, CURLPAUSE_CONT);
+        curl().easy_pause(easy_, CURLPAUSE_CONT);
         continue;
       }
       const size_t before = body_.size();
@@ -187,16 +180,16 @@ class HttpSource::Connection {
   Result<void> pump() {
     if (aborted()) return fail("połączenie nie powiodło się: przerwane");
     int running = 0;
-    curl_multi_perform(multi_, &running);
+    curl().multi_perform(multi_, &running);
     int left = 0;
-    while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
+    while (CURLMsg* msg = curl().multi_info_read(multi_, &left)) {
       if (msg->msg == CURLMSG_DONE) {
         done_ = true;
         result_ = msg->data.result;
       }
     }
     if (!done_ && !paused_ && held() == 0)
-      curl_multi_poll(multi_, nullptr, 0, static_cast<int>(POLL.count()), nullptr);
+      curl().multi_poll(multi_, nullptr, 0, static_cast<int>(POLL.count()), nullptr);
     if (aborted()) return fail("połączenie nie powiodło się: przerwane");
     return {};
   }
@@ -204,7 +197,7 @@ class HttpSource::Connection {
   bool aborted() const { return options_.abort && options_.abort->load(); }
 
   std::string transfer_error() const {
-    std::string text = error_buffer_[0] ? error_buffer_ : curl_easy_strerror(result_);
+    std::string text = error_buffer_[0] ? error_buffer_ : curl().easy_strerror(result_);
     return "połączenie nie powiodło się: " + text;
   }
 
@@ -267,6 +260,7 @@ class HttpSource::Connection {
 HttpSource::~HttpSource() = default;
 
 Result<std::unique_ptr<HttpSource>> HttpSource::open(std::string_view address, HttpOptions options) {
+  if (auto loaded = load_curl(); !loaded) return loaded.take_error();
   auto src = std::unique_ptr<HttpSource>(new HttpSource());
   std::string_view url = address;
   while (url.ends_with("#live")) {

@@ -7,11 +7,7 @@
 #include <bit>
 #include <numeric>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavutil/mathematics.h>
-}
-
+#include "audio/decode/ffmpeg_api.h"
 #include "audio/opus/opus_head.h"
 
 namespace nuvra::audio::opus {
@@ -69,7 +65,7 @@ class OpusDecoder final : public Decoder {
     if (ts == AV_NOPTS_VALUE) return first ? pre_skip_ : 0;
     if (start_ == INT64_MIN) start_ = ts;
     const int64_t from_start =
-        ts <= start_ ? 0 : av_rescale_q(ts - start_, AVRational{tb_num_, tb_den_}, AVRational{1, RATE});
+        ts <= start_ ? 0 : ff().av_rescale_q(ts - start_, AVRational{tb_num_, tb_den_}, AVRational{1, RATE});
     return from_start >= static_cast<int64_t>(pre_skip_) ? 0 : pre_skip_ - static_cast<uint64_t>(from_start);
   }
 
@@ -143,6 +139,9 @@ Result<std::unique_ptr<Decoder>> OpusDecoder::open(const StreamSetup& setup) {
 
 }  // namespace
 
-Result<std::unique_ptr<Decoder>> new_opus_decoder(const StreamSetup& setup) { return OpusDecoder::open(setup); }
+Result<std::unique_ptr<Decoder>> new_opus_decoder(const StreamSetup& setup) {
+  if (auto loaded = load_ffmpeg(); !loaded) return loaded.take_error();  // for its time arithmetic
+  return OpusDecoder::open(setup);
+}
 
 }  // namespace nuvra::audio::opus
