@@ -3,7 +3,9 @@ median of repeated warm runs, and the memory (PSS) of the whole process tree fiv
 start with the main window and three auxiliary windows open. Run through scripts/bench.sh.
 
 Optionally measures other players started the same way (time to a mapped window, PSS after 5 s)
-when they are installed: pass their commands with --other.
+when they are installed: pass their commands with --other. With --floor, also measures the
+rendering engine alone (bench/webkit_floor.c): time to a one-line page loaded in one bare view, and
+PSS with one view and with four views sharing one web process, the least any WebKitGTK window costs.
 """
 import argparse
 import os
@@ -85,11 +87,24 @@ def other_run(command):
     return mapped, pss
 
 
+def floor_run(binary, views):
+    t0 = time.monotonic()
+    proc = subprocess.Popen([binary, str(views)], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    line = proc.stdout.readline().split()
+    loaded = float(line[1]) - t0 if len(line) == 2 and line[0] == "loaded" else float("nan")
+    time.sleep(max(0.0, 5.0 - (time.monotonic() - t0)))
+    pss = pss_kib(tree_pids(proc.pid))
+    proc.terminate()
+    proc.wait(timeout=10)
+    return loaded, pss
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("binary")
     ap.add_argument("--runs", type=int, default=7)
     ap.add_argument("--other", action="append", default=[], help="another player's command")
+    ap.add_argument("--floor", help="the webkit_floor program")
     a = ap.parse_args()
     a.binary = os.path.abspath(a.binary)
     nuvra_run(a.binary, False)  # warm the caches once
@@ -97,6 +112,12 @@ def main():
     _, pss = nuvra_run(a.binary, True)
     print("nuvra: page ready median %.0f ms (runs: %s); PSS with main + 3 windows after 5 s: %.1f MB"
           % (statistics.median(times) * 1000, ", ".join("%.0f" % (t * 1000) for t in times), pss / 1024))
+    if a.floor:
+        floor_run(a.floor, 1)
+        one = [floor_run(a.floor, 1) for _ in range(a.runs)]
+        _, four = floor_run(a.floor, 4)
+        print("engine floor: one-line page loaded median %.0f ms; PSS after 5 s: 1 view %.1f MB, 4 views %.1f MB"
+              % (statistics.median(r[0] for r in one) * 1000, one[-1][1] / 1024, four / 1024))
     for cmd in a.other:
         argv = cmd.split()
         other_run(argv)

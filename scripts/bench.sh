@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Builds the test build and runs the benchmarks in bench/ under a private session.
 # Usage: scripts/bench.sh [extra arguments for bench/startup.py, e.g. --other audacious]
+# The engine's floor (bench/webkit_floor.c) is always measured beside the player.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 scripts/install-deps.sh --tests
 build=$top/build-test
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNUVRA_TEST_HOOKS=ON >/dev/null
-cmake --build "$build" --target nuvra -j "$(nproc)"
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNUVRA_TEST_HOOKS=ON -DNUVRA_BENCH=ON >/dev/null
+cmake --build "$build" --target nuvra webkit_floor -j "$(nproc)"
 source "$top/scripts/session.sh"
 start_session
 trap stop_session EXIT
-python3 bench/startup.py "$build/nuvra" "$@"
+python3 bench/startup.py "$build/nuvra" --floor "$build/bench/webkit_floor" "$@"
