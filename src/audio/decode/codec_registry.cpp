@@ -1,7 +1,6 @@
 #include "audio/decode/codec_registry.h"
 
 #include <mutex>
-#include <span>
 
 #include "audio/decode/ffmpeg_api.h"
 #include "audio/decode/ffmpeg_decoder.h"
@@ -43,12 +42,15 @@ const CodecRegistry& codec_registry() {
   static CodecRegistry registry;
   static std::once_flag once;
   std::call_once(once, [] {
-    const bool framework = load_ffmpeg().ok();  // without it, no framework decoders to offer
-    for (AVCodecID id : framework ? std::span(FRAMEWORK_CODECS) : std::span<const AVCodecID>()) {
-      if (!ff().avcodec_find_decoder(id)) continue;  // a framework built without it
-      registry.entries_.push_back({id, ff().avcodec_get_name(id), new_framework_decoder});
-      if (!registry.whitelist_.empty()) registry.whitelist_ += ',';
-      if (const AVCodec* c = ff().avcodec_find_decoder(id)) registry.whitelist_ += c->name;
+    // Without the framework there are no framework decoders to offer.
+    if (load_ffmpeg()) {
+      for (AVCodecID id : FRAMEWORK_CODECS) {
+        const AVCodec* codec = ff().avcodec_find_decoder(id);
+        if (!codec) continue;  // a framework built without it
+        registry.entries_.push_back({id, ff().avcodec_get_name(id), new_framework_decoder});
+        if (!registry.whitelist_.empty()) registry.whitelist_ += ',';
+        registry.whitelist_ += codec->name;
+      }
     }
     registry.entries_.push_back({AV_CODEC_ID_OPUS, "opus", opus::new_opus_decoder});
   });
