@@ -6,6 +6,7 @@
 #include "library/commands.h"
 #include "playlist/commands.h"
 #include "settings/commands.h"
+#include "sources/commands.h"
 #include "state/commands.h"
 #include "tags/commands.h"
 #include "windows/commands.h"
@@ -22,6 +23,7 @@ void register_all_commands(CommandTable& table) {
   register_library_commands(table);
   register_playlist_commands(table);
   register_settings_commands(table);
+  register_sources_commands(table);
   register_state_commands(table);
   register_tags_commands(table);
   register_windows_commands(table);

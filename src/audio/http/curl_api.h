@@ -14,7 +14,8 @@ namespace nuvra::audio {
   X(multi_init, curl_multi_init) X(multi_add_handle, curl_multi_add_handle)                          \
   X(multi_remove_handle, curl_multi_remove_handle) X(multi_cleanup, curl_multi_cleanup)              \
   X(multi_perform, curl_multi_perform) X(multi_info_read, curl_multi_info_read)                      \
-  X(multi_poll, curl_multi_poll) X(slist_append, curl_slist_append) X(slist_free_all, curl_slist_free_all)
+  X(multi_poll, curl_multi_poll) X(slist_append, curl_slist_append) X(slist_free_all, curl_slist_free_all) \
+  X(easy_perform, curl_easy_perform) X(easy_getinfo, curl_easy_getinfo)
 
 struct CurlApi {
 #define NUVRA_CURL_MEMBER(member, name) decltype(&::name) member = nullptr;

@@ -1,0 +1,165 @@
+#include "sources/catalogue_client.h"
+
+#include <cstring>
+
+#include "audio/http/curl_api.h"
+#include "sources/reply_fields.h"
+
+namespace nuvra::sources {
+
+namespace {
+
+using audio::curl;
+
+// What one transfer has seen so far; filled by the client's callbacks.
+struct Transfer {
+  std::size_t limit = 0;
+  OverLimit over = OverLimit::Fail;
+  const AgentOptions* agent = nullptr;
+  long status = 0;
+  bool location = false;  // the response in progress names a redirect target
+  bool final = false;     // the headers of the response whose body we read are complete
+  bool too_long = false;
+  CatalogueResponse response;
+
+  static size_t on_header(char* data, size_t size, size_t count, void* user) {
+    auto& t = *static_cast<Transfer*>(user);
+    const size_t n = size * count;
+    std::string_view line(data, n);
+    if (line.starts_with("HTTP/")) {
+      const size_t space = line.find(' ');
+      t.status = space == std::string_view::npos ? 0 : std::atol(std::string(line.substr(space + 1, 3)).c_str());
+      t.location = false;
+      t.final = false;
+    } else if (line.size() >= 9 && strncasecmp(line.data(), "location:", 9) == 0) {
+      t.location = true;
+    } else if (line == "\r\n" || line == "\n") {
+      const bool interim = t.status < 200;
+      const bool followed = t.status >= 300 && t.status < 400 && t.location;
+      if (!interim && !followed) t.final = true;
+    }
+    return n;
+  }
+
+  static size_t on_body(char* data, size_t size, size_t count, void* user) {
+    auto& t = *static_cast<Transfer*>(user);
+    const size_t n = size * count;
+    t.final = true;
+    // An error page is not read: its status is the answer.
+    if (t.status >= 400) return 0;
+    std::string& body = t.response.body;
+    const size_t room = t.limit - body.size();
+    if (n > room) {
+      body.append(data, room);
+      if (t.over == OverLimit::Cut) t.response.cut = true;
+      else t.too_long = true;
+      return 0;
+    }
+    body.append(data, n);
+    return n;
+  }
+
+  static int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto& t = *static_cast<Transfer*>(user);
+    return t.agent->abort && t.agent->abort->load() ? 1 : 0;
+  }
+};
+
+std::string mib_text(std::size_t bytes) {
+  if (bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+  return std::to_string(bytes) + " B";
+}
+
+}  // namespace
+
+Result<CatalogueResponse> catalogue_get(const std::string& address, const AgentOptions& agent,
+                                        std::size_t limit, OverLimit over) {
+  const std::string no_answer = "brak połączenia z serwerem: ";
+  if (auto loaded = audio::load_curl(); !loaded) return fail(no_answer + loaded.error());
+  CURL* easy = curl().easy_init();
+  if (!easy) return fail(no_answer + "out of memory");
+  Transfer t;
+  t.limit = limit;
+  t.over = over;
+  t.agent = &agent;
+  char error_buffer[CURL_ERROR_SIZE] = {0};
+  auto set = curl().easy_setopt;
+  set(easy, CURLOPT_URL, address.c_str());
+  set(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  set(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  set(easy, CURLOPT_FOLLOWLOCATION, 1L);
+  set(easy, CURLOPT_MAXREDIRS, agent.max_redirects);
+  set(easy, CURLOPT_USERAGENT, agent.user_agent.c_str());
+  set(easy, CURLOPT_NOSIGNAL, 1L);
+  set(easy, CURLOPT_FORBID_REUSE, 1L);
+  set(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(agent.connect_timeout.count()));
+  set(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(agent.deadline.count()));
+  set(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  set(easy, CURLOPT_LOW_SPEED_TIME, std::max(1L, static_cast<long>((agent.read_timeout.count() + 999) / 1000)));
+  if (agent.ca_file) set(easy, CURLOPT_CAINFO, agent.ca_file->c_str());
+  set(easy, CURLOPT_ERRORBUFFER, error_buffer);
+  set(easy, CURLOPT_HEADERFUNCTION, &Transfer::on_header);
+  set(easy, CURLOPT_HEADERDATA, &t);
+  set(easy, CURLOPT_WRITEFUNCTION, &Transfer::on_body);
+  set(easy, CURLOPT_WRITEDATA, &t);
+  set(easy, CURLOPT_NOPROGRESS, 0L);
+  set(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::on_progress);
+  set(easy, CURLOPT_XFERINFODATA, &t);
+  const CURLcode code = curl().easy_perform(easy);
+  long status = 0;
+  curl().easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+  curl().easy_cleanup(easy);
+  if (status == 0) status = t.status;
+  const std::string cause = error_buffer[0] ? error_buffer : curl().easy_strerror(code);
+
+  if (t.final && status >= 400) return fail("serwer odpowiedział błędem " + std::to_string(status));
+  CatalogueResponse response = std::move(t.response);
+  response.status = status;
+  if (response.cut) return response;
+  if (t.too_long) {
+    response.body_error = "odpowiedź jest dłuższa niż " + mib_text(limit);
+    return response;
+  }
+  if (code != CURLE_OK) {
+    if (!t.final) return fail(no_answer + cause);
+    response.body_error = cause;
+  }
+  return response;
+}
+
+Result<Json> fetch_json(const std::string& address, const AgentOptions& agent) {
+  auto response = catalogue_get(address, agent, agent.json_limit);
+  if (!response) return response.take_error();
+  const std::string unreadable = "nieczytelna odpowiedź serwera: ";
+  if (response->body_error) return fail(unreadable + *response->body_error);
+  try {
+    return Json::parse(response->body);
+  } catch (const Json::exception& e) {
+    return fail(unreadable + e.what());
+  }
+}
+
+std::optional<std::string> jamendo_error(const Json& reply) {
+  if (!reply.is_object()) return std::nullopt;
+  auto headers = reply.find("headers");
+  if (headers == reply.end() || !headers->is_object()) return std::nullopt;
+  auto status = headers->find("status");
+  if (status == headers->end() || !status->is_string() || status->get_ref<const std::string&>() != "failed")
+    return std::nullopt;
+  return text_field(*headers, "error_message");
+}
+
+Result<HostReply> fetch_json_from_hosts(const std::vector<std::string>& hosts, const std::string& path,
+                                        const QueryPairs& pairs, const AgentOptions& agent) {
+  std::string last_error = "brak połączenia z serwerem: nie ma żadnego serwera";
+  for (const std::string& host : hosts) {
+    auto address = build_url(host + path, pairs);
+    if (!address) return address.take_error();
+    auto reply = fetch_json(*address, agent);
+    if (reply) return HostReply{std::move(*reply), host};
+    last_error = reply.error();
+  }
+  return fail(last_error);
+}
+
+}  // namespace nuvra::sources

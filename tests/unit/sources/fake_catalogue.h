@@ -1,0 +1,128 @@
+#pragma once
+// A fake catalogue server over real TLS on 127.0.0.1 with a certificate made for this run, and the
+// catalogue settings that point every service at it. Routes are rewritten between requests; every
+// request target is logged byte for byte.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "common/json.h"
+#include "sources/catalogue_settings.h"
+
+namespace nuvra::testing {
+
+class FakeCatalogue {
+ public:
+  // Starts the server (HTTPS unless `plain`); fails the test when it cannot.
+  explicit FakeCatalogue(bool plain = false) {
+    dir_ = std::filesystem::temp_directory_path() / ("nuvra-fake-catalogue-" + std::to_string(::getpid()) + "-" +
+                                                     std::to_string(counter()++));
+    std::filesystem::create_directories(dir_);
+    set_routes(Json::object());
+    std::string cmd = std::string("python3 ") + NUVRA_FAKE_CATALOGUE + " --routes " + (dir_ / "routes.json").string() +
+                      " --log " + (dir_ / "requests.log").string();
+    if (!plain) {
+      const std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 "
+                               "-addext subjectAltName=IP:127.0.0.1 -keyout " + (dir_ / "key.pem").string() +
+                               " -out " + (dir_ / "cert.pem").string() + " >/dev/null 2>&1";
+      if (std::system(make.c_str()) != 0) ADD_FAILURE() << "openssl could not make a certificate";
+      cmd += " --cert " + (dir_ / "cert.pem").string() + " --key " + (dir_ / "key.pem").string();
+    }
+    int to_child[2], from_child[2];
+    if (::pipe(to_child) != 0 || ::pipe(from_child) != 0) {
+      ADD_FAILURE() << "pipe";
+      return;
+    }
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(to_child[0], 0);
+      ::dup2(from_child[1], 1);
+      ::close(to_child[1]);
+      ::close(from_child[0]);
+      ::execl("/bin/sh", "sh", "-c", ("exec " + cmd).c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(to_child[0]);
+    ::close(from_child[1]);
+    stdin_ = to_child[1];
+    FILE* out = ::fdopen(from_child[0], "r");
+    char line[32] = {0};
+    if (!out || !std::fgets(line, sizeof line, out)) ADD_FAILURE() << "the fake catalogue did not start";
+    port_ = std::atoi(line);
+    if (out) std::fclose(out);
+  }
+  ~FakeCatalogue() {
+    if (stdin_ >= 0) ::close(stdin_);  // the server ends when its input closes
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+
+  int port() const { return port_; }
+  std::string origin(bool plain = false) const {
+    return std::string(plain ? "http" : "https") + "://127.0.0.1:" + std::to_string(port_);
+  }
+  std::string cert() const { return (dir_ / "cert.pem").string(); }
+  std::filesystem::path dir() const { return dir_; }
+
+  // Every service at this server; short time-outs so failures come quickly.
+  sources::CatalogueSettings settings() const {
+    sources::CatalogueSettings s = sources::default_catalogue_settings();
+    s.hosts.radio = {origin(), origin(), origin(), origin()};
+    s.hosts.audius = {origin(), origin(), origin()};
+    s.hosts.jamendo = s.hosts.archive = s.hosts.itunes = origin();
+    s.agent.ca_file = cert();
+    s.agent.read_timeout = std::chrono::milliseconds(1500);
+    s.agent.deadline = std::chrono::milliseconds(20000);
+    return s;
+  }
+
+  void set_routes(const Json& routes) {
+    const auto tmp = dir_ / "routes.json.tmp";
+    std::ofstream(tmp) << routes.dump();
+    std::filesystem::rename(tmp, dir_ / "routes.json");
+  }
+  // One JSON reply at a path.
+  void answer(const std::string& path, const Json& reply) { set_routes(Json{{path, {{"body", reply.dump()}}}}); }
+
+  // The request targets so far, in order; forgets them.
+  std::vector<std::string> take_requests() {
+    std::vector<std::string> out;
+    std::ifstream in(dir_ / "requests.log");
+    for (std::string line; std::getline(in, line);)
+      if (line.starts_with("GET ")) out.push_back(line.substr(4));
+    in.close();
+    std::ofstream(dir_ / "requests.log", std::ios::trunc);
+    return out;
+  }
+
+  std::string write_file(const std::string& name, const std::string& bytes) const {
+    const auto path = dir_ / name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path.string();
+  }
+
+ private:
+  static int& counter() {
+    static int n = 0;
+    return n;
+  }
+  std::filesystem::path dir_;
+  pid_t pid_ = -1;
+  int stdin_ = -1;
+  int port_ = 0;
+};
+
+}  // namespace nuvra::testing
