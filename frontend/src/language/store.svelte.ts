@@ -37,7 +37,7 @@ class LanguageStore {
       return
     }
     try {
-      this.lang = await invoke<string>('language_set', { value: code })
+      this.lang = await invoke('language_set', { value: code })
     } catch {
       // Only this page changes; no event reaches the other windows.
       this.lang = code

@@ -16,7 +16,7 @@ async function guarded(failure: string, run: () => Promise<void>): Promise<void>
 /** Shows the screen window, or stops its player and hides it. */
 export function toggleScreen(): Promise<void> {
   return guarded('nie mogę przełączyć ekranu', async () => {
-    if (await invoke<boolean>('tube_visible')) {
+    if (await invoke('tube_visible')) {
       await emit(TUBE_COMMAND, { kind: 'stop' })
       await invoke('tube_hide')
     } else {

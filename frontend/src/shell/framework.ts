@@ -1,6 +1,7 @@
 // The page side of the native bridge: commands, framework operations, events, window
 // handles, menus, the open dialog and the log sink. Everything here is guarded by the
 // framework mark, so a page opened in an ordinary browser renders with defaults.
+import type { ArgsOf, CommandName, CommandResult } from './commandMap'
 
 interface FrameworkMark {
   label: string
@@ -56,9 +57,9 @@ async function post(message: object): Promise<unknown> {
   throw envelope?.error ?? 'pusta odpowiedź'
 }
 
-/** A program command. Rejects with the backend's error text. */
-export function invoke<T = unknown>(cmd: string, args: object = {}): Promise<T> {
-  return post({ cmd, args }) as Promise<T>
+/** A program command of the command map. Rejects with the backend's error text. */
+export function invoke<K extends CommandName>(cmd: K, ...[args]: ArgsOf<K>): Promise<CommandResult<K>> {
+  return post({ cmd, args: args ?? {} }) as Promise<CommandResult<K>>
 }
 
 /** A framework operation such as "plugin:window|hide". */

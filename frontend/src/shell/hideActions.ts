@@ -1,3 +1,4 @@
+import type { CommandAnswering, NoArgCommand } from './commandMap'
 import { currentWindow, emit, errorText, inFramework, invoke, onCloseRequested } from './framework'
 import { logMessage } from './log'
 
@@ -8,8 +9,8 @@ interface HideAction {
 }
 
 // A toggle that hides a window the main window's buttons follow, then tells them.
-const toggleAndTell = (command: string, visibleEvent: string) => async () => {
-  const visible = await invoke<boolean>(command)
+const toggleAndTell = (command: NoArgCommand & CommandAnswering<boolean>, visibleEvent: string) => async () => {
+  const visible = await invoke(command)
   await emit(visibleEvent, visible)
 }
 

@@ -1,21 +1,8 @@
+import type { SettingsSnapshot } from '../records/settings'
 import { invoke } from './framework'
 
 const ATTEMPTS = 100
 const PAUSE_MS = 30
-
-/** The settings record the backend answers once the state file has been restored. */
-export interface SettingsSnapshot {
-  countdown: boolean
-  shuffle: boolean
-  repeat: boolean
-  visual: number
-  peaks: boolean
-  echo: boolean
-  falloff: number
-  grip: number
-  round: boolean
-  lang: string
-}
 
 /**
  * Asks `settings_snapshot` until it answers a record, at most 100 times 30 ms apart;
@@ -23,7 +10,7 @@ export interface SettingsSnapshot {
  */
 export async function pollSettingsSnapshot(): Promise<SettingsSnapshot | null> {
   for (let attempt = 0; attempt < ATTEMPTS; attempt += 1) {
-    const snapshot = await invoke<SettingsSnapshot | null>('settings_snapshot')
+    const snapshot = await invoke('settings_snapshot')
     if (snapshot) return snapshot
     if (attempt < ATTEMPTS - 1) await new Promise((resolve) => setTimeout(resolve, PAUSE_MS))
   }

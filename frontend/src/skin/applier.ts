@@ -1,3 +1,4 @@
+import type { Skin } from '../records/skins'
 import { errorText, inFramework, invoke, listen } from '../shell/framework'
 import { logMessage } from '../shell/log'
 import {
@@ -7,18 +8,8 @@ import {
   skinAssetRules,
   skinImageUrl,
   tokenAccepted,
-  type SkinFont,
 } from './checks'
 import { SKIN_IMAGES } from './tokenTable'
-
-export interface Skin {
-  id?: string
-  name?: string
-  tokens?: Record<string, string> | null
-  images?: Record<string, string> | null
-  fonts?: SkinFont[] | null
-  glass?: Record<string, string> | null
-}
 
 const DEFAULT_SCALE = 0.625
 let baseScale: number | null = null
@@ -103,7 +94,7 @@ export async function startSkin(): Promise<void> {
     if (document.body) observer.observe(document.body)
     if (!inFramework()) return
     await listen<Skin>('skin:changed', (skin) => applySkin(skin))
-    applySkin(await invoke<Skin>('skin_active'))
+    applySkin(await invoke('skin_active'))
   } catch (error) {
     logMessage('warn', `nie mogę wczytać skórki: ${errorText(error)}`)
   }

@@ -1,3 +1,4 @@
+import type { SkinFont } from '../records/skins'
 import { SKIN_IMAGES, TOKEN_KINDS } from './tokenTable'
 
 export type TokenKind = keyof typeof TOKEN_KINDS
@@ -69,13 +70,6 @@ export function skinImageUrl(value: unknown): string | null {
 
 export function skinFontUrl(value: unknown): string | null {
   return typeof value === 'string' && FONT_DATA_URL.test(value) ? wrapUrl(value) : null
-}
-
-export interface SkinFont {
-  family?: unknown
-  src?: unknown
-  weight?: unknown
-  style?: unknown
 }
 
 export function fontFaceRule(font: SkinFont): string | null {

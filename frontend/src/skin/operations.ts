@@ -1,19 +1,13 @@
+import type { SkinSummary } from '../records/skins'
 import { errorText, inFramework, invoke } from '../shell/framework'
 import { logMessage } from '../shell/log'
-
-export interface SkinSummary {
-  id: string
-  name: string
-  author: string
-  builtin: boolean
-}
 
 export const BUILTIN_SKIN = 'builtin:classic'
 
 export async function listSkins(): Promise<SkinSummary[]> {
   if (!inFramework()) return []
   try {
-    return await invoke<SkinSummary[]>('skin_list')
+    return await invoke('skin_list')
   } catch (error) {
     logMessage('warn', `nie mogę odczytać listy skórek: ${errorText(error)}`)
     return []
@@ -31,11 +25,11 @@ export async function setSkin(id: string): Promise<void> {
 
 /** Failures go to the caller, which shows them. */
 export function installSkin(path: string): Promise<SkinSummary> {
-  return invoke<SkinSummary>('skin_install', { path })
+  return invoke('skin_install', { path })
 }
 
-export function removeSkin(id: string): Promise<void> {
-  return invoke('skin_remove', { id })
+export async function removeSkin(id: string): Promise<void> {
+  await invoke('skin_remove', { id })
 }
 
 export async function openSkinFolder(): Promise<void> {

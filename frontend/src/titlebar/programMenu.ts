@@ -1,3 +1,4 @@
+import type { ArgsOf, CommandName } from '../shell/commandMap'
 import { errorText, inFramework, invoke, popupMenu, type MenuItem } from '../shell/framework'
 import { PRODUCT_NAME } from '../shell/buildSettings'
 import { logMessage } from '../shell/log'
@@ -38,7 +39,10 @@ export interface ProgramMenu {
   actions: Record<string, () => unknown>
 }
 
-const command = (name: string, args: object = {}) => () => invoke(name, args)
+const command =
+  <K extends CommandName>(name: K, ...args: ArgsOf<K>) =>
+  () =>
+    invoke(name, ...args)
 
 export function buildProgramMenu(t: UiTexts, visible: Visibility, extras: readonly ExtraWindowItem[]): ProgramMenu {
   const windows: Array<[string, string, boolean, () => unknown]> = [
@@ -79,7 +83,7 @@ export function buildProgramMenu(t: UiTexts, visible: Visibility, extras: readon
 
 async function askVisibility(): Promise<Visibility> {
   const answers = await Promise.all(
-    VISIBILITY_QUERIES.map((name) => invoke<boolean>(name).then((value) => value === true, () => false)),
+    VISIBILITY_QUERIES.map((name) => invoke(name).then((value) => value === true, () => false)),
   )
   return Object.fromEntries(VISIBILITY_QUERIES.map((name, index) => [name, answers[index]])) as Visibility
 }

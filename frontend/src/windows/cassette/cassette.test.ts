@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import type { Entry } from '../playlist/playlistStore.svelte'
+import type { Entry } from '../../records/playlist'
 import {
   cassetteLabel,
   cassetteStatus,
@@ -9,8 +9,8 @@ import {
   packRadius,
   wrapTitle,
   type Measure,
-  type TagsRecord,
 } from './cassetteLabel'
+import type { TagsRecord } from '../../records/tags'
 import { outerTangent } from './cassetteRenderer'
 
 // Every character half the size wide: at 3.1 mm a line of 35 characters fits, at 2.5 mm 42.

@@ -1,14 +1,6 @@
 // What the cassette's paper label says, and how each printed line is fitted to it.
-import type { Entry } from '../playlist/playlistStore.svelte'
-
-export interface TagsRecord {
-  artist: string
-  title: string
-  album: string
-  year: string
-  genre: string
-  track: string
-}
+import type { Entry } from '../../records/playlist'
+import type { TagsRecord } from '../../records/tags'
 
 export interface CassetteLabel {
   title: string

@@ -11,7 +11,8 @@ export interface PlayState {
 
 export const stoppedState = (): PlayState => ({ position: 0, duration: 0, playing: false })
 
-function asPlayState(value: Partial<PlayState> | null | undefined): PlayState {
+/** A state from the engine or a player's event; anything missing or not a number reads 0. */
+function asPlayState(value: { position?: unknown; duration?: unknown; playing?: unknown } | null | undefined): PlayState {
   const number = (x: unknown) => (typeof x === 'number' && Number.isFinite(x) ? x : 0)
   return { position: number(value?.position), duration: number(value?.duration), playing: value?.playing === true }
 }
@@ -54,7 +55,7 @@ export class DeckFeed {
 
   private async poll(): Promise<void> {
     try {
-      const state = asPlayState(await invoke<PlayState>('audio_state'))
+      const state = asPlayState(await invoke('audio_state'))
       if (this.disposed || this.holding) return
       this.local = state
       this.onLocal(state)

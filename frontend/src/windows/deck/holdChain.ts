@@ -1,3 +1,4 @@
+import type { NoArgCommand } from '../../shell/commandMap'
 import { errorText, inFramework, invoke } from '../../shell/framework'
 import { logMessage } from '../../shell/log'
 
@@ -8,7 +9,7 @@ import { logMessage } from '../../shell/log'
 export class CommandChain {
   private tail: Promise<void> = Promise.resolve()
 
-  append(command: string, after?: () => void): void {
+  append(command: NoArgCommand, after?: () => void): void {
     if (!inFramework()) return
     this.tail = this.tail.then(async () => {
       try {

@@ -1,23 +1,7 @@
 import { errorText, inFramework, invoke, listen } from '../../shell/framework'
 import { logMessage } from '../../shell/log'
-import type { SettingsSnapshot } from '../../shell/settingsSnapshot'
 import { matchPreset, parametersAtDefaults, type EqPreset } from './eq'
 import { positionToFrequency, positionToGain, positionToQuality } from './eqMapping'
-
-interface EqStateRecord {
-  on: boolean
-  preamp: number
-  gains: number[]
-  bands: number[]
-  qualities: number[]
-  default_bands: number[]
-  default_qualities: number[]
-  range: number
-  min_hz: number
-  max_hz: number
-  min_q: number
-  max_q: number
-}
 
 const ATTEMPTS = 100
 const PAUSE_MS = 30
@@ -73,8 +57,8 @@ export class EqState {
     try {
       for (let attempt = 0; attempt < ATTEMPTS && !this.disposed; attempt += 1) {
         const [state, snapshot] = await Promise.all([
-          invoke<EqStateRecord | null>('eq_state'),
-          invoke<SettingsSnapshot | null>('settings_snapshot'),
+          invoke('eq_state'),
+          invoke('settings_snapshot'),
         ])
         if (state) {
           this.on = state.on
@@ -155,7 +139,7 @@ export class EqState {
     this.on = !this.on
     if (!inFramework()) return this.on
     try {
-      this.on = await invoke<boolean>('eq_on_set', { value: this.on })
+      this.on = await invoke('eq_on_set', { value: this.on })
     } catch (error) {
       logMessage('error', `nie mogę przełączyć korektora: ${errorText(error)}`)
     }

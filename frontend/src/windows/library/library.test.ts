@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest'
-import { canHoldSublist, favoriteKey, findNode, flattenTree, queueTitle, renameTo, type NodeView } from './libraryTree'
+import type { NodeView } from '../../records/library'
+import { canHoldSublist, favoriteKey, findNode, flattenTree, queueTitle, renameTo } from './libraryTree'
 
 const node = (id: number, name: string, songs: number, children: NodeView[] = []): NodeView => ({ id, name, songs, children })
 const tree = [node(1, 'Rock', 3, [node(2, 'Old', 4, [node(3, 'Older', 5)]), node(4, 'New', 1)]), node(5, 'Jazz', 2)]

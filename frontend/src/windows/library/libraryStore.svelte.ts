@@ -1,6 +1,8 @@
+import type { ArgsOf, CommandAnswering } from '../../shell/commandMap'
 import { errorText, inFramework, invoke, listen } from '../../shell/framework'
 import { logMessage } from '../../shell/log'
-import { flattenTree, type Favorite, type FavoriteSource, type LibraryView, type NodeView } from './libraryTree'
+import type { Favorite, FavoriteSource, LibraryView, NodeView } from '../../records/library'
+import { flattenTree } from './libraryTree'
 
 export const LIBRARY_VISIBLE = 'library:visible'
 
@@ -21,10 +23,10 @@ export class LibraryStore {
     this.ready = true
   }
 
-  private async run(command: string, args: object = {}): Promise<boolean> {
+  private async run<K extends CommandAnswering<LibraryView>>(command: K, ...args: ArgsOf<K>): Promise<boolean> {
     if (!inFramework()) return false
     try {
-      this.apply(await invoke<LibraryView>(command, args))
+      this.apply(await invoke(command, ...args))
       return true
     } catch (error) {
       logMessage('error', `${command} nie powiodło się: ${errorText(error)}`)

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest'
 import { installFakeBridge, type FakeBridge } from '../deck/fakeBridge'
-import type { LibraryView, NodeView } from './libraryTree'
+import type { LibraryView, NodeView } from '../../records/library'
 
 let bridge: FakeBridge
 beforeEach(() => (bridge = installFakeBridge('library')))

@@ -1,34 +1,6 @@
 // The pure side of the library: the list tree as rows, subtree totals, favourite keys
 // and the queue's name from whichever source loaded it.
-
-export interface NodeView {
-  id: number
-  name: string
-  songs: number
-  children: NodeView[]
-}
-
-export type FavoriteSource = 'local' | 'youtube' | 'spotify' | 'audius' | 'jamendo' | 'radio' | 'archive' | 'podcasts'
-
-export interface RemoteTrack {
-  title: string
-  subtitle: string
-  url: string
-  duration: number
-}
-
-export interface Favorite {
-  source: FavoriteSource
-  id: string
-  title: string
-  items?: RemoteTrack[]
-}
-
-export interface LibraryView {
-  nodes: NodeView[]
-  favorites?: Favorite[]
-  active: number | null
-}
+import type { Favorite, NodeView } from '../../records/library'
 
 export interface TreeRow {
   node: NodeView

@@ -1,29 +1,11 @@
+import type { AudioState, TrackInfo } from '../../records/audio'
+import type { ArgsOf, CommandName } from '../../shell/commandMap'
 import { errorText, inFramework, invoke } from '../../shell/framework'
 import { logMessage } from '../../shell/log'
 
 const STATE_POLL_MS = 100
 const VISUAL_POLL_MS = 33
 const HOLD_MS = 300
-
-export interface TrackInfo {
-  codec: string
-  sample_rate: number
-  channels: number
-  bits_per_sample: number | null
-  duration_seconds: number | null
-  total_frames: number
-}
-
-export interface AudioState {
-  position: number | null
-  duration: number | null
-  playing: boolean
-  finished: boolean
-  volume: number
-  balance: number
-  underruns: number
-  transparent: boolean
-}
 
 const clamp01 = (value: number) => (Number.isFinite(value) ? Math.min(1, Math.max(0, value)) : 0)
 
@@ -69,9 +51,9 @@ export class EngineClient implements Player {
   // Once the engine could not be reached the client stays down; a new window starts over.
   private disposed = false
 
-  private send(command: string, args: object = {}): void {
+  private send<K extends CommandName>(command: K, ...args: ArgsOf<K>): void {
     if (!inFramework()) return
-    invoke(command, args).catch((error) => logMessage('error', `${command} nie powiodło się: ${errorText(error)}`))
+    invoke(command, ...args).catch((error) => logMessage('error', `${command} nie powiodło się: ${errorText(error)}`))
   }
 
   private hold(): void {
@@ -81,7 +63,7 @@ export class EngineClient implements Player {
   async adopt(): Promise<void> {
     if (!inFramework()) return
     try {
-      const state = await invoke<AudioState>('audio_state')
+      const state = await invoke('audio_state')
       this.volume = clamp01(state.volume)
       this.balance = clamp01(state.balance)
     } catch (error) {
@@ -95,7 +77,7 @@ export class EngineClient implements Player {
       return false
     }
     try {
-      const info = await invoke<TrackInfo>('audio_load', { path })
+      const info = await invoke('audio_load', { path })
       this.info = info
       this.duration = info.duration_seconds ?? 0
       this.position = 0
@@ -215,7 +197,7 @@ export class EngineClient implements Player {
   private async pollState(): Promise<void> {
     let state: AudioState
     try {
-      state = await invoke<AudioState>('audio_state')
+      state = await invoke('audio_state')
     } catch (error) {
       this.dispose()
       logMessage('error', `utracono kontakt z silnikiem audio: ${errorText(error)}`)
@@ -260,7 +242,7 @@ export class EngineClient implements Player {
     const generation = this.visualGeneration
     const scope = this.scopeMode
     try {
-      const values = await invoke<number[]>(scope ? 'audio_waveform' : 'audio_spectrum')
+      const values = await invoke(scope ? 'audio_waveform' : 'audio_spectrum')
       if (generation !== this.visualGeneration) return
       if (scope) this.wave = values
       else this.spectrum = values

@@ -1,10 +1,13 @@
+import type { ArgsOf, CommandName, CommandResult } from '../../shell/commandMap'
 import { errorText, inFramework, invoke, listen } from '../../shell/framework'
 import { logMessage } from '../../shell/log'
-import { pollSettingsSnapshot, type SettingsSnapshot } from '../../shell/settingsSnapshot'
+import type { SettingsSnapshot } from '../../records/settings'
+import { pollSettingsSnapshot } from '../../shell/settingsSnapshot'
 import { sendLocalEnd, showCoverOnScreen } from '../../screen/screen'
 import type { UiTexts } from '../../texts'
 import { EQ_VISIBLE } from '../equalizer/eq'
-import { PLAYLIST_PLAY, PLAYLIST_VISIBLE, PlaylistStore, type Entry } from '../playlist/playlistStore.svelte'
+import type { Entry } from '../../records/playlist'
+import { PLAYLIST_PLAY, PLAYLIST_VISIBLE, PlaylistStore } from '../playlist/playlistStore.svelte'
 import { EngineClient, type Player } from './engineClient.svelte'
 import { balanceNotice, gripFromSnapshot, volumeNotice } from './playerNotices'
 import { remotePlayer, type RemoteKind } from './remotePlayers'
@@ -71,8 +74,8 @@ export class MainPlayer {
       .catch(() => {})
   }
 
-  private command(command: string, args: object, failure: string): Promise<unknown> {
-    return invoke(command, args).catch((error) => {
+  private command<K extends CommandName>(failure: string, command: K, ...args: ArgsOf<K>): Promise<CommandResult<K> | undefined> {
+    return invoke(command, ...args).catch((error) => {
       logMessage('error', `${failure}: ${errorText(error)}`)
       return undefined
     })
@@ -102,8 +105,8 @@ export class MainPlayer {
       const snapshot = await pollSettingsSnapshot()
       if (!snapshot) logMessage('warn', 'ustawienia nie doczekały się wczytania stanu')
       else this.applySnapshot(snapshot)
-      this.playlistVisible = await invoke<boolean>('playlist_visible')
-      this.eqVisible = await invoke<boolean>('eq_visible')
+      this.playlistVisible = await invoke('playlist_visible')
+      this.eqVisible = await invoke('eq_visible')
     } catch (error) {
       logMessage('error', `nie mogę odczytać ustawień: ${errorText(error)}`)
     }
@@ -206,11 +209,11 @@ export class MainPlayer {
 
   toggleCountdown(): void {
     this.countdown = !this.countdown
-    void this.command('set_clock_countdown', { value: this.countdown }, 'nie mogę zapisać trybu zegara')
+    void this.command('nie mogę zapisać trybu zegara', 'set_clock_countdown', { value: this.countdown })
   }
 
   private sendModes(): void {
-    void this.command('set_playback_modes', { shuffle: this.shuffle, repeat: this.repeat }, 'nie mogę zapisać trybów odtwarzania')
+    void this.command('nie mogę zapisać trybów odtwarzania', 'set_playback_modes', { shuffle: this.shuffle, repeat: this.repeat })
   }
 
   toggleShuffle(): void {
@@ -227,21 +230,21 @@ export class MainPlayer {
     this.mode = nextMode(this.mode)
     this.engine.scopeMode = this.mode === 'scope'
     const value = VISUALISER_MODES.indexOf(this.mode)
-    void this.command('set_visualiser_mode', { value }, 'nie mogę zapisać rodzaju wizualizacji')
+    void this.command('nie mogę zapisać rodzaju wizualizacji', 'set_visualiser_mode', { value })
   }
 
   async toggleEqualizer(): Promise<void> {
-    const visible = await this.command('eq_toggle', {}, 'nie mogę przełączyć korektora')
+    const visible = await this.command('nie mogę przełączyć korektora', 'eq_toggle')
     if (typeof visible === 'boolean') this.eqVisible = visible
   }
 
   async togglePlaylist(): Promise<void> {
-    const visible = await this.command('playlist_toggle', {}, 'nie mogę przełączyć listy')
+    const visible = await this.command('nie mogę przełączyć listy', 'playlist_toggle')
     if (typeof visible === 'boolean') this.playlistVisible = visible
   }
 
   reportVisualisation(active: boolean): void {
     this.engine.setVisualizationActive(active)
-    void this.command('visualisation_active_set', { value: active }, 'nie mogę przekazać stanu wizualizacji')
+    void this.command('nie mogę przekazać stanu wizualizacji', 'visualisation_active_set', { value: active })
   }
 }

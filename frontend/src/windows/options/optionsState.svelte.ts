@@ -3,7 +3,8 @@ import { errorText, inFramework, invoke, listen } from '../../shell/framework'
 import { logMessage } from '../../shell/log'
 import { pollSettingsSnapshot } from '../../shell/settingsSnapshot'
 import { openFileDialog } from '../../controls/dist-js'
-import { BUILTIN_SKIN, installSkin, listSkins, removeSkin, setSkin, type SkinSummary } from '../../skin/operations'
+import type { SkinSummary } from '../../records/skins'
+import { BUILTIN_SKIN, installSkin, listSkins, removeSkin, setSkin } from '../../skin/operations'
 import type { UiTexts } from '../../texts'
 import { isOptionTab, type OptionTab } from './tabs'
 
@@ -58,18 +59,18 @@ export class OptionsState {
 
   private async load(): Promise<void> {
     this.follow<string>('screen:kind', (kind) => (this.screenKind = kind))
-    callCommand<string>('screen_kind').then((kind) => {
+    callCommand('screen_kind').then((kind) => {
       if (typeof kind === 'string') this.screenKind = kind
     })
-    invoke<boolean>('skip_silence').then(
+    invoke('skip_silence').then(
       (value) => (this.skipSilence = value),
       (error) => logMessage('warn', `nie znam nastawy pomijania ciszy: ${errorText(error)}`),
     )
-    invoke<boolean>('level_match').then(
+    invoke('level_match').then(
       (value) => (this.levelMatch = value),
       (error) => logMessage('warn', `nie znam nastawy wyrównywania głośności: ${errorText(error)}`),
     )
-    callCommand<string | null>('options_tab').then((tab) => {
+    callCommand('options_tab').then((tab) => {
       if (isOptionTab(tab)) this.show(tab)
     })
     // The event switches the tab; taking the pending request afterwards keeps it
@@ -135,7 +136,7 @@ export class OptionsState {
       return
     }
     try {
-      this.levelMatch = await invoke<boolean>('level_match_set', { value })
+      this.levelMatch = await invoke('level_match_set', { value })
     } catch (error) {
       logMessage('warn', `nie mogę zmienić wyrównywania głośności: ${errorText(error)}`)
     }
@@ -147,7 +148,7 @@ export class OptionsState {
       return
     }
     try {
-      this.skipSilence = await invoke<boolean>('skip_silence_set', { value })
+      this.skipSilence = await invoke('skip_silence_set', { value })
     } catch (error) {
       logMessage('warn', `nie mogę zmienić pomijania ciszy: ${errorText(error)}`)
     }

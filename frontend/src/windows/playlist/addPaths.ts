@@ -19,11 +19,11 @@ let extensions: string[] | null = null
 export async function pickFiles(store: PlaylistStore, texts: UiTexts['playlist']): Promise<void> {
   if (!inFramework()) return
   try {
-    extensions ??= await invoke<string[]>('audio_extensions')
+    const known = (extensions ??= await invoke('audio_extensions'))
     const chosen = await openFileDialog({
       title: texts.pickFiles,
       multiple: true,
-      filters: [{ name: texts.audioFiles, extensions }],
+      filters: [{ name: texts.audioFiles, extensions: known }],
     })
     if (Array.isArray(chosen)) await addAndReport(store, chosen)
   } catch (error) {

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest'
 import {
+  entryLength,
   formatTotal,
   matchingRows,
   pastedPaths,
@@ -9,9 +10,10 @@ import {
   sourceBadge,
   totalDuration,
 } from './playlistMath'
-import { currentWithin, type Entry } from './playlistStore.svelte'
+import type { Entry } from '../../records/playlist'
+import { currentWithin } from './playlistStore.svelte'
 
-const entry = (title: string, duration: number, source: Entry['source'] = 'local'): Entry => ({
+const entry = (title: string, duration: number | null, source: Entry['source'] = 'local'): Entry => ({
   path: `/m/${title}.flac`,
   title,
   duration,
@@ -32,6 +34,18 @@ describe('search and total', () => {
     expect(rows.map((row) => row.index)).toEqual(indices)
     expect(totalDuration(rows)).toBe(total)
   })
+
+  it('counts an entry without a length as nothing', () => {
+    expect(totalDuration(matchingRows([entry('live', null, 'stream'), entry('b', 30), entry('c', Number.NaN)], ''))).toBe(30)
+  })
+
+  it.each([
+    [null, '--:--'],
+    [0, '--:--'],
+    [-3, '--:--'],
+    [187.9, '03:07'],
+    [Number.POSITIVE_INFINITY, '--:--'],
+  ])('a row of length %j shows %s', (duration, text) => expect(entryLength(duration)).toBe(text))
 
   it.each([
     [3725, '1:02:05'],

@@ -1,6 +1,7 @@
 // The pure rules of the playlist window: which rows a search shows, their total,
 // the window of rows that is drawn, pasted paths and where the selection goes.
-import type { Entry, EntrySource } from './playlistStore.svelte'
+import { formatTime } from '../../controls/track'
+import type { Entry, EntrySource } from '../../records/playlist'
 
 export const ROW_HEIGHT = 28
 export const ROW_MARGIN = 8
@@ -29,7 +30,14 @@ export function formatTotal(seconds: number): string {
 }
 
 export function totalDuration(rows: readonly Row[]): number {
-  return rows.reduce((sum, row) => sum + (Number.isFinite(row.entry.duration) ? row.entry.duration : 0), 0)
+  return rows.reduce((sum, row) => sum + knownSeconds(row.entry.duration), 0)
+}
+
+const knownSeconds = (duration: number | null): number => (duration !== null && Number.isFinite(duration) ? duration : 0)
+
+/** A row's length: "--:--" when the entry states none. */
+export function entryLength(duration: number | null): string {
+  return duration !== null && duration > 0 ? formatTime(duration) : '--:--'
 }
 
 export interface RowWindow {

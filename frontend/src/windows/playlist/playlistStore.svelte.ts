@@ -1,25 +1,12 @@
 import { callCommand } from '../../shell/command'
+import type { ArgsOf, CommandAnswering } from '../../shell/commandMap'
 import { inFramework, listen } from '../../shell/framework'
+import type { Entry, PlaylistCurrent, PlaylistSnapshot } from '../../records/playlist'
 
 export const PLAYLIST_CHANGED = 'playlist:changed'
 export const PLAYLIST_CURRENT = 'playlist:current'
 export const PLAYLIST_PLAY = 'playlist:play'
 export const PLAYLIST_VISIBLE = 'playlist:visible'
-
-export type EntrySource = 'local' | 'youtube' | 'spotify' | 'stream'
-
-export interface Entry {
-  path: string
-  title: string
-  duration: number
-  source: EntrySource
-}
-
-export interface PlaylistSnapshot {
-  entries: Entry[]
-  current: number | null
-  name: string | null
-}
 
 /** A `playlist:current` index that names no entry of the store reads as none. */
 export function currentWithin(index: unknown, count: number): number | null {
@@ -56,7 +43,7 @@ export class PlaylistStore {
       else stop()
     }
     await follow<PlaylistSnapshot>(PLAYLIST_CHANGED, (snapshot) => this.apply(snapshot))
-    await follow<{ current: number | null }>(PLAYLIST_CURRENT, (payload) => {
+    await follow<PlaylistCurrent>(PLAYLIST_CURRENT, (payload) => {
       this.current = currentWithin(payload?.current, this.entries.length)
     })
     await this.refresh()
@@ -67,8 +54,8 @@ export class PlaylistStore {
     for (const stop of this.unlisteners.splice(0)) stop()
   }
 
-  private async run(command: string, args: object = {}): Promise<void> {
-    this.apply(await callCommand<PlaylistSnapshot>(command, args))
+  private async run<K extends CommandAnswering<PlaylistSnapshot>>(command: K, ...args: ArgsOf<K>): Promise<void> {
+    this.apply(await callCommand(command, ...args))
   }
 
   refresh = () => this.run('playlist_view')

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest'
 import { installFakeBridge, type FakeBridge } from '../deck/fakeBridge'
-import type { Entry, PlaylistSnapshot } from './playlistStore.svelte'
+import type { Entry, PlaylistSnapshot } from '../../records/playlist'
 
 let bridge: FakeBridge
 beforeEach(() => (bridge = installFakeBridge('playlist')))
