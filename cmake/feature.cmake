@@ -17,11 +17,13 @@ function(nuvra_feature name)
   set_property(GLOBAL APPEND PROPERTY NUVRA_FEATURE_LIBS nuvra_${name})
 endfunction()
 
-# nuvra_unit_test(<name> [DIRS <subdir>...] [DEPS <target>...])
+# nuvra_unit_test(<name> [DIRS <subdir>...] [DEPS <target>...] [LOCK <resource>...])
 #   One GoogleTest executable test_<name> from tests/unit/<name>/ (or the given sub-folders),
 #   run by ctest. The fake framework is always linked so subsystem logic runs without a display.
+#   LOCK names shared resources (the test session's sound server, say) that no other test holding
+#   the same lock may use at the same time.
 function(nuvra_unit_test name)
-  cmake_parse_arguments(F "" "" "DIRS;DEPS" ${ARGN})
+  cmake_parse_arguments(F "" "" "DIRS;DEPS;LOCK" ${ARGN})
   if(NOT F_DIRS)
     set(F_DIRS .)
   endif()
@@ -33,5 +35,9 @@ function(nuvra_unit_test name)
   add_executable(test_${name} ${srcs})
   target_link_libraries(test_${name} PRIVATE nuvra_options nuvra_testing ${F_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(test_${name} PRIVATE NUVRA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit)
+  if(F_LOCK)
+    gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit RESOURCE_LOCK "${F_LOCK}")
+  else()
+    gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit)
+  endif()
 endfunction()

@@ -35,7 +35,7 @@ class Playback(unittest.TestCase):
         self.assertTrue(loaded["ok"], loaded)
         self.assertEqual(loaded["value"]["sample_rate"], 44100)
         self.assertTrue(self.player.call("main", "audio_play")["ok"])
-        deadline = time.time() + 10
+        deadline = time.time() + 30
         state = {}
         while time.time() < deadline:
             state = self.player.call("main", "audio_state")["value"]

@@ -32,7 +32,16 @@ void Output::pause() {
     log::warn(kLog, "urządzenie nie potrafi uśpić strumienia audio: " + r.error());
 }
 
+void Output::drop_queued() {
+  if (!stream) return;
+  if (auto r = stream->flush(); !r) log::warn(kLog, "nie mogę opróżnić kolejki strumienia audio: " + r.error());
+}
+
 void Output::seek(std::uint64_t frame, bool resume_after, std::chrono::milliseconds confirm_wait) {
+  // A stream left paused afterwards (a paused seek, Stop) must stay silent: what the server still
+  // holds of the old position would play while the stream runs for the seek, and again at the next
+  // Play. It is dropped before the stream runs and once more after it is paused again.
+  if (!resume_after) drop_queued();
   (void)resume();
   std::promise<void> ack;
   auto done = ack.get_future();
@@ -48,7 +57,10 @@ void Output::seek(std::uint64_t frame, bool resume_after, std::chrono::milliseco
     }
     if (!confirmed) log::warn(kLog, "dekoder nie potwierdził opróżnienia bufora po przewinięciu");
   }
-  if (!resume_after) pause();
+  if (!resume_after) {
+    pause();
+    drop_queued();
+  }
 }
 
 void Output::stop_decoder() {

@@ -35,9 +35,13 @@ class Output {
   bool resume();
   void pause();
   // Repositions the decoder; the stream runs during the seek so that the callback can confirm it.
+  // Unless it resumes afterwards, the server's queue is dropped, so nothing of the old position
+  // is heard.
   void seek(std::uint64_t frame, bool resume_after, std::chrono::milliseconds confirm_wait);
   // Stops and joins the decoder thread, then drops the stream.
   void close();
+  // Drops what the server holds queued and has not played yet.
+  void drop_queued();
   // Tells the decoder thread to end and waits for it (used by close and by a failed start).
   void stop_decoder();
 };

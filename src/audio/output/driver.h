@@ -60,7 +60,7 @@ struct StreamParams {
 enum class StreamErrorKind {
   DeviceGone,    // the device is no longer available
   Invalidated,   // the stream's configuration is no longer valid; it must be rebuilt
-  Xrun,          // a buffer underrun or overrun report
+  Xrun,          // a buffer underrun or overrun report (the server ran out of our data)
   Backend,       // anything else the backend reports
 };
 
@@ -96,6 +96,9 @@ class Stream {
   virtual Result<void> play() = 0;
   // Pauses the flow; the callbacks are not called while paused.
   virtual Result<void> pause() = 0;
+  // Drops what the server holds queued for the device but has not played yet, so that nothing
+  // written before this call is heard afterwards. Error: the backend's description.
+  virtual Result<void> flush() = 0;
 };
 
 class Device {

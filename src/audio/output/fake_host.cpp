@@ -16,6 +16,7 @@ struct FakeHost::Registry {
   std::map<int, Live> live;
   int next_id = 1;
   int outputs_built = 0;
+  int default_lookups = 0;
 };
 
 namespace {
@@ -34,6 +35,12 @@ class FakeStream : public Stream {
   }
   Result<void> play() override { return set_running(true, play_error_); }
   Result<void> pause() override { return set_running(false, pause_error_); }
+  Result<void> flush() override {
+    std::lock_guard lock(reg_->m);
+    auto it = reg_->live.find(id_);
+    if (it != reg_->live.end()) ++it->second.info.flushes;
+    return {};
+  }
 
  private:
   Result<void> set_running(bool on, const std::optional<std::string>& error) {
@@ -115,6 +122,7 @@ FakeHost::DeviceScript FakeHost::server_device(std::string name, std::uint32_t r
 
 std::unique_ptr<Device> FakeHost::default_output() {
   std::lock_guard lock(reg_->m);
+  ++reg_->default_lookups;
   if (!reg_->default_id) return nullptr;
   auto it = reg_->devices.find(*reg_->default_id);
   if (it == reg_->devices.end()) return nullptr;
@@ -142,6 +150,11 @@ std::vector<FakeHost::StreamInfo> FakeHost::streams() const {
 int FakeHost::outputs_built() const {
   std::lock_guard lock(reg_->m);
   return reg_->outputs_built;
+}
+
+int FakeHost::default_lookups() const {
+  std::lock_guard lock(reg_->m);
+  return reg_->default_lookups;
 }
 
 std::vector<float> FakeHost::pump(std::size_t frames) {

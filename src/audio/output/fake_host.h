@@ -35,6 +35,7 @@ class FakeHost : public Host {
     StreamParams params;
     bool running = false;
     bool loopback = false;
+    int flushes = 0;  // flush() calls so far
   };
 
   FakeHost();
@@ -49,6 +50,7 @@ class FakeHost : public Host {
   // --- observation ----------------------------------------------------------------------------
   std::vector<StreamInfo> streams() const;  // streams alive now, oldest first
   int outputs_built() const;                // output streams built so far
+  int default_lookups() const;              // default_output() calls so far
 
   // --- manual clock ---------------------------------------------------------------------------
   // Runs one period of `frames` frames on the newest running output stream and returns what it

@@ -142,6 +142,7 @@ class PulseStream : public Stream {
       pa_stream_set_state_callback(s_, nullptr, nullptr);
       pa_stream_set_write_callback(s_, nullptr, nullptr);
       pa_stream_set_read_callback(s_, nullptr, nullptr);
+      pa_stream_set_underflow_callback(s_, nullptr, nullptr);
       pa_stream_disconnect(s_);
       pa_stream_unref(s_);
     }
@@ -150,6 +151,9 @@ class PulseStream : public Stream {
 
   Result<void> play() override { return cork(false); }
   Result<void> pause() override { return cork(true); }
+  Result<void> flush() override {
+    return run([](pa_stream* s, pa_stream_success_cb_t cb, void* d) { return pa_stream_flush(s, cb, d); });
+  }
 
   // Connects the stream and waits until it is ready; with the lock held.
   Result<void> connect_playback(const std::string& sink, const pa_buffer_attr* attr) {
@@ -175,7 +179,12 @@ class PulseStream : public Stream {
  private:
   void install_callbacks() {
     pa_stream_set_state_callback(s_, &PulseStream::on_state, this);
-    if (out_) pa_stream_set_write_callback(s_, &PulseStream::on_write, this);
+    if (out_) {
+      pa_stream_set_write_callback(s_, &PulseStream::on_write, this);
+      // The server ran dry while we should have been writing (our process was held up): the
+      // listener hears a dropout that no short period of ours shows.
+      pa_stream_set_underflow_callback(s_, &PulseStream::on_underflow, this);
+    }
     if (cap_) pa_stream_set_read_callback(s_, &PulseStream::on_read, this);
   }
 
@@ -192,14 +201,20 @@ class PulseStream : public Stream {
   }
 
   Result<void> cork(bool on) {
+    return run([on](pa_stream* s, pa_stream_success_cb_t cb, void* d) { return pa_stream_cork(s, on ? 1 : 0, cb, d); });
+  }
+
+  // Runs one stream operation and waits for the server's answer.
+  template <class Start>
+  Result<void> run(Start start) {
     LoopLock lock(conn_->loop());
     if (!PA_STREAM_IS_GOOD(pa_stream_get_state(s_))) return fail(pa_error_text(conn_->context()));
     struct Done {
       pa_threaded_mainloop* loop;
       int ok = -1;
     } done{conn_->loop()};
-    pa_operation* op = pa_stream_cork(
-        s_, on ? 1 : 0,
+    pa_operation* op = start(
+        s_,
         [](pa_stream*, int success, void* d) {
           auto* dd = static_cast<Done*>(d);
           dd->ok = success;
@@ -224,6 +239,12 @@ class PulseStream : public Stream {
       if (me->out_) me->out_->on_error(e);
       if (me->cap_) me->cap_->on_error(e);
     }
+  }
+
+  static void on_underflow(pa_stream*, void* self) {
+    auto* me = static_cast<PulseStream*>(self);
+    if (!me->ready_ || !me->out_) return;
+    me->out_->on_error(StreamError{StreamErrorKind::Xrun, "serwer dźwięku nie dostał danych na czas"});
   }
 
   static void on_write(pa_stream* s, std::size_t nbytes, void* self) {

@@ -128,7 +128,12 @@ TEST(Engine, TrackPlaysToItsEndAndFinishes) {
 }
 
 TEST(Engine, SeeksAreLimitedToTheTrackAndKeepThePauseState) {
-  EngineRig rig;
+  // Waits far beyond the test's pumping: each seek completes through the device callback, which
+  // this test drives, never through a time-out (a busy machine must not change the outcome).
+  EngineOptions opt;
+  opt.seek_confirm = std::chrono::seconds(30);
+  opt.seek_ack_wait = std::chrono::seconds(30);
+  EngineRig rig(opt);
   ASSERT_TRUE(rig.engine->load(tone48()));
   struct Case {
     double seconds;
@@ -334,7 +339,8 @@ TEST(Engine, AnOutputWithoutADeviceNameMovesOnceTheNameCanBeRead) {
   rig.host->update_device("a", nameless);
   ASSERT_TRUE(rig.engine->load(tone48()));
   const int built = rig.host->outputs_built();
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const int looked = rig.host->default_lookups();
+  ASSERT_TRUE(eventually(*rig.host, [&] { return rig.host->default_lookups() >= looked + 3; }, 0));
   EXPECT_EQ(rig.host->outputs_built(), built) << "no name to compare: the watch waits";
   rig.host->update_device("a", FakeHost::server_device("nuvra_a", 48000));
   EXPECT_TRUE(eventually(*rig.host, [&] { return rig.host->outputs_built() == built + 1; }));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -21,6 +22,16 @@ std::string pattern(size_t n) {
   std::string s(n, '\0');
   for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 7 + i / 251) & 0xff);
   return s;
+}
+
+// Waits for what another thread brings about; the bound only keeps a broken build from hanging.
+bool eventually(const std::function<bool()>& done) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
 }
 
 std::string read_n(HttpSource& src, size_t n) {
@@ -245,11 +256,13 @@ TEST(HttpSourceTest, AbortEndsTransfersWhileTheServerStalls) {
   options.read_timeout = 60s;  // far beyond the test's patience: only the abort can end these waits
   options.abort = std::make_shared<std::atomic<bool>>(false);
 
-  // Stalled before any header: open returns once aborted.
+  // Stalled before any header: open returns once aborted. The server has the request first, so
+  // the abort meets a transfer that is waiting, not one that has not started.
   auto opening = std::async(std::launch::async, [&] { return HttpSource::open(server.url("/silent"), options); });
-  std::this_thread::sleep_for(200ms);
+  ASSERT_TRUE(eventually([&] { return server.requests().size() == 1; }));
+  ASSERT_EQ(opening.wait_for(100ms), std::future_status::timeout) << "only the abort can end this open";
   options.abort->store(true);
-  ASSERT_EQ(opening.wait_for(10s), std::future_status::ready);
+  ASSERT_EQ(opening.wait_for(20s), std::future_status::ready);
   auto failed = opening.get();
   ASSERT_FALSE(failed.ok());
   EXPECT_TRUE(failed.error().starts_with("nie mogę połączyć się z "));
@@ -263,9 +276,9 @@ TEST(HttpSourceTest, AbortEndsTransfersWhileTheServerStalls) {
     uint8_t b[100];
     return (*src)->read(b, sizeof b);
   });
-  std::this_thread::sleep_for(200ms);
+  ASSERT_EQ(reading.wait_for(100ms), std::future_status::timeout) << "only the abort can end this read";
   options.abort->store(true);
-  ASSERT_EQ(reading.wait_for(10s), std::future_status::ready);
+  ASSERT_EQ(reading.wait_for(20s), std::future_status::ready);
   EXPECT_FALSE(reading.get().ok());
   EXPECT_EQ(server.requests().size(), 2u);  // no retry after an abort
 }
@@ -315,15 +328,13 @@ TEST(HttpTrack, ProbesAServedFileAndClosesWithoutWaiting) {
   options.http.read_timeout = 60s;
   auto track = open_track(server.url("/stall.wav"), options);
   ASSERT_TRUE(track.ok()) << track.error();
+  std::atomic<size_t> packets{0};
   auto decoding = std::async(std::launch::async, [&] {
-    size_t packets = 0;
     while ((*track)->read_packet() == OpenedTrack::Read::Packet) ++packets;
-    return packets;
   });
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(eventually([&] { return packets > 0; })) << "the track never delivered a packet";
   (*track)->abort();
-  ASSERT_EQ(decoding.wait_for(10s), std::future_status::ready);
-  EXPECT_GT(decoding.get(), 0u);
+  ASSERT_EQ(decoding.wait_for(20s), std::future_status::ready);
 }
 
 }  // namespace
