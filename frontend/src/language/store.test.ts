@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest'
-import { fakeProgram } from '../shell/testing/fakeProgram'
+import type { SettingsSnapshot } from '../records/settings'
+import { installFakeBridge } from '../shell/testing/fakeBridge'
 // Loaded once up front so the fresh copies below reuse the compiled module.
 import './store.svelte'
 
@@ -9,16 +10,28 @@ async function freshStore() {
   return language
 }
 
+const snapshot = (lang: string): SettingsSnapshot => ({
+  countdown: false,
+  shuffle: false,
+  repeat: false,
+  visual: 0,
+  peaks: true,
+  echo: true,
+  falloff: 1,
+  grip: 100,
+  round: false,
+  lang,
+})
+
 describe('language store', () => {
   afterEach(() => vi.unstubAllGlobals())
 
   it('shows Polish until the restored settings arrive, then their language', async () => {
     let asked = 0
-    fakeProgram((m) => {
-      if (m.cmd !== 'settings_snapshot') return { ok: true, value: null }
+    installFakeBridge().answers.settings_snapshot = () => {
       asked += 1
-      return { ok: true, value: asked < 3 ? null : { lang: 'de' } }
-    })
+      return asked < 3 ? null : snapshot('de')
+    }
     vi.stubGlobal('document', { documentElement: { lang: 'pl' } })
     // The store starts itself when its module loads in a page.
     const language = await freshStore()
@@ -29,20 +42,27 @@ describe('language store', () => {
   })
 
   it('follows settings:lang from the backend', async () => {
-    const { page } = fakeProgram((m) => ({ ok: true, value: m.cmd === 'settings_snapshot' ? { lang: 'pl' } : null }))
+    const bridge = installFakeBridge()
+    bridge.answers.settings_snapshot = () => snapshot('pl')
     vi.stubGlobal('document', { documentElement: { lang: 'pl' } })
     const language = await freshStore()
     await vi.waitFor(() => expect(language.lang).toBe('pl'))
-    ;(page.__nuvra_event as (n: string, p: unknown, s: string) => void)('settings:lang', 'ja', 'backend')
+    bridge.fire('settings:lang', 'ja')
     expect(language.lang).toBe('ja')
     expect(language.t.window.close).toBe('閉じる')
   })
 
   it.each([
-    ['the stored code when language_set answers', { ok: true, value: 'pl' }, 'pl'],
-    ['the asked code when language_set fails', { ok: false, error: 'nie' }, 'vi'],
-  ])('takes %s', async (_, reply, expected) => {
-    fakeProgram((m) => (m.cmd === 'language_set' ? reply : { ok: true, value: null }))
+    ['the stored code when language_set answers', () => 'pl', 'pl'],
+    [
+      'the asked code when language_set fails',
+      () => {
+        throw 'nie'
+      },
+      'vi',
+    ],
+  ])('takes %s', async (_, answer, expected) => {
+    installFakeBridge().answers.language_set = answer
     const language = await freshStore()
     await language.set('vi')
     expect(language.lang).toBe(expected)

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import type { PlaylistSnapshot } from '../records/playlist'
-import { fakeProgram } from './testing/fakeProgram'
+import { installFakeBridge } from './testing/fakeBridge'
 
 // The type check runs over this file as over every other: each `@ts-expect-error` line must be
 // a type error, or the check fails with an unused directive. The calls also run, so what the
@@ -9,7 +9,12 @@ describe('command map', () => {
   afterEach(() => vi.unstubAllGlobals())
 
   it('sends each command with its own argument names and refuses others at compile time', async () => {
-    const { sent } = fakeProgram((m) => ({ ok: true, value: m.cmd === 'playlist_view' ? { entries: [], current: null, name: null } : null }))
+    const bridge = installFakeBridge()
+    bridge.answers.playlist_view = () => ({ entries: [], current: null, name: null })
+    // @ts-expect-error: a fake answer has the command's result type too
+    bridge.answers.eq_visible = () => 'yes'
+    delete bridge.answers.eq_visible
+    const { sent } = bridge
     vi.resetModules()
     const { callCommand } = await import('./command')
     const { invoke } = await import('./framework')

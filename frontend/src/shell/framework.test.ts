@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import { fakeProgram } from './testing/fakeProgram'
+import { installFakeBridge } from './testing/fakeBridge'
 
 async function loadFramework() {
   vi.resetModules()
@@ -11,14 +11,18 @@ describe('page bridge', () => {
   afterEach(() => vi.unstubAllGlobals())
 
   it('resolves with the value and rejects with the error text as it stands', async () => {
-    fakeProgram((m) => (m.cmd === 'skin_list' ? { ok: true, value: [1, 2] } : { ok: false, error: 'nie ma takiej skórki' }))
+    const bridge = installFakeBridge('options')
+    bridge.answers.skin_list = () => [{ id: 'a', name: 'A', author: '', builtin: false }]
+    bridge.answers.skin_set = () => {
+      throw 'nie ma takiej skórki'
+    }
     const { invoke } = await loadFramework()
-    await expect(invoke('skin_list')).resolves.toEqual([1, 2])
+    await expect(invoke('skin_list')).resolves.toEqual([{ id: 'a', name: 'A', author: '', builtin: false }])
     await expect(invoke('skin_set', { id: 'x' })).rejects.toBe('nie ma takiej skórki')
   })
 
   it('sends commands and framework operations in their two shapes', async () => {
-    const { sent } = fakeProgram(() => ({ ok: true, value: null }))
+    const { sent } = installFakeBridge('options')
     const { invoke, currentWindow } = await loadFramework()
     await invoke('window_ready', { label: 'options' })
     await currentWindow().setPosition({ x: 10.4, y: 20.6 })
@@ -29,36 +33,37 @@ describe('page bridge', () => {
   })
 
   it('hands events to their listeners until they unlisten', async () => {
-    const { page } = fakeProgram(() => ({ ok: true, value: null }))
+    const bridge = installFakeBridge('options')
     const { listen } = await loadFramework()
     const got: unknown[] = []
     const stop = await listen('settings:lang', (payload, source) => got.push([payload, source]))
-    const dispatch = page.__nuvra_event as (name: string, payload: unknown, source: string) => void
-    dispatch('settings:lang', 'de', 'backend')
-    dispatch('other:event', 1, 'main')
+    bridge.fire('settings:lang', 'de', 'backend')
+    bridge.fire('other:event', 1, 'main')
     stop()
-    dispatch('settings:lang', 'fr', 'backend')
+    bridge.fire('settings:lang', 'fr', 'backend')
     expect(got).toEqual([['de', 'backend']])
   })
 
   it('destroys a window whose page holds nothing back on a close request, and only then', async () => {
-    const { page, sent } = fakeProgram(() => ({ ok: true, value: null }))
+    const bridge = installFakeBridge('options')
     const { onCloseRequested } = await loadFramework()
-    const dispatch = page.__nuvra_event as (name: string, payload: unknown, source: string) => void
 
     const stop = onCloseRequested((request) => request.preventDefault())
-    dispatch('nuvra://close-requested', {}, 'options')
+    bridge.fire('nuvra://close-requested', {}, 'options')
     await Promise.resolve()
-    expect(sent.filter((m) => m.op === 'plugin:window|destroy')).toHaveLength(0)
+    expect(bridge.commands('plugin:window|destroy')).toHaveLength(0)
 
     stop()
-    dispatch('nuvra://close-requested', {}, 'options')
+    bridge.fire('nuvra://close-requested', {}, 'options')
     await Promise.resolve()
-    expect(sent.filter((m) => m.op === 'plugin:window|destroy')).toEqual([{ op: 'plugin:window|destroy', args: { label: 'options' } }])
+    expect(bridge.sent.filter((m) => m.op === 'plugin:window|destroy')).toEqual([
+      { op: 'plugin:window|destroy', args: { label: 'options' } },
+    ])
   })
 
   it('finds another window only when it exists', async () => {
-    fakeProgram((m) => ({ ok: true, value: m.op === 'plugin:window|get_all_windows' ? ['main', 'options'] : null }))
+    const bridge = installFakeBridge('options')
+    bridge.answers['plugin:window|get_all_windows'] = () => ['main', 'options']
     const { windowByLabel } = await loadFramework()
     expect((await windowByLabel('main'))?.label).toBe('main')
     expect(await windowByLabel('tube')).toBeNull()
@@ -77,19 +82,24 @@ describe('command wrapper', () => {
   afterEach(() => vi.unstubAllGlobals())
 
   it('logs a failure as "<command> nie powiodło się: <error>" at level 5 and yields nothing', async () => {
-    const { sent } = fakeProgram((m) => (m.cmd === 'eq_toggle' ? { ok: false, error: 'okno zniknęło' } : { ok: true, value: null }))
+    const bridge = installFakeBridge('options')
+    bridge.answers.eq_toggle = () => {
+      throw 'okno zniknęło'
+    }
     vi.resetModules()
     const { callCommand } = await import('./command')
     await expect(callCommand('eq_toggle')).resolves.toBeUndefined()
-    await vi.waitFor(() => expect(sent.some((m) => m.op === 'plugin:log|log')).toBe(true))
-    const log = sent.find((m) => m.op === 'plugin:log|log')!.args as { level: number; message: string; location: string }
+    await vi.waitFor(() => expect(bridge.commands('plugin:log|log')).toHaveLength(1))
+    const log = bridge.commands('plugin:log|log')[0].args as { level: number; message: string; location: string }
     expect(log.level).toBe(5)
     expect(log.message).toBe('eq_toggle nie powiodło się: okno zniknęło')
     expect(log.location).toMatch(/:\d+:\d+$/)
   })
 
   it('yields the result of a command that succeeds, null included', async () => {
-    fakeProgram((m) => ({ ok: true, value: m.cmd === 'options_tab' ? null : 'skin' }))
+    const bridge = installFakeBridge('options')
+    bridge.answers.options_tab = () => null
+    bridge.answers.language = () => 'skin'
     vi.resetModules()
     const { callCommand } = await import('./command')
     await expect(callCommand('options_tab')).resolves.toBeNull()

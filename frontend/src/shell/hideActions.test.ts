@@ -1,8 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest'
-import { fakeProgram, type Message } from './testing/fakeProgram'
+import { installFakeBridge, type FakeBridge } from './testing/fakeBridge'
 
-const logOf = (sent: Message[]) =>
-  sent.filter((m) => m.op === 'plugin:log|log').map((m) => (m.args as { message: string }).message)
+const logOf = (bridge: FakeBridge) => bridge.commands('plugin:log|log').map((call) => call.args.message)
 
 describe('hide actions', () => {
   afterEach(() => vi.unstubAllGlobals())
@@ -18,17 +17,20 @@ describe('hide actions', () => {
     ['lyrics', 'lyrics_hide', null],
     ['about', 'plugin:window|hide', null],
   ])('%s runs %s and reports its failure as %j', async (label, call, message) => {
-    const { sent } = fakeProgram((m) => (m.cmd === call || m.op === call ? { ok: false, error: 'zepsute' } : { ok: true, value: null }), label)
+    const bridge = installFakeBridge(label)
+    bridge.answers[call] = () => {
+      throw 'zepsute'
+    }
     vi.resetModules()
     const { hideWindow } = await import('./hideActions')
     await hideWindow(label)
-    expect(sent.some((m) => m.cmd === call || m.op === call)).toBe(true)
+    expect(bridge.commands(call).length).toBeGreaterThan(0)
     await new Promise((resolve) => setTimeout(resolve, 0))
-    expect(logOf(sent)).toEqual(message === null ? [] : [message])
+    expect(logOf(bridge)).toEqual(message === null ? [] : [message])
   })
 
   it('stops the screen player before hiding the screen window', async () => {
-    const { sent } = fakeProgram(() => ({ ok: true, value: null }), 'tube')
+    const { sent } = installFakeBridge('tube')
     vi.resetModules()
     const { hideWindow } = await import('./hideActions')
     await hideWindow('tube')
@@ -43,7 +45,9 @@ describe('hide actions', () => {
     ['equalizer', 'eq_toggle', 'eq:visible'],
     ['library', 'library_toggle', 'library:visible'],
   ])('hiding %s by %s tells the main window through %s', async (label, toggle, event) => {
-    const { sent } = fakeProgram((m) => ({ ok: true, value: m.cmd === toggle ? false : null }), label)
+    const bridge = installFakeBridge(label)
+    bridge.answers[toggle] = () => false
+    const { sent } = bridge
     vi.resetModules()
     const { hideWindow } = await import('./hideActions')
     await hideWindow(label)

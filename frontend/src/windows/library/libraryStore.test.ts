@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest'
-import { installFakeBridge, type FakeBridge } from '../deck/fakeBridge'
+import { installFakeBridge, type FakeBridge } from '../../shell/testing/fakeBridge'
 import type { LibraryView, NodeView } from '../../records/library'
 
 let bridge: FakeBridge

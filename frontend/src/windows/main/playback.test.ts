@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 
-import { installFakeBridge, type FakeBridge } from '../deck/fakeBridge'
+import type { AudioState } from '../../records/audio'
+import { installFakeBridge, type FakeBridge } from '../../shell/testing/fakeBridge'
 
 let bridge: FakeBridge
 let answers: FakeBridge['answers']
@@ -13,13 +14,16 @@ const info = (duration: number) => ({
   duration_seconds: duration,
   total_frames: duration * 44100,
 })
-const state = (over: object = {}) => ({
+const state = (over: Partial<AudioState> = {}): AudioState => ({
   position: 1,
   duration: 10,
   playing: true,
   finished: false,
   volume: 1,
   balance: 0.5,
+  sample_rate: 48000,
+  source_rate: 44100,
+  channels: 2,
   underruns: 0,
   transparent: false,
   ...over,
