@@ -7,3 +7,6 @@ export const SITE_URL = 'https://nuvra.app/'
 export const CONTACT_ADDRESS = 'kontakt@nuvra.app'
 export const PRIVACY_URL = { pl: 'https://nuvra.app/prywatnosc', en: 'https://nuvra.app/en/privacy' }
 export const TERMS_URL = { pl: 'https://nuvra.app/regulamin', en: 'https://nuvra.app/en/terms' }
+// Jamendo needs a client id of the user's own; its tab stays out of this build.
+export const JAMENDO_TAB = false
+export const JAMENDO_PORTAL = 'https://devportal.jamendo.com'

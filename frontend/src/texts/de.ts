@@ -1,4 +1,4 @@
-import { CATALOGUE_SITE } from '../shell/buildSettings'
+import { CATALOGUE_SITE, JAMENDO_PORTAL } from '../shell/buildSettings'
 import type { UiTexts } from './pl'
 
 export const de: UiTexts = {
@@ -300,16 +300,16 @@ export const de: UiTexts = {
       podcasts: 'Podcasts',
     },
     searchMusic: 'Musik suchen',
-    searchStations: 'Sender suchen',
-    searchPodcasts: 'Podcasts suchen',
-    search: 'Suchen',
+    searchStations: 'Radiosender suchen',
+    searchPodcasts: 'Podcast suchen',
+    search: 'SUCHEN',
     back: 'Zurück',
     selectAll: 'Alle auswählen',
-    nothing: 'Nichts gefunden',
+    nothing: 'Nichts gefunden.',
     loading: 'WIRD GELADEN…',
     live: 'LIVE',
     play: 'Abspielen',
-    save: 'In Favoriten speichern',
+    save: 'SPEICHERN',
     presets: {
       poland: 'Polnische Sender',
       live: 'Livekonzerte',
@@ -327,16 +327,16 @@ export const de: UiTexts = {
       culture: 'Kultur',
       sport: 'Sport',
     },
-    loadHint: 'Doppelklick lädt in die Warteschlange',
+    loadHint: 'Klicken, um in das Playlist-Fenster zu laden',
     notes: {
-      audius: 'Unabhängige Musik aus dem Audius-Netzwerk',
-      jamendo: 'Musik unter freien Lizenzen',
-      radio: 'Sender aus einem offenen Internetradio-Verzeichnis',
-      archive: 'Sammlungen des Internet Archive',
-      podcasts: 'Podcasts aus dem iTunes-Verzeichnis',
+      audius: 'Unabhängige Musik von Audius. Gib ein, was du suchst.',
+      jamendo: 'Musik unter freien Lizenzen von Jamendo.',
+      radio: 'Internetradiosender aus aller Welt.',
+      archive: 'Aufnahmen, Konzerte und Gemeinfreies aus dem Internet Archive. Wähle einen Eintrag, um seine Titel zu sehen.',
+      podcasts: 'Gib den Namen eines Podcasts ein und wähle dann Folgen.',
     },
-    jamendoKey: 'Jamendo Client ID',
-    jamendoKeyNote: 'Lege im Jamendo-Entwicklerportal eine App an und füge hier ihre Client ID ein.',
+    jamendoKey: 'Jamendo-API-Schlüssel',
+    jamendoKeyNote: `Jamendo braucht einen kostenlosen API-Schlüssel. Lege eine App an unter ${JAMENDO_PORTAL} und füge hier ihre Client ID ein.`,
   },
   options: {
     title: 'EINSTELLUNGEN',

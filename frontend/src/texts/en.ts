@@ -1,4 +1,4 @@
-import { CATALOGUE_SITE } from '../shell/buildSettings'
+import { CATALOGUE_SITE, JAMENDO_PORTAL } from '../shell/buildSettings'
 import type { UiTexts } from './pl'
 
 export const en: UiTexts = {
@@ -300,16 +300,16 @@ export const en: UiTexts = {
       podcasts: 'podcasts',
     },
     searchMusic: 'Search music',
-    searchStations: 'Search stations',
-    searchPodcasts: 'Search podcasts',
-    search: 'Search',
+    searchStations: 'Search radio stations',
+    searchPodcasts: 'Search for a podcast',
+    search: 'SEARCH',
     back: 'Back',
     selectAll: 'Select all',
-    nothing: 'Nothing found',
+    nothing: 'Nothing found.',
     loading: 'LOADING…',
     live: 'LIVE',
     play: 'Play',
-    save: 'Save to favourites',
+    save: 'SAVE',
     presets: {
       poland: 'Polish stations',
       live: 'Live concerts',
@@ -327,16 +327,16 @@ export const en: UiTexts = {
       culture: 'Culture',
       sport: 'Sport',
     },
-    loadHint: 'Double-click to load into the queue',
+    loadHint: 'Click to load into the playlist window',
     notes: {
-      audius: 'Independent music from the Audius network',
-      jamendo: 'Music under free licences',
-      radio: 'Stations from an open internet-radio directory',
-      archive: 'Collections of the Internet Archive',
-      podcasts: 'Podcasts from the iTunes directory',
+      audius: 'Independent music from Audius. Type what you are looking for.',
+      jamendo: 'Music under free licences from Jamendo.',
+      radio: 'Internet radio stations from all over the world.',
+      archive: 'Recordings, concerts and the public domain from the Internet Archive. Pick an item to see its tracks.',
+      podcasts: 'Type the name of a podcast, then pick its episodes.',
     },
-    jamendoKey: 'Jamendo Client ID',
-    jamendoKeyNote: 'Create an app in the Jamendo developer portal and paste its Client ID here.',
+    jamendoKey: 'Jamendo API key',
+    jamendoKeyNote: `Jamendo needs a free API key. Create an app at ${JAMENDO_PORTAL} and paste its Client ID here.`,
   },
   options: {
     title: 'OPTIONS',

@@ -1,4 +1,4 @@
-import { CATALOGUE_SITE } from '../shell/buildSettings'
+import { CATALOGUE_SITE, JAMENDO_PORTAL } from '../shell/buildSettings'
 import type { UiTexts } from './pl'
 
 export const es: UiTexts = {
@@ -300,16 +300,16 @@ export const es: UiTexts = {
       podcasts: 'pódcasts',
     },
     searchMusic: 'Buscar música',
-    searchStations: 'Buscar emisoras',
-    searchPodcasts: 'Buscar pódcasts',
-    search: 'Buscar',
+    searchStations: 'Buscar emisoras de radio',
+    searchPodcasts: 'Buscar un pódcast',
+    search: 'BUSCAR',
     back: 'Atrás',
     selectAll: 'Seleccionar todo',
-    nothing: 'No se encontró nada',
+    nothing: 'No se encontró nada.',
     loading: 'CARGANDO…',
     live: 'EN DIRECTO',
     play: 'Reproducir',
-    save: 'Guardar en favoritos',
+    save: 'GUARDAR',
     presets: {
       poland: 'Emisoras polacas',
       live: 'Conciertos en vivo',
@@ -327,16 +327,16 @@ export const es: UiTexts = {
       culture: 'Cultura',
       sport: 'Deportes',
     },
-    loadHint: 'Doble clic para cargar en la cola',
+    loadHint: 'Haz clic para cargar en la ventana de la lista',
     notes: {
-      audius: 'Música independiente de la red Audius',
-      jamendo: 'Música con licencias libres',
-      radio: 'Emisoras de un directorio abierto de radio por internet',
-      archive: 'Colecciones de Internet Archive',
-      podcasts: 'Pódcasts del directorio de iTunes',
+      audius: 'Música independiente de Audius. Escribe lo que buscas.',
+      jamendo: 'Música con licencias libres de Jamendo.',
+      radio: 'Emisoras de radio por internet de todo el mundo.',
+      archive: 'Grabaciones, conciertos y dominio público de Internet Archive. Elige un elemento para ver sus pistas.',
+      podcasts: 'Escribe el nombre de un pódcast y luego elige episodios.',
     },
-    jamendoKey: 'Client ID de Jamendo',
-    jamendoKeyNote: 'Crea una app en el portal de desarrolladores de Jamendo y pega aquí su Client ID.',
+    jamendoKey: 'Clave API de Jamendo',
+    jamendoKeyNote: `Jamendo requiere una clave API gratuita. Crea una app en ${JAMENDO_PORTAL} y pega aquí su Client ID.`,
   },
   options: {
     title: 'OPCIONES',

@@ -1,4 +1,4 @@
-import { CATALOGUE_SITE } from '../shell/buildSettings'
+import { CATALOGUE_SITE, JAMENDO_PORTAL } from '../shell/buildSettings'
 import type { UiTexts } from './pl'
 
 export const fr: UiTexts = {
@@ -300,16 +300,16 @@ export const fr: UiTexts = {
       podcasts: 'podcasts',
     },
     searchMusic: 'Chercher de la musique',
-    searchStations: 'Chercher des stations',
-    searchPodcasts: 'Chercher des podcasts',
-    search: 'Chercher',
+    searchStations: 'Chercher des stations de radio',
+    searchPodcasts: 'Chercher un podcast',
+    search: 'CHERCHER',
     back: 'Retour',
     selectAll: 'Tout sélectionner',
-    nothing: 'Aucun résultat',
+    nothing: 'Aucun résultat.',
     loading: 'CHARGEMENT…',
     live: 'EN DIRECT',
     play: 'Lire',
-    save: 'Enregistrer dans les favoris',
+    save: 'ENREGISTRER',
     presets: {
       poland: 'Stations polonaises',
       live: 'Concerts',
@@ -327,16 +327,16 @@ export const fr: UiTexts = {
       culture: 'Culture',
       sport: 'Sport',
     },
-    loadHint: 'Double-cliquez pour charger dans la file',
+    loadHint: 'Cliquez pour charger dans la fenêtre de la playlist',
     notes: {
-      audius: 'Musique indépendante du réseau Audius',
-      jamendo: 'Musique sous licences libres',
-      radio: 'Stations d’un annuaire ouvert de radios en ligne',
-      archive: 'Collections d’Internet Archive',
-      podcasts: 'Podcasts de l’annuaire iTunes',
+      audius: 'Musique indépendante d’Audius. Tapez ce que vous cherchez.',
+      jamendo: 'Musique sous licences libres de Jamendo.',
+      radio: 'Stations de radio en ligne du monde entier.',
+      archive: 'Enregistrements, concerts et domaine public d’Internet Archive. Choisissez un élément pour voir ses pistes.',
+      podcasts: 'Tapez le nom d’un podcast, puis choisissez des épisodes.',
     },
-    jamendoKey: 'Client ID Jamendo',
-    jamendoKeyNote: 'Créez une appli sur le portail développeur de Jamendo et collez ici son Client ID.',
+    jamendoKey: 'Clé API Jamendo',
+    jamendoKeyNote: `Jamendo demande une clé API gratuite. Créez une appli sur ${JAMENDO_PORTAL} et collez ici son Client ID.`,
   },
   options: {
     title: 'OPTIONS',

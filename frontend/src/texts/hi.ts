@@ -1,4 +1,4 @@
-import { CATALOGUE_SITE } from '../shell/buildSettings'
+import { CATALOGUE_SITE, JAMENDO_PORTAL } from '../shell/buildSettings'
 import type { UiTexts } from './pl'
 
 export const hi: UiTexts = {
@@ -300,16 +300,16 @@ export const hi: UiTexts = {
       podcasts: 'पॉडकास्ट',
     },
     searchMusic: 'संगीत खोजें',
-    searchStations: 'स्टेशन खोजें',
+    searchStations: 'रेडियो स्टेशन खोजें',
     searchPodcasts: 'पॉडकास्ट खोजें',
     search: 'खोजें',
     back: 'वापस',
     selectAll: 'सब चुनें',
-    nothing: 'कुछ नहीं मिला',
+    nothing: 'कुछ नहीं मिला।',
     loading: 'लोड हो रहा है…',
     live: 'लाइव',
     play: 'चलाएँ',
-    save: 'पसंदीदा में सहेजें',
+    save: 'सहेजें',
     presets: {
       poland: 'पोलैंड के स्टेशन',
       live: 'लाइव कॉन्सर्ट',
@@ -327,16 +327,16 @@ export const hi: UiTexts = {
       culture: 'संस्कृति',
       sport: 'खेल',
     },
-    loadHint: 'कतार में लोड करने के लिए डबल-क्लिक करें',
+    loadHint: 'प्लेलिस्ट विंडो में लोड करने के लिए क्लिक करें',
     notes: {
-      audius: 'Audius नेटवर्क का स्वतंत्र संगीत',
-      jamendo: 'मुक्त लाइसेंस वाला संगीत',
-      radio: 'खुली इंटरनेट रेडियो निर्देशिका के स्टेशन',
-      archive: 'Internet Archive के संग्रह',
-      podcasts: 'iTunes निर्देशिका के पॉडकास्ट',
+      audius: 'Audius का स्वतंत्र संगीत। जो खोज रहे हैं, लिखें।',
+      jamendo: 'Jamendo का मुक्त लाइसेंस वाला संगीत।',
+      radio: 'दुनिया भर के इंटरनेट रेडियो स्टेशन।',
+      archive: 'Internet Archive की रिकॉर्डिंग, कॉन्सर्ट और सार्वजनिक सामग्री। ट्रैक देखने के लिए कोई आइटम चुनें।',
+      podcasts: 'पॉडकास्ट का नाम लिखें, फिर एपिसोड चुनें।',
     },
-    jamendoKey: 'Jamendo Client ID',
-    jamendoKeyNote: 'Jamendo डेवलपर पोर्टल में एक ऐप बनाएँ और उसका Client ID यहाँ चिपकाएँ।',
+    jamendoKey: 'Jamendo API कुंजी',
+    jamendoKeyNote: `Jamendo को एक मुफ़्त API कुंजी चाहिए। ${JAMENDO_PORTAL} पर ऐप बनाएँ और उसका Client ID यहाँ चिपकाएँ।`,
   },
   options: {
     title: 'सेटिंग्स',

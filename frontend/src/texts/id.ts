@@ -1,4 +1,4 @@
-import { CATALOGUE_SITE } from '../shell/buildSettings'
+import { CATALOGUE_SITE, JAMENDO_PORTAL } from '../shell/buildSettings'
 import type { UiTexts } from './pl'
 
 export const id: UiTexts = {
@@ -300,16 +300,16 @@ export const id: UiTexts = {
       podcasts: 'podcast',
     },
     searchMusic: 'Cari musik',
-    searchStations: 'Cari stasiun',
+    searchStations: 'Cari stasiun radio',
     searchPodcasts: 'Cari podcast',
-    search: 'Cari',
+    search: 'CARI',
     back: 'Kembali',
     selectAll: 'Pilih semua',
-    nothing: 'Tidak ditemukan',
+    nothing: 'Tidak ditemukan.',
     loading: 'MEMUAT…',
     live: 'LANGSUNG',
     play: 'Putar',
-    save: 'Simpan ke favorit',
+    save: 'SIMPAN',
     presets: {
       poland: 'Stasiun Polandia',
       live: 'Konser langsung',
@@ -327,16 +327,16 @@ export const id: UiTexts = {
       culture: 'Budaya',
       sport: 'Olahraga',
     },
-    loadHint: 'Klik dua kali untuk memuat ke antrean',
+    loadHint: 'Klik untuk memuat ke jendela playlist',
     notes: {
-      audius: 'Musik independen dari jaringan Audius',
-      jamendo: 'Musik berlisensi bebas',
-      radio: 'Stasiun dari direktori radio internet terbuka',
-      archive: 'Koleksi Internet Archive',
-      podcasts: 'Podcast dari direktori iTunes',
+      audius: 'Musik independen dari Audius. Ketik yang Anda cari.',
+      jamendo: 'Musik berlisensi bebas dari Jamendo.',
+      radio: 'Stasiun radio internet dari seluruh dunia.',
+      archive: 'Rekaman, konser, dan domain publik dari Internet Archive. Pilih item untuk melihat lagunya.',
+      podcasts: 'Ketik nama podcast, lalu pilih episodenya.',
     },
-    jamendoKey: 'Client ID Jamendo',
-    jamendoKeyNote: 'Buat aplikasi di portal pengembang Jamendo lalu tempel Client ID-nya di sini.',
+    jamendoKey: 'Kunci API Jamendo',
+    jamendoKeyNote: `Jamendo memerlukan kunci API gratis. Buat aplikasi di ${JAMENDO_PORTAL} lalu tempel Client ID-nya di sini.`,
   },
   options: {
     title: 'PENGATURAN',

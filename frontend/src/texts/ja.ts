@@ -1,4 +1,4 @@
-import { CATALOGUE_SITE } from '../shell/buildSettings'
+import { CATALOGUE_SITE, JAMENDO_PORTAL } from '../shell/buildSettings'
 import type { UiTexts } from './pl'
 
 export const ja: UiTexts = {
@@ -300,16 +300,16 @@ export const ja: UiTexts = {
       podcasts: 'ポッドキャスト',
     },
     searchMusic: '音楽を検索',
-    searchStations: '局を検索',
+    searchStations: 'ラジオ局を検索',
     searchPodcasts: 'ポッドキャストを検索',
     search: '検索',
     back: '戻る',
     selectAll: 'すべて選択',
-    nothing: '見つかりませんでした',
+    nothing: '見つかりませんでした。',
     loading: '読み込み中…',
     live: 'ライブ',
     play: '再生',
-    save: 'お気に入りに保存',
+    save: '保存',
     presets: {
       poland: 'ポーランドの局',
       live: 'ライブ音源',
@@ -327,16 +327,16 @@ export const ja: UiTexts = {
       culture: 'カルチャー',
       sport: 'スポーツ',
     },
-    loadHint: 'ダブルクリックでキューに読み込み',
+    loadHint: 'クリックでプレイリストウィンドウに読み込み',
     notes: {
-      audius: 'Audius ネットワークのインディー音楽',
-      jamendo: 'フリーライセンスの音楽',
-      radio: 'オープンなネットラジオ局一覧から',
-      archive: 'Internet Archive のコレクション',
-      podcasts: 'iTunes ディレクトリのポッドキャスト',
+      audius: 'Audius のインディー音楽。探したいものを入力してください。',
+      jamendo: 'Jamendo のフリーライセンス音楽。',
+      radio: '世界中のインターネットラジオ局。',
+      archive: 'Internet Archive の録音、ライブ、パブリックドメイン。項目を選ぶと曲が表示されます。',
+      podcasts: 'ポッドキャスト名を入力し、エピソードを選んでください。',
     },
-    jamendoKey: 'Jamendo の Client ID',
-    jamendoKeyNote: 'Jamendo の開発者ポータルでアプリを作成し、その Client ID をここに貼り付けてください。',
+    jamendoKey: 'Jamendo API キー',
+    jamendoKeyNote: `Jamendo には無料の API キーが必要です。${JAMENDO_PORTAL} でアプリを作成し、その Client ID をここに貼り付けてください。`,
   },
   options: {
     title: '設定',

@@ -1,4 +1,4 @@
-import { CATALOGUE_SITE } from '../shell/buildSettings'
+import { CATALOGUE_SITE, JAMENDO_PORTAL } from '../shell/buildSettings'
 import type { UiTexts } from './pl'
 
 export const ko: UiTexts = {
@@ -300,16 +300,16 @@ export const ko: UiTexts = {
       podcasts: '팟캐스트',
     },
     searchMusic: '음악 검색',
-    searchStations: '방송국 검색',
+    searchStations: '라디오 방송국 검색',
     searchPodcasts: '팟캐스트 검색',
     search: '검색',
     back: '뒤로',
     selectAll: '모두 선택',
-    nothing: '찾은 항목이 없습니다',
+    nothing: '찾은 항목이 없습니다.',
     loading: '불러오는 중…',
     live: '라이브',
     play: '재생',
-    save: '즐겨찾기에 저장',
+    save: '저장',
     presets: {
       poland: '폴란드 방송',
       live: '라이브 공연',
@@ -327,16 +327,16 @@ export const ko: UiTexts = {
       culture: '문화',
       sport: '스포츠',
     },
-    loadHint: '두 번 클릭하면 대기열에 불러옵니다',
+    loadHint: '클릭하면 재생 목록 창에 불러옵니다',
     notes: {
-      audius: 'Audius 네트워크의 인디 음악',
-      jamendo: '자유 라이선스 음악',
-      radio: '공개 인터넷 라디오 목록의 방송국',
-      archive: 'Internet Archive 컬렉션',
-      podcasts: 'iTunes 디렉터리의 팟캐스트',
+      audius: 'Audius의 인디 음악. 찾는 것을 입력하세요.',
+      jamendo: 'Jamendo의 자유 라이선스 음악.',
+      radio: '전 세계의 인터넷 라디오 방송국.',
+      archive: 'Internet Archive의 녹음, 공연, 퍼블릭 도메인. 항목을 고르면 트랙이 보입니다.',
+      podcasts: '팟캐스트 이름을 입력한 다음 에피소드를 고르세요.',
     },
-    jamendoKey: 'Jamendo Client ID',
-    jamendoKeyNote: 'Jamendo 개발자 포털에서 앱을 만들고 그 Client ID를 여기에 붙여 넣으세요.',
+    jamendoKey: 'Jamendo API 키',
+    jamendoKeyNote: `Jamendo는 무료 API 키가 필요합니다. ${JAMENDO_PORTAL}에서 앱을 만들고 그 Client ID를 여기에 붙여 넣으세요.`,
   },
   options: {
     title: '설정',

@@ -1,4 +1,4 @@
-import { CATALOGUE_SITE } from '../shell/buildSettings'
+import { CATALOGUE_SITE, JAMENDO_PORTAL } from '../shell/buildSettings'
 
 // The Polish table is also the shape every other language must match.
 export const pl = {
@@ -300,16 +300,16 @@ export const pl = {
       podcasts: 'podcasty',
     },
     searchMusic: 'Szukaj muzyki',
-    searchStations: 'Szukaj stacji',
-    searchPodcasts: 'Szukaj podcastów',
-    search: 'Szukaj',
+    searchStations: 'Szukaj stacji radiowych',
+    searchPodcasts: 'Szukaj podcastu',
+    search: 'SZUKAJ',
     back: 'Wstecz',
     selectAll: 'Zaznacz wszystko',
-    nothing: 'Nic nie znaleziono',
+    nothing: 'Nic nie znaleziono.',
     loading: 'WCZYTUJĘ…',
     live: 'NA ŻYWO',
     play: 'Odtwórz',
-    save: 'Zapisz w ulubionych',
+    save: 'ZAPISZ',
     presets: {
       poland: 'Polska',
       live: 'koncerty na żywo',
@@ -327,16 +327,16 @@ export const pl = {
       culture: 'kultura',
       sport: 'sport',
     },
-    loadHint: 'Dwuklik wczytuje do kolejki',
+    loadHint: 'Kliknij, żeby wczytać do okna playlisty',
     notes: {
-      audius: 'Niezależna muzyka z sieci Audius',
-      jamendo: 'Muzyka na wolnych licencjach',
-      radio: 'Stacje z otwartego katalogu radia internetowego',
-      archive: 'Zbiory Internet Archive',
-      podcasts: 'Podcasty z katalogu iTunes',
+      audius: 'Muzyka niezależna z Audius. Wpisz, czego szukasz.',
+      jamendo: 'Muzyka na wolnych licencjach z Jamendo.',
+      radio: 'Internetowe stacje radiowe z całego świata.',
+      archive: 'Nagrania, koncerty i domena publiczna z Internet Archive. Wybierz pozycję, żeby zobaczyć jej utwory.',
+      podcasts: 'Wpisz nazwę podcastu, a potem wybierz odcinki.',
     },
-    jamendoKey: 'Client ID Jamendo',
-    jamendoKeyNote: 'Utwórz aplikację w portalu deweloperskim Jamendo i wklej tu jej Client ID.',
+    jamendoKey: 'Klucz API Jamendo',
+    jamendoKeyNote: `Jamendo wymaga darmowego klucza API. Załóż aplikację na ${JAMENDO_PORTAL} i wklej tu jej Client ID.`,
   },
   options: {
     title: 'OPCJE',

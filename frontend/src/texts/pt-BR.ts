@@ -1,4 +1,4 @@
-import { CATALOGUE_SITE } from '../shell/buildSettings'
+import { CATALOGUE_SITE, JAMENDO_PORTAL } from '../shell/buildSettings'
 import type { UiTexts } from './pl'
 
 export const ptBR: UiTexts = {
@@ -300,16 +300,16 @@ export const ptBR: UiTexts = {
       podcasts: 'podcasts',
     },
     searchMusic: 'Buscar músicas',
-    searchStations: 'Buscar estações',
-    searchPodcasts: 'Buscar podcasts',
-    search: 'Buscar',
+    searchStations: 'Buscar estações de rádio',
+    searchPodcasts: 'Buscar um podcast',
+    search: 'BUSCAR',
     back: 'Voltar',
     selectAll: 'Selecionar tudo',
-    nothing: 'Nada encontrado',
+    nothing: 'Nada encontrado.',
     loading: 'CARREGANDO…',
     live: 'AO VIVO',
     play: 'Tocar',
-    save: 'Salvar nos favoritos',
+    save: 'SALVAR',
     presets: {
       poland: 'Rádios polonesas',
       live: 'Shows ao vivo',
@@ -327,16 +327,16 @@ export const ptBR: UiTexts = {
       culture: 'Cultura',
       sport: 'Esportes',
     },
-    loadHint: 'Clique duas vezes para carregar na fila',
+    loadHint: 'Clique para carregar na janela da playlist',
     notes: {
-      audius: 'Música independente da rede Audius',
-      jamendo: 'Música com licenças livres',
-      radio: 'Estações de um diretório aberto de rádios na internet',
-      archive: 'Acervos do Internet Archive',
-      podcasts: 'Podcasts do diretório do iTunes',
+      audius: 'Música independente do Audius. Digite o que procura.',
+      jamendo: 'Música com licenças livres do Jamendo.',
+      radio: 'Rádios na internet do mundo todo.',
+      archive: 'Gravações, shows e domínio público do Internet Archive. Escolha um item para ver as faixas.',
+      podcasts: 'Digite o nome de um podcast e depois escolha os episódios.',
     },
-    jamendoKey: 'Client ID do Jamendo',
-    jamendoKeyNote: 'Crie um app no portal de desenvolvedores do Jamendo e cole aqui o Client ID dele.',
+    jamendoKey: 'Chave de API do Jamendo',
+    jamendoKeyNote: `O Jamendo exige uma chave de API gratuita. Crie um app em ${JAMENDO_PORTAL} e cole aqui o Client ID dele.`,
   },
   options: {
     title: 'OPÇÕES',

@@ -1,4 +1,4 @@
-import { CATALOGUE_SITE } from '../shell/buildSettings'
+import { CATALOGUE_SITE, JAMENDO_PORTAL } from '../shell/buildSettings'
 import { pl, type UiTexts } from './pl'
 
 export const szl: UiTexts = {
@@ -295,16 +295,16 @@ export const szl: UiTexts = {
       podcasts: 'podcasty',
     },
     searchMusic: 'Szukej muzyki',
-    searchStations: 'Szukej stacyji',
-    searchPodcasts: 'Szukej podcastōw',
-    search: 'Szukej',
+    searchStations: 'Szukej stacyji radiowych',
+    searchPodcasts: 'Szukej podcastu',
+    search: 'SZUKEJ',
     back: 'Nazŏd',
     selectAll: 'Zaznacz wszyjsko',
-    nothing: 'Nic niy znŏdło',
+    nothing: 'Nic niy znŏdło.',
     loading: 'WCZYTUJA…',
     live: 'NA ŻYWO',
     play: 'Grej',
-    save: 'Spamiyntej we ulubiōnych',
+    save: 'SPAMIYNTEJ',
     presets: {
       poland: 'Polske stacyje',
       live: 'Koncerty',
@@ -322,16 +322,16 @@ export const szl: UiTexts = {
       culture: 'Kultura',
       sport: 'Sport',
     },
-    loadHint: 'Dwa kliki wczytujōm do kolejki',
+    loadHint: 'Kliknij, coby wczytać do ôkna playlisty',
     notes: {
-      audius: 'Niyzależnŏ muzyka ze sieci Audius',
-      jamendo: 'Muzyka na wolnych licyncyjach',
-      radio: 'Stacyje z ôtwartego katalogu radia we internecie',
-      archive: 'Zbiory Internet Archive',
-      podcasts: 'Podcasty z katalogu iTunes',
+      audius: 'Niyzależnŏ muzyka z Audius. Wpisz, czego szukŏsz.',
+      jamendo: 'Muzyka na wolnych licyncyjach z Jamendo.',
+      radio: 'Internetowe stacyje radiowe z cołkigo świata.',
+      archive: 'Nagrania, koncerty i dōmyna publicznŏ z Internet Archive. Ôbier pozycyjŏ, coby ôbejrzeć jeji kawałki.',
+      podcasts: 'Wpisz miano podcastu, a potym ôbier ôdcinki.',
     },
-    jamendoKey: 'Client ID Jamendo',
-    jamendoKeyNote: 'Zrychtuj aplikacyjŏ we portalu deweloperskim Jamendo i wraź sam jeji Client ID.',
+    jamendoKey: 'Klucz API Jamendo',
+    jamendoKeyNote: `Jamendo chce darmowego klucza API. Zrychtuj aplikacyjŏ na ${JAMENDO_PORTAL} i wraź sam jeji Client ID.`,
   },
   options: {
     title: 'ÔPCYJE',

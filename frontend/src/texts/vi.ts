@@ -1,4 +1,4 @@
-import { CATALOGUE_SITE } from '../shell/buildSettings'
+import { CATALOGUE_SITE, JAMENDO_PORTAL } from '../shell/buildSettings'
 import type { UiTexts } from './pl'
 
 export const vi: UiTexts = {
@@ -300,16 +300,16 @@ export const vi: UiTexts = {
       podcasts: 'podcast',
     },
     searchMusic: 'Tìm nhạc',
-    searchStations: 'Tìm đài',
+    searchStations: 'Tìm đài phát thanh',
     searchPodcasts: 'Tìm podcast',
-    search: 'Tìm',
+    search: 'TÌM',
     back: 'Quay lại',
     selectAll: 'Chọn tất cả',
-    nothing: 'Không tìm thấy gì',
+    nothing: 'Không tìm thấy gì.',
     loading: 'ĐANG TẢI…',
     live: 'TRỰC TIẾP',
     play: 'Phát',
-    save: 'Lưu vào yêu thích',
+    save: 'LƯU',
     presets: {
       poland: 'Đài Ba Lan',
       live: 'Buổi diễn trực tiếp',
@@ -327,16 +327,16 @@ export const vi: UiTexts = {
       culture: 'Văn hóa',
       sport: 'Thể thao',
     },
-    loadHint: 'Bấm đúp để tải vào hàng đợi',
+    loadHint: 'Bấm để tải vào cửa sổ danh sách phát',
     notes: {
-      audius: 'Nhạc độc lập từ mạng Audius',
-      jamendo: 'Nhạc theo giấy phép tự do',
-      radio: 'Các đài từ danh bạ radio internet mở',
-      archive: 'Bộ sưu tập của Internet Archive',
-      podcasts: 'Podcast từ danh mục iTunes',
+      audius: 'Nhạc độc lập từ Audius. Nhập thứ bạn cần tìm.',
+      jamendo: 'Nhạc giấy phép tự do từ Jamendo.',
+      radio: 'Đài phát thanh internet khắp thế giới.',
+      archive: 'Bản thu, buổi diễn và tác phẩm công cộng từ Internet Archive. Chọn một mục để xem các bài.',
+      podcasts: 'Nhập tên podcast rồi chọn các tập.',
     },
-    jamendoKey: 'Client ID Jamendo',
-    jamendoKeyNote: 'Tạo ứng dụng trên cổng nhà phát triển Jamendo rồi dán Client ID của nó vào đây.',
+    jamendoKey: 'Khóa API Jamendo',
+    jamendoKeyNote: `Jamendo cần một khóa API miễn phí. Tạo ứng dụng tại ${JAMENDO_PORTAL} rồi dán Client ID của nó vào đây.`,
   },
   options: {
     title: 'TÙY CHỌN',

@@ -1,4 +1,4 @@
-import { CATALOGUE_SITE } from '../shell/buildSettings'
+import { CATALOGUE_SITE, JAMENDO_PORTAL } from '../shell/buildSettings'
 import type { UiTexts } from './pl'
 
 export const zhTW: UiTexts = {
@@ -300,16 +300,16 @@ export const zhTW: UiTexts = {
       podcasts: 'Podcast',
     },
     searchMusic: '搜尋音樂',
-    searchStations: '搜尋電台',
+    searchStations: '搜尋廣播電台',
     searchPodcasts: '搜尋 Podcast',
     search: '搜尋',
     back: '返回',
     selectAll: '全選',
-    nothing: '找不到任何結果',
+    nothing: '找不到任何結果。',
     loading: '載入中…',
     live: '直播',
     play: '播放',
-    save: '存到我的最愛',
+    save: '儲存',
     presets: {
       poland: '波蘭電台',
       live: '現場演出',
@@ -327,16 +327,16 @@ export const zhTW: UiTexts = {
       culture: '文化',
       sport: '體育',
     },
-    loadHint: '按兩下即可載入待播清單',
+    loadHint: '按一下即可載入播放清單視窗',
     notes: {
-      audius: '來自 Audius 網路的獨立音樂',
-      jamendo: '採自由授權的音樂',
-      radio: '來自開放網路電台目錄的電台',
-      archive: 'Internet Archive 的館藏',
-      podcasts: 'iTunes 目錄中的 Podcast',
+      audius: '來自 Audius 的獨立音樂。輸入你想找的內容。',
+      jamendo: '來自 Jamendo 的自由授權音樂。',
+      radio: '來自世界各地的網路廣播電台。',
+      archive: 'Internet Archive 的錄音、演出與公有領域作品。選擇項目即可查看曲目。',
+      podcasts: '輸入 Podcast 名稱，再選擇單集。',
     },
-    jamendoKey: 'Jamendo Client ID',
-    jamendoKeyNote: '請在 Jamendo 開發者入口網站建立應用程式，並將它的 Client ID 貼到這裡。',
+    jamendoKey: 'Jamendo API 金鑰',
+    jamendoKeyNote: `Jamendo 需要免費的 API 金鑰。請在 ${JAMENDO_PORTAL} 建立應用程式，並將其 Client ID 貼到這裡。`,
   },
   options: {
     title: '設定',
