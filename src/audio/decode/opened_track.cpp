@@ -191,9 +191,13 @@ Result<std::unique_ptr<OpenedTrack>> open_track(std::string_view path, const Ope
   TrackInfo& info = track->info_;
   info.sample_rate = static_cast<uint32_t>(par->sample_rate);
 
-  // Length: the stream's own, else the container's.
+  // Length: the stream's own, else the container's. A length the framework only guessed from the
+  // bit rate and the byte count (ADTS, an MP3 without a frame count) is no statement: such a
+  // track has no length rather than a wrong one.
   uint64_t total = 0;
-  if (chosen->duration != AV_NOPTS_VALUE && chosen->duration > 0) {
+  if (impl.fmt->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) {
+    total = 0;
+  } else if (chosen->duration != AV_NOPTS_VALUE && chosen->duration > 0) {
     total = frames_at(chosen->duration, track->time_base_ ? track->time_base_->num : 0,
                       track->time_base_ ? track->time_base_->den : 0, info.sample_rate);
     // Ogg counts the Opus pre-skip into its last granule; the audio is that much shorter.
@@ -354,8 +358,13 @@ std::span<const float> OpenedTrack::downmix(std::span<const float> samples) {
   return folded_;
 }
 
+bool OpenedTrack::seekable() const { return impl_->source->is_seekable(); }
+
 Result<void> OpenedTrack::seek(uint64_t frame) {
   Impl& impl = *impl_;
+  // The framework would "seek" a stream it cannot reposition by reading forward through it (seconds
+  // of a live station) or by dropping what it holds; either loses the place the listener is at.
+  if (!impl.source->is_seekable()) return fail("strumienia nie da się przewijać");
   AVStream* st = impl.fmt->streams[impl.stream];
   const long double seconds = static_cast<long double>(frame) / info_.sample_rate;
   const int64_t ts = saturate_cast<int64_t>(std::round(seconds * st->time_base.den / st->time_base.num));

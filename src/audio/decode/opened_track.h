@@ -71,8 +71,13 @@ class OpenedTrack {
   DecodeStatus decode_packet();
   std::span<const float> block() const { return block_; }
 
-  // Accurate seek to a source frame; the decoder is reset whether or not the seek worked. The error
-  // is the framework's text (the caller words the message).
+  // Whether the source can be repositioned at all (a local file, or a stream whose server takes
+  // ranges and states a length; never a live stream).
+  bool seekable() const;
+  // Accurate seek to a source frame. Without a seekable source it fails with "strumienia nie da
+  // się przewijać" and touches nothing: the reader and the decoder go on where they stand.
+  // Otherwise the decoder is reset whether or not the seek worked, and the error is the
+  // framework's text (the caller words the message).
   Result<void> seek(uint64_t frame);
   void reset_decoder();
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <limits>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -124,14 +125,20 @@ class DecoderLoop {
 
   void do_seek(control::Seek& seek) {
     EngineShared& sh = *c_.shared;
+    const auto& info = c_.track->info();
+    auto report = [&](const std::string& error) {
+      const double seconds = info.sample_rate ? static_cast<double>(seek.frame) / info.sample_rate : 0.0;
+      std::fprintf(stderr, "przewijanie nieudane (%.2f s): %s\n", seconds, error.c_str());
+    };
+    if (!c_.track->seekable()) {
+      // Nothing was moved: what is queued is still the continuation and the position stays true.
+      report(c_.track->seek(seek.frame).error());
+      seek.ack.set_value();
+      return;
+    }
     clear_pending();
     if (c_.resampler) c_.resampler->reset();
-    const auto& info = c_.track->info();
-    auto r = c_.track->seek(seek.frame);
-    if (!r) {
-      const double seconds = info.sample_rate ? static_cast<double>(seek.frame) / info.sample_rate : 0.0;
-      std::fprintf(stderr, "przewijanie nieudane (%.2f s): %s\n", seconds, r.error().c_str());
-    }
+    if (auto r = c_.track->seek(seek.frame); !r) report(r.error());
     const std::uint64_t g = sh.seek_generation.fetch_add(1) + 1;
     // The device callback drops the old samples and confirms; only then do the counters restart,
     // so that nothing from before the seek is counted after it.

@@ -38,11 +38,30 @@ void Output::drop_queued() {
 }
 
 void Output::seek(std::uint64_t frame, bool resume_after, std::chrono::milliseconds confirm_wait) {
+  if (!seekable) {
+    // The decoder only reports the failure; the reader stays where it is, so what the server holds
+    // is still the continuation and the stream is left as it is, unless this is a Stop of a
+    // playing stream, which must fall silent at once.
+    ask_decoder(frame, confirm_wait);
+    if (!resume_after && running) {
+      pause();
+      drop_queued();
+    }
+    return;
+  }
   // A stream left paused afterwards (a paused seek, Stop) must stay silent: what the server still
   // holds of the old position would play while the stream runs for the seek, and again at the next
   // Play. It is dropped before the stream runs and once more after it is paused again.
   if (!resume_after) drop_queued();
   (void)resume();
+  ask_decoder(frame, confirm_wait);
+  if (!resume_after) {
+    pause();
+    drop_queued();
+  }
+}
+
+void Output::ask_decoder(std::uint64_t frame, std::chrono::milliseconds confirm_wait) {
   std::promise<void> ack;
   auto done = ack.get_future();
   if (control.send(control::Seek{frame, std::move(ack)})) {
@@ -56,10 +75,6 @@ void Output::seek(std::uint64_t frame, bool resume_after, std::chrono::milliseco
       }
     }
     if (!confirmed) log::warn(kLog, "dekoder nie potwierdził opróżnienia bufora po przewinięciu");
-  }
-  if (!resume_after) {
-    pause();
-    drop_queued();
   }
 }
 

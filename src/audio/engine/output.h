@@ -28,6 +28,8 @@ class Output {
   std::optional<std::string> device_name;
   std::thread decoder;
   bool running = false;
+  // False for a stream that cannot be repositioned: its seeks change nothing but the message.
+  bool seekable = true;
   // Set when the output closes, so that a decoder waiting on the network lets go at once.
   std::shared_ptr<std::atomic<bool>> abort;
 
@@ -40,6 +42,8 @@ class Output {
   void seek(std::uint64_t frame, bool resume_after, std::chrono::milliseconds confirm_wait);
   // Stops and joins the decoder thread, then drops the stream.
   void close();
+  // Sends the seek to the decoder and waits for its answer (at most `confirm_wait`).
+  void ask_decoder(std::uint64_t frame, std::chrono::milliseconds confirm_wait);
   // Drops what the server holds queued and has not played yet.
   void drop_queued();
   // Tells the decoder thread to end and waits for it (used by close and by a failed start).

@@ -42,6 +42,7 @@ Result<StartedTrack> start_track(output::Host& host, const EngineOptions& option
   if (!opened) return opened.take_error();
   std::unique_ptr<OpenedTrack> track = std::move(opened).value();
   const TrackInfo info = track->info();
+  const bool seekable = track->seekable();
 
   auto device = host.default_output();
   if (!device) return fail("brak domyślnego urządzenia wyjściowego");
@@ -108,6 +109,7 @@ Result<StartedTrack> start_track(output::Host& host, const EngineOptions& option
   auto [control_tx, control_rx] = make_channel<DecoderControl>();
   Output out;
   out.abort = abort;
+  out.seekable = seekable;
   out.path = path;
   out.device_name = device_name;
   out.control = control_tx;

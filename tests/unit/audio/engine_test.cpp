@@ -2,10 +2,13 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "audio/engine/engine.h"
 #include "audio/output/fake_host.h"
+#include "../audio_decode/http_server.h"
 #include "wait.h"
 #include "wav_fixture.h"
 
@@ -345,4 +348,67 @@ TEST(Engine, AnOutputWithoutADeviceNameMovesOnceTheNameCanBeRead) {
   rig.host->update_device("a", FakeHost::server_device("nuvra_a", 48000));
   EXPECT_TRUE(eventually(*rig.host, [&] { return rig.host->outputs_built() == built + 1; }));
   EXPECT_EQ(rig.output_stream()->device, "a");
+}
+
+namespace {
+
+// A track whose every sample tells its own frame (frame / 2^20, exact in floats): what the device
+// gets shows which part of the track plays.
+constexpr float kFrameScale = 1048576.0f;
+std::uint64_t frame_of(float v) { return static_cast<std::uint64_t>(std::lround(v * kFrameScale)); }
+
+std::string counting_wav(const std::string& name, double seconds) {
+  return fixtures::write_wav(name, 48000, 2, static_cast<std::uint32_t>(seconds * 48000),
+                             [](std::uint32_t i, std::uint16_t) { return static_cast<float>(i) / kFrameScale; });
+}
+
+std::string file_bytes(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+}  // namespace
+
+// A server that does not take ranges cannot be sought: the seek fails, and the track plays on
+// from where it stands, without a lost or repeated frame, with a true clock, to its real end.
+TEST(Engine, AStreamThatCannotSeekPlaysOnWhereItStands) {
+  const std::string wav = file_bytes(counting_wav("counting.wav", 4.0));
+  audio::testing::TestHttpServer server([&](const audio::testing::HttpRequest&, size_t) {
+    audio::testing::HttpResponse r;  // 200 with a length, no "Accept-Ranges"
+    r.body = wav;
+    r.headers.push_back({"Content-Type", "audio/wav"});
+    return r;
+  });
+  EngineRig rig;
+  auto info = rig.engine->load(server.url("/plain.wav"));
+  ASSERT_TRUE(info) << info.error();
+  ASSERT_EQ(info->total_frames, 192000u);
+  rig.send(cmd::Play{});
+  ASSERT_TRUE(eventually(*rig.host, [&] { return rig.output_stream() && rig.output_stream()->running; }, 0));
+
+  std::uint64_t next = 0;  // the frame that must come next
+  auto play = [&](std::size_t frames) {
+    auto out = rig.host->pump(frames);
+    for (std::size_t i = 0; i + 1 < out.size(); i += 2) {
+      if (out[i] == 0.0f && next != 0) continue;  // a short period: the decoder is behind
+      ASSERT_EQ(frame_of(out[i]), next) << "a frame lost or repeated";
+      ++next;
+    }
+  };
+  play(48000);
+  for (double target : {2.5, 0.5, 3.9, 0.0}) {
+    SCOPED_TRACE(target);
+    // The paused stream shows that the audio thread has handled the seek before it.
+    rig.send(cmd::Seek{target});
+    rig.send(cmd::Pause{});
+    ASSERT_TRUE(eventually(*rig.host, [&] { return !rig.output_stream()->running; }, 0));
+    EXPECT_DOUBLE_EQ(rig.engine->snapshot().position, next / 48000.0) << "the clock shows what plays";
+    EXPECT_EQ(rig.output_stream()->flushes, 0) << "what the server holds is still the continuation";
+    rig.send(cmd::Play{});
+    ASSERT_TRUE(eventually(*rig.host, [&] { return rig.output_stream()->running; }, 0));
+    play(9600);
+  }
+  ASSERT_TRUE(fixtures::wait_until([&] { return rig.sh().finished.load(); }, 20, [&] { play(2400); }));
+  EXPECT_EQ(next, 192000u) << "the track ends at its real end";
+  EXPECT_DOUBLE_EQ(rig.engine->snapshot().position, 4.0);
 }

@@ -383,12 +383,27 @@ TEST(HttpTrack, SeeksThroughRangedRequests) {
   EXPECT_GT(std::stoull(ranged.back().header("range").value().substr(6)), 1'500'000u);
   const size_t before_plain = ranged.size();
 
-  auto plain = open_track(server.url("/plain.wav"));
-  ASSERT_TRUE(plain.ok()) << plain.error();
-  EXPECT_EQ((*plain)->info().total_frames, 441000u);
-  decode_from(**plain, 5 * 44100 * 2);
-  EXPECT_FALSE((*plain)->seek(100).ok());  // far behind what is still buffered
-  EXPECT_EQ(server.requests().size(), before_plain + 1);  // nothing re-requested for the plain one
+  // A server without ranges, and a live stream: the seek fails at once, backwards or forwards,
+  // and the reader goes on exactly where it stood (nothing read through, nothing dropped).
+  size_t requests = before_plain;
+  for (const char* path : {"/plain.wav", "/plain.wav#live"}) {
+    SCOPED_TRACE(path);
+    auto plain = open_track(server.url(path));
+    ASSERT_TRUE(plain.ok()) << plain.error();
+    EXPECT_EQ((*plain)->info().total_frames, std::string(path).ends_with("#live") ? 0u : 441000u);
+    EXPECT_FALSE((*plain)->seekable());
+    decode_from(**plain, 44100 * 2);
+    const uint64_t at = (*plain)->packet_position();
+    for (uint64_t target : {100ull, 400000ull}) {
+      auto r = (*plain)->seek(target);
+      ASSERT_FALSE(r.ok());
+      EXPECT_EQ(r.error(), "strumienia nie da się przewijać");
+    }
+    ASSERT_EQ((*plain)->read_packet(), OpenedTrack::Read::Packet);
+    EXPECT_GT((*plain)->packet_position(), at);
+    EXPECT_LT((*plain)->packet_position(), at + 44100) << "the next packet follows the last one";
+    EXPECT_EQ(server.requests().size(), ++requests) << "nothing re-requested";
+  }
 }
 
 TEST(HttpTrack, LiveStreamHasNoLength) {

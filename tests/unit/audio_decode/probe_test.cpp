@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ProbeCase{"flac", sine_flac, "flac", 44100, 2, 16, 1.0, 0.0},
                       ProbeCase{"mp3", sine_mp3, "mp3", 44100, 2, std::nullopt, 1.0, 0.06},
                       ProbeCase{"m4a", sine_aac_m4a, "aac", 44100, 2, std::nullopt, 1.0, 0.03},
-                      ProbeCase{"adts", sine_aac_adts, "aac", 44100, 2, std::nullopt, 1.0, 0.25},
+                      ProbeCase{"adts", sine_aac_adts, "aac", 44100, 2, std::nullopt, 0.0, 0.0},  // states no length
                       ProbeCase{"ogg_opus", opus_ogg, "opus", 48000, 2, std::nullopt, 1.0, 0.0},
                       ProbeCase{"webm_opus", opus_webm, "opus", 48000, 2, std::nullopt, 1.0, 0.01},
                       ProbeCase{"mp4_opus", opus_mp4, "opus", 48000, 2, std::nullopt, 1.0, 0.0},
