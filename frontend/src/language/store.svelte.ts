@@ -14,7 +14,7 @@ class LanguageStore {
       })
     })
     if (!inFramework()) return
-    listen<string>('settings:lang', (code) => {
+    listen('settings:lang', (code) => {
       this.lang = code
     }).catch(() => {})
     void this.pollSnapshot()

@@ -2,6 +2,8 @@
 // handles, menus, the open dialog and the log sink. Everything here is guarded by the
 // framework mark, so a page opened in an ordinary browser renders with defaults.
 import type { ArgsOf, CommandName, CommandResult } from './commandMap'
+import type { EventName, EventPayload } from './eventMap'
+import type { WindowLabel } from './windowLabels'
 
 interface FrameworkMark {
   label: string
@@ -85,10 +87,10 @@ function dispatchEvent(name: string, payload: unknown, source: string): void {
 
 if (typeof window !== 'undefined') window.__nuvra_event = dispatchEvent
 
-/** Registers a handler for an event from any sender; yields its unlisten operation. */
-export async function listen<T = unknown>(
-  name: string,
-  handler: (payload: T, source: string) => void,
+/** Registers a handler for an event of the event map from any sender; yields its unlisten operation. */
+export async function listen<E extends EventName>(
+  name: E,
+  handler: (payload: EventPayload<E>, source: string) => void,
 ): Promise<() => void> {
   if (!inFramework()) throw 'poza programem'
   const set = listeners.get(name) ?? new Set<EventHandler>()
@@ -100,7 +102,7 @@ export async function listen<T = unknown>(
   }
 }
 
-export function emit(event: string, payload: unknown = null): Promise<void> {
+export function emit<E extends EventName>(event: E, payload: EventPayload<E>): Promise<void> {
   return frameworkOp('plugin:event|emit', { event, payload })
 }
 
@@ -170,7 +172,7 @@ export class WindowHandle {
 
 /** Framework events of the hosting window; only the current window receives them. */
 export function onMoved(handler: (position: Position) => void): Promise<() => void> {
-  return listen<Position>('nuvra://moved', (payload) => handler(payload))
+  return listen('nuvra://moved', (payload) => handler(payload))
 }
 
 const closeHandlers = new Set<(request: CloseRequest) => void | Promise<void>>()
@@ -200,7 +202,7 @@ export function currentWindow(): WindowHandle {
 }
 
 /** Another window's handle, or null when no window has that label. */
-export async function windowByLabel(label: string): Promise<WindowHandle | null> {
+export async function windowByLabel(label: WindowLabel): Promise<WindowHandle | null> {
   const labels = await frameworkOp<string[]>('plugin:window|get_all_windows')
   return labels.includes(label) ? new WindowHandle(label) : null
 }

@@ -16,7 +16,7 @@ describe('hide actions', () => {
     ['tube', 'plugin:event|emit', 'nie mogę schować okna: zepsute'],
     ['lyrics', 'lyrics_hide', null],
     ['about', 'plugin:window|hide', null],
-  ])('%s runs %s and reports its failure as %j', async (label, call, message) => {
+  ] as const)('%s runs %s and reports its failure as %j', async (label, call, message) => {
     const bridge = installFakeBridge(label)
     bridge.answers[call] = () => {
       throw 'zepsute'
@@ -44,7 +44,7 @@ describe('hide actions', () => {
     ['playlist', 'playlist_toggle', 'playlist:visible'],
     ['equalizer', 'eq_toggle', 'eq:visible'],
     ['library', 'library_toggle', 'library:visible'],
-  ])('hiding %s by %s tells the main window through %s', async (label, toggle, event) => {
+  ] as const)('hiding %s by %s tells the main window through %s', async (label, toggle, event) => {
     const bridge = installFakeBridge(label)
     bridge.answers[toggle] = () => false
     const { sent } = bridge
@@ -60,6 +60,6 @@ describe('hide actions', () => {
   it('registers no close interception for the main and YouTube web windows', async () => {
     vi.resetModules()
     const { hasHideAction } = await import('./hideActions')
-    expect(['main', 'youtube-web'].map(hasHideAction)).toEqual([false, false])
+    expect((['main', 'youtube-web'] as const).map(hasHideAction)).toEqual([false, false])
   })
 })

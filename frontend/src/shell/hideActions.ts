@@ -1,6 +1,7 @@
 import type { CommandAnswering, NoArgCommand } from './commandMap'
 import { currentWindow, emit, errorText, inFramework, invoke, onCloseRequested } from './framework'
 import { logMessage } from './log'
+import type { WindowLabel } from './windowLabels'
 
 interface HideAction {
   run: () => Promise<unknown>
@@ -8,15 +9,18 @@ interface HideAction {
   failure?: string
 }
 
+type WindowToggle = NoArgCommand & CommandAnswering<boolean>
+type VisibleEvent = 'playlist:visible' | 'eq:visible' | 'library:visible'
+
 // A toggle that hides a window the main window's buttons follow, then tells them.
-const toggleAndTell = (command: NoArgCommand & CommandAnswering<boolean>, visibleEvent: string) => async () => {
+const toggleAndTell = (command: WindowToggle, visibleEvent: VisibleEvent) => async () => {
   const visible = await invoke(command)
   await emit(visibleEvent, visible)
 }
 
 // The same action serves the title bar's close button and the system's close request,
 // so an auxiliary window is never destroyed: its page and state stay for the next show.
-const HIDE_ACTIONS: Record<string, HideAction> = {
+const HIDE_ACTIONS: Partial<Record<WindowLabel, HideAction>> = {
   about: { run: () => currentWindow().hide() },
   cassette: { run: () => invoke('cassette_toggle'), failure: 'nie mogę schować kasety' },
   deconstruct: { run: () => invoke('deconstruct', { request: { op: 'hide' } }) },
@@ -35,11 +39,11 @@ const HIDE_ACTIONS: Record<string, HideAction> = {
   turntable: { run: () => invoke('turntable_toggle'), failure: 'nie mogę schować gramofonu' },
 }
 
-export function hasHideAction(label: string): boolean {
+export function hasHideAction(label: WindowLabel): boolean {
   return label in HIDE_ACTIONS
 }
 
-export async function hideWindow(label: string): Promise<void> {
+export async function hideWindow(label: WindowLabel): Promise<void> {
   const action = HIDE_ACTIONS[label]
   if (!action || !inFramework()) return
   try {
@@ -50,7 +54,7 @@ export async function hideWindow(label: string): Promise<void> {
 }
 
 /** Turns the system's close request into the window's hide action; yields the undo. */
-export function interceptClose(label: string): () => void {
+export function interceptClose(label: WindowLabel): () => void {
   if (!hasHideAction(label)) return () => {}
   return onCloseRequested((request) => {
     request.preventDefault()

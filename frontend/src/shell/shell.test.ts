@@ -16,7 +16,7 @@ describe('window role', () => {
 
 describe('window modules', () => {
   it('has a loader for every auxiliary label', () => {
-    for (const label of ['playlist', 'about', 'library', 'tube', 'options', 'equalizer', 'turntable', 'cassette', 'lyrics', 'youtube-web']) {
+    for (const label of ['playlist', 'about', 'library', 'tube', 'options', 'equalizer', 'turntable', 'cassette', 'lyrics', 'youtube-web'] as const) {
       expect(pickLoader(label), label).toBe(windowModules[label])
     }
   })

@@ -1,4 +1,5 @@
 import type { Component } from 'svelte'
+import type { WindowLabel } from './windowLabels'
 
 export type WindowModule = { default: Component }
 export type WindowLoader = () => Promise<WindowModule>
@@ -8,7 +9,8 @@ const deconstruct = import.meta.glob<WindowModule>('../windows/deconstruct/Decon
 
 const mainWindow: WindowLoader = () => import('../windows/main/App.svelte')
 
-export const windowModules: Record<string, WindowLoader | undefined> = {
+/** Every window but the main one, which is also what an unknown role gets. */
+export const windowModules: Record<Exclude<WindowLabel, 'main'>, WindowLoader | undefined> = {
   playlist: () => import('../windows/playlist/PlaylistWindow.svelte'),
   about: () => import('../windows/about/AboutWindow.svelte'),
   library: () => import('../windows/library/LibraryWindow.svelte'),
@@ -23,5 +25,5 @@ export const windowModules: Record<string, WindowLoader | undefined> = {
 }
 
 export function pickLoader(role: string): WindowLoader {
-  return (Object.hasOwn(windowModules, role) ? windowModules[role] : undefined) ?? mainWindow
+  return (Object.hasOwn(windowModules, role) ? windowModules[role as keyof typeof windowModules] : undefined) ?? mainWindow
 }

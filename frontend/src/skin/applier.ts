@@ -93,7 +93,7 @@ export async function startSkin(): Promise<void> {
     observer.observe(document.documentElement)
     if (document.body) observer.observe(document.body)
     if (!inFramework()) return
-    await listen<Skin>('skin:changed', (skin) => applySkin(skin))
+    await listen('skin:changed', (skin) => applySkin(skin))
     applySkin(await invoke('skin_active'))
   } catch (error) {
     logMessage('warn', `nie mogę wczytać skórki: ${errorText(error)}`)

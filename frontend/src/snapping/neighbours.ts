@@ -1,6 +1,8 @@
 // The windows each auxiliary window snaps to, in the order that settles ties and the
 // already-touching stop. No window snaps to `about` or to `deconstruct`.
-export const SNAP_NEIGHBOURS: Readonly<Record<string, readonly string[]>> = {
+import type { WindowLabel } from '../shell/windowLabels'
+
+export const SNAP_NEIGHBOURS: Readonly<Partial<Record<WindowLabel, readonly WindowLabel[]>>> = {
   playlist: ['main', 'tube', 'library', 'equalizer', 'turntable', 'lyrics', 'youtube-web'],
   library: ['playlist', 'tube', 'main', 'equalizer', 'turntable', 'lyrics', 'youtube-web'],
   tube: ['main', 'playlist', 'library', 'equalizer', 'turntable', 'lyrics', 'youtube-web'],

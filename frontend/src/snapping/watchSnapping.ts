@@ -1,19 +1,20 @@
 import { currentWindow, errorText, inFramework, onMoved, windowByLabel, type Position } from '../shell/framework'
 import { logMessage } from '../shell/log'
+import type { WindowLabel } from '../shell/windowLabels'
 import { isDragging } from '../titlebar/drag'
 import { bestSnap, touches, type Rect } from './snapRect'
 
 /** Time after the last reported move before the window snaps. */
 export const SNAP_DELAY_MS = 110
 
-async function neighbourRect(label: string): Promise<Rect | null> {
+async function neighbourRect(label: WindowLabel): Promise<Rect | null> {
   const neighbour = await windowByLabel(label)
   if (!neighbour || !(await neighbour.isVisible())) return null
   const [position, size] = await Promise.all([neighbour.outerPosition(), neighbour.outerSize()])
   return { ...position, ...size }
 }
 
-export async function snapWindow(labels: readonly string[], position: Position): Promise<void> {
+export async function snapWindow(labels: readonly WindowLabel[], position: Position): Promise<void> {
   try {
     const self = currentWindow()
     if (!(await self.isFocused())) return
@@ -35,7 +36,7 @@ export async function snapWindow(labels: readonly string[], position: Position):
 }
 
 /** Starts the page-side snapping of this window to the listed windows; yields its stop. */
-export function watchSnapping(labels: readonly string[]): () => void {
+export function watchSnapping(labels: readonly WindowLabel[]): () => void {
   if (!inFramework()) return () => {}
   let timer: ReturnType<typeof setTimeout> | undefined
   let running = false

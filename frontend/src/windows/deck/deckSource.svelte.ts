@@ -1,5 +1,8 @@
-import { errorText, inFramework, invoke, listen } from '../../shell/framework'
+import type { ReportedPlayState } from '../../records/players'
+import type { EventName, EventPayload } from '../../shell/eventMap'
+import { errorText, inFramework, invoke } from '../../shell/framework'
 import { logMessage } from '../../shell/log'
+import { Subscriptions } from '../../shell/subscriptions'
 
 const POLL_MS = 125
 
@@ -12,7 +15,7 @@ export interface PlayState {
 export const stoppedState = (): PlayState => ({ position: 0, duration: 0, playing: false })
 
 /** A state from the engine or a player's event; anything missing or not a number reads 0. */
-function asPlayState(value: { position?: unknown; duration?: unknown; playing?: unknown } | null | undefined): PlayState {
+function asPlayState(value: ReportedPlayState | null | undefined): PlayState {
   const number = (x: unknown) => (typeof x === 'number' && Number.isFinite(x) ? x : 0)
   return { position: number(value?.position), duration: number(value?.duration), playing: value?.playing === true }
 }
@@ -22,11 +25,12 @@ function asPlayState(value: { position?: unknown; duration?: unknown; playing?: 
  * 125 ms (held still while a record or reel is held) and the page events of the players.
  */
 export class DeckFeed {
-  local: PlayState = $state(stoppedState())
+  // Replaced whole on every poll and every hold.
+  local: PlayState = $state.raw(stoppedState())
   holding = $state(false)
 
   private timer: ReturnType<typeof setInterval> | undefined
-  private unlisteners: Array<() => void> = []
+  private readonly events = new Subscriptions()
   private disposed = false
 
   constructor(
@@ -40,17 +44,14 @@ export class DeckFeed {
     this.timer = setInterval(() => void this.poll(), POLL_MS)
   }
 
-  follow<T>(event: string, handler: (payload: T) => void): void {
-    if (!inFramework()) return
-    listen<T>(event, handler)
-      .then((stop) => (this.disposed ? stop() : this.unlisteners.push(stop)))
-      .catch(() => {})
+  follow<E extends EventName>(event: E, handler: (payload: EventPayload<E>) => void): void {
+    void this.events.follow(event, handler)
   }
 
   dispose(): void {
     this.disposed = true
     clearInterval(this.timer)
-    for (const stop of this.unlisteners.splice(0)) stop()
+    this.events.stop()
   }
 
   private async poll(): Promise<void> {

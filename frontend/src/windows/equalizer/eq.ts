@@ -1,7 +1,4 @@
-// The equaliser's presets (gains in dB for the bands 60 Hz … 16 kHz) and the event
-// that tells the main window whether this window is shown.
-
-export const EQ_VISIBLE = 'eq:visible'
+// The equaliser's presets (gains in dB for the bands 60 Hz … 16 kHz).
 
 export const EQ_PRESETS = [
   { key: 'flat', gains: [0, 0, 0, 0, 0, 0, 0, 0, 0, 0] },

@@ -1,5 +1,6 @@
-import { errorText, inFramework, invoke, listen } from '../../shell/framework'
+import { errorText, inFramework, invoke } from '../../shell/framework'
 import { logMessage } from '../../shell/log'
+import { Subscriptions } from '../../shell/subscriptions'
 import { matchPreset, parametersAtDefaults, type EqPreset } from './eq'
 import { positionToFrequency, positionToGain, positionToQuality } from './eqMapping'
 
@@ -14,8 +15,9 @@ export class EqState {
   gains: number[] = $state([])
   bands: number[] = $state([])
   qualities: number[] = $state([])
-  defaultBands: number[] = $state([])
-  defaultQualities: number[] = $state([])
+  // The defaults come whole from the engine; the three lists above change band by band.
+  defaultBands: number[] = $state.raw([])
+  defaultQualities: number[] = $state.raw([])
   minHz = $state(20)
   maxHz = $state(20000)
   minQ = $state(0.1)
@@ -28,7 +30,7 @@ export class EqState {
   hint: string | null = $state(null)
 
   private hintTimer: ReturnType<typeof setTimeout> | undefined
-  private unlisteners: Array<() => void> = []
+  private readonly events = new Subscriptions()
   private disposed = false
 
   get preset(): EqPreset | null {
@@ -38,18 +40,14 @@ export class EqState {
 
   start(): void {
     if (!inFramework()) return
-    const follow = <T>(event: string, handler: (payload: T) => void) =>
-      listen<T>(event, handler)
-        .then((stop) => (this.disposed ? stop() : this.unlisteners.push(stop)))
-        .catch(() => {})
-    void follow<number>('settings:grip', (grip) => (this.grip = grip))
-    void follow<boolean>('settings:thumb', (round) => (this.round = round))
+    void this.events.follow('settings:grip', (grip) => (this.grip = grip))
+    void this.events.follow('settings:thumb', (round) => (this.round = round))
     void this.load()
   }
 
   dispose(): void {
     this.disposed = true
-    for (const stop of this.unlisteners.splice(0)) stop()
+    this.events.stop()
     clearTimeout(this.hintTimer)
   }
 

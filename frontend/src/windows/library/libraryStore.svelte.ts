@@ -1,19 +1,19 @@
 import type { ArgsOf, CommandAnswering } from '../../shell/commandMap'
-import { errorText, inFramework, invoke, listen } from '../../shell/framework'
+import { errorText, inFramework, invoke } from '../../shell/framework'
 import { logMessage } from '../../shell/log'
+import { Subscriptions } from '../../shell/subscriptions'
 import type { Favorite, FavoriteSource, LibraryView, NodeView } from '../../records/library'
 import { flattenTree } from './libraryTree'
 
-export const LIBRARY_VISIBLE = 'library:visible'
-
 /** The window's model of the library, replaced by every view the backend sends. */
 export class LibraryStore {
-  nodes: NodeView[] = $state([])
-  favorites: Favorite[] = $state([])
+  // Replaced whole by every view, never changed in place.
+  nodes: NodeView[] = $state.raw([])
+  favorites: Favorite[] = $state.raw([])
   active: number | null = $state(null)
   ready = $state(false)
 
-  private unlisteners: Array<() => void> = []
+  private events = new Subscriptions()
   private started = false
 
   apply(view: LibraryView): void {
@@ -37,19 +37,15 @@ export class LibraryStore {
   async start(): Promise<void> {
     if (!inFramework() || this.started) return
     this.started = true
-    const follow = async <T>(event: string, handler: (payload: T) => void) => {
-      const stop = await listen<T>(event, handler)
-      if (this.started) this.unlisteners.push(stop)
-      else stop()
-    }
-    await follow<LibraryView>('library:changed', (view) => this.apply(view))
-    await follow('playlist:changed', () => void this.refresh())
+    const events = (this.events = new Subscriptions())
+    await events.follow('library:changed', (view) => this.apply(view))
+    await events.follow('playlist:changed', () => void this.refresh())
     await this.refresh()
   }
 
   dispose(): void {
     this.started = false
-    for (const stop of this.unlisteners.splice(0)) stop()
+    this.events.stop()
   }
 
   refresh = () => this.run('library_view')

@@ -33,8 +33,9 @@ export class EngineClient implements Player {
   info: TrackInfo | null = $state(null)
   underruns = $state(0)
   transparent = $state(false)
-  spectrum: number[] = $state([])
-  wave: number[] = $state([])
+  // Replaced whole by every visual poll: not worth a deep proxy.
+  spectrum: number[] = $state.raw([])
+  wave: number[] = $state.raw([])
   scopeMode = $state(false)
   listening = $state(false)
   onFinished: () => void = () => {}

@@ -1,13 +1,13 @@
 import type { ArgsOf, CommandName, CommandResult } from '../../shell/commandMap'
-import { errorText, inFramework, invoke, listen } from '../../shell/framework'
+import { errorText, inFramework, invoke } from '../../shell/framework'
 import { logMessage } from '../../shell/log'
+import { Subscriptions } from '../../shell/subscriptions'
 import type { SettingsSnapshot } from '../../records/settings'
 import { pollSettingsSnapshot } from '../../shell/settingsSnapshot'
 import { sendLocalEnd, showCoverOnScreen } from '../../screen/screen'
 import type { UiTexts } from '../../texts'
-import { EQ_VISIBLE } from '../equalizer/eq'
 import type { Entry } from '../../records/playlist'
-import { PLAYLIST_PLAY, PLAYLIST_VISIBLE, PlaylistStore } from '../playlist/playlistStore.svelte'
+import { PlaylistStore } from '../playlist/playlistStore.svelte'
 import { EngineClient, type Player } from './engineClient.svelte'
 import { balanceNotice, gripFromSnapshot, volumeNotice } from './playerNotices'
 import { remotePlayer, type RemoteKind } from './remotePlayers'
@@ -38,8 +38,7 @@ export class MainPlayer {
   cutEnd: number | null = $state(null)
 
   private noticeTimer: ReturnType<typeof setTimeout> | undefined
-  private unlisteners: Array<() => void> = []
-  private disposed = false
+  private readonly events = new Subscriptions()
 
   constructor(private readonly texts: () => UiTexts) {}
 
@@ -68,12 +67,6 @@ export class MainPlayer {
     this.noticeTimer = setTimeout(() => (this.notice = null), ms)
   }
 
-  private follow<T>(event: string, handler: (payload: T) => void): void {
-    listen<T>(event, handler)
-      .then((stop) => (this.disposed ? stop() : this.unlisteners.push(stop)))
-      .catch(() => {})
-  }
-
   private command<K extends CommandName>(failure: string, command: K, ...args: ArgsOf<K>): Promise<CommandResult<K> | undefined> {
     return invoke(command, ...args).catch((error) => {
       logMessage('error', `${failure}: ${errorText(error)}`)
@@ -84,19 +77,19 @@ export class MainPlayer {
   start(): void {
     if (!inFramework()) return
     const t = () => this.texts().player
-    this.follow<Entry>(PLAYLIST_PLAY, (entry) => void this.playEntry(entry))
-    this.follow<SettingsSnapshot>('settings:restored', (snapshot) => this.applySnapshot(snapshot))
-    this.follow('tube:hung', () => this.showNotice(t().screenHung, 5000))
-    this.follow<{ name: string }>('plugins:installed', (payload) => this.showNotice(t().installed(payload.name), 4000))
-    this.follow('playlist:rejected', () => this.showNotice(t().unsupported, UNSUPPORTED_MS))
-    this.follow('handoff:done', () => {
+    this.events.follow('playlist:play', (entry) => void this.playEntry(entry))
+    this.events.follow('settings:restored', (snapshot) => this.applySnapshot(snapshot))
+    this.events.follow('tube:hung', () => this.showNotice(t().screenHung, 5000))
+    this.events.follow('plugins:installed', (payload) => this.showNotice(t().installed(payload.name), 4000))
+    this.events.follow('playlist:rejected', () => this.showNotice(t().unsupported, UNSUPPORTED_MS))
+    this.events.follow('handoff:done', () => {
       this.engine.pause()
       this.showNotice(t().handoffDone, 4000)
     })
-    this.follow<boolean>(PLAYLIST_VISIBLE, (visible) => (this.playlistVisible = visible))
-    this.follow<boolean>(EQ_VISIBLE, (visible) => (this.eqVisible = visible))
-    this.follow<number>('settings:grip', (grip) => (this.grip = grip))
-    this.follow<boolean>('settings:thumb', (round) => (this.round = round))
+    this.events.follow('playlist:visible', (visible) => (this.playlistVisible = visible))
+    this.events.follow('eq:visible', (visible) => (this.eqVisible = visible))
+    this.events.follow('settings:grip', (grip) => (this.grip = grip))
+    this.events.follow('settings:thumb', (round) => (this.round = round))
     void this.startUp()
   }
 
@@ -138,8 +131,7 @@ export class MainPlayer {
   }
 
   dispose(): void {
-    this.disposed = true
-    for (const stop of this.unlisteners.splice(0)) stop()
+    this.events.stop()
     this.engine.dispose()
     this.queue.dispose()
     clearTimeout(this.noticeTimer)

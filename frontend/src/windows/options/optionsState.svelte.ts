@@ -1,6 +1,7 @@
 import { callCommand } from '../../shell/command'
-import { errorText, inFramework, invoke, listen } from '../../shell/framework'
+import { errorText, inFramework, invoke } from '../../shell/framework'
 import { logMessage } from '../../shell/log'
+import { Subscriptions } from '../../shell/subscriptions'
 import { pollSettingsSnapshot } from '../../shell/settingsSnapshot'
 import { openFileDialog } from '../../controls/dist-js'
 import type { SkinSummary } from '../../records/skins'
@@ -28,15 +29,14 @@ export class OptionsState {
   skipSilence = $state(true)
   levelMatch = $state(false)
   screenKind = $state('')
-  skins: SkinSummary[] = $state([])
+  skins: SkinSummary[] = $state.raw([])
   activeSkin = $state(typeof document === 'undefined' ? '' : (document.documentElement.dataset.skin ?? ''))
   confirming: string | null = $state(null)
   busy = $state(false)
   note: Note | null = $state(null)
 
   private confirmTimer: ReturnType<typeof setTimeout> | undefined
-  private unlisteners: Array<() => void> = []
-  private disposed = false
+  private readonly events = new Subscriptions()
 
   constructor(private readonly texts: () => UiTexts) {}
 
@@ -44,21 +44,13 @@ export class OptionsState {
   start(): () => void {
     if (inFramework()) void this.load()
     return () => {
-      this.disposed = true
-      for (const stop of this.unlisteners) stop()
+      this.events.stop()
       clearTimeout(this.confirmTimer)
     }
   }
 
-  private follow<T>(event: string, handler: (payload: T) => void): void {
-    // A registration that completes after the window went away is undone at once.
-    listen<T>(event, handler)
-      .then((stop) => (this.disposed ? stop() : this.unlisteners.push(stop)))
-      .catch(() => {})
-  }
-
   private async load(): Promise<void> {
-    this.follow<string>('screen:kind', (kind) => (this.screenKind = kind))
+    void this.events.follow('screen:kind', (kind) => (this.screenKind = kind))
     callCommand('screen_kind').then((kind) => {
       if (typeof kind === 'string') this.screenKind = kind
     })
@@ -75,12 +67,12 @@ export class OptionsState {
     })
     // The event switches the tab; taking the pending request afterwards keeps it
     // from being applied a second time.
-    this.follow<unknown>('options:tab', (tab) => {
+    void this.events.follow('options:tab', (tab) => {
       if (isOptionTab(tab)) this.show(tab)
       callCommand('options_tab')
     })
-    this.follow<{ id?: string }>('skin:changed', (skin) => (this.activeSkin = skin?.id ?? ''))
-    this.follow('skin:listed', () => void this.reloadSkins())
+    void this.events.follow('skin:changed', (skin) => (this.activeSkin = skin?.id ?? ''))
+    void this.events.follow('skin:listed', () => void this.reloadSkins())
     try {
       const snapshot = await pollSettingsSnapshot()
       if (!snapshot) return

@@ -1,12 +1,8 @@
 import { callCommand } from '../../shell/command'
 import type { ArgsOf, CommandAnswering } from '../../shell/commandMap'
-import { inFramework, listen } from '../../shell/framework'
-import type { Entry, PlaylistCurrent, PlaylistSnapshot } from '../../records/playlist'
-
-export const PLAYLIST_CHANGED = 'playlist:changed'
-export const PLAYLIST_CURRENT = 'playlist:current'
-export const PLAYLIST_PLAY = 'playlist:play'
-export const PLAYLIST_VISIBLE = 'playlist:visible'
+import { inFramework } from '../../shell/framework'
+import { Subscriptions } from '../../shell/subscriptions'
+import type { Entry, PlaylistSnapshot } from '../../records/playlist'
 
 /** A `playlist:current` index that names no entry of the store reads as none. */
 export function currentWithin(index: unknown, count: number): number | null {
@@ -15,11 +11,12 @@ export function currentWithin(index: unknown, count: number): number | null {
 
 /** The page-side mirror of the play queue, kept from its events; one per window that needs it. */
 export class PlaylistStore {
-  entries: Entry[] = $state([])
+  // Replaced whole by every snapshot, never changed in place.
+  entries: Entry[] = $state.raw([])
   current: number | null = $state(null)
   name: string | null = $state(null)
 
-  private unlisteners: Array<() => void> = []
+  private events = new Subscriptions()
   private started = false
 
   get currentEntry(): Entry | null {
@@ -37,13 +34,9 @@ export class PlaylistStore {
     if (this.started) return
     this.started = true
     if (!inFramework()) return
-    const follow = async <T>(event: string, handler: (payload: T) => void) => {
-      const stop = await listen<T>(event, handler)
-      if (this.started) this.unlisteners.push(stop)
-      else stop()
-    }
-    await follow<PlaylistSnapshot>(PLAYLIST_CHANGED, (snapshot) => this.apply(snapshot))
-    await follow<PlaylistCurrent>(PLAYLIST_CURRENT, (payload) => {
+    const events = (this.events = new Subscriptions())
+    await events.follow('playlist:changed', (snapshot) => this.apply(snapshot))
+    await events.follow('playlist:current', (payload) => {
       this.current = currentWithin(payload?.current, this.entries.length)
     })
     await this.refresh()
@@ -51,7 +44,7 @@ export class PlaylistStore {
 
   dispose(): void {
     this.started = false
-    for (const stop of this.unlisteners.splice(0)) stop()
+    this.events.stop()
   }
 
   private async run<K extends CommandAnswering<PlaylistSnapshot>>(command: K, ...args: ArgsOf<K>): Promise<void> {

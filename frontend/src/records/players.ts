@@ -1,0 +1,19 @@
+// What the players outside the engine (the screen window's video player, the Spotify frame)
+// and the windows following them tell each other through page events.
+
+/** A request to the screen window's player. */
+export type ScreenCommand =
+  | { kind: 'stop' }
+  | { kind: 'cover'; path: string; title: string }
+  | { kind: 'local-end' }
+  | { kind: 'playlist'; list: string; title: string }
+  | { kind: 'load'; path?: string; title?: string }
+
+/** A player's state as it reports it; a page reads a missing or odd field as 0 or false. */
+export interface ReportedPlayState {
+  position?: unknown
+  duration?: unknown
+  playing?: unknown
+  /** The screen player reached the end of its video. */
+  ended?: unknown
+}

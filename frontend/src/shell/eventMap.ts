@@ -1,0 +1,52 @@
+// Every event the pages follow or send, with its payload. `listen` and `emit` take their
+// types from here. Payloads from other pages are still read defensively where a wrong one
+// would do harm: the map says what a sender must send, not what arrives.
+import type { LibraryView } from '../records/library'
+import type { ReportedPlayState, ScreenCommand } from '../records/players'
+import type { Entry, PlaylistCurrent, PlaylistSnapshot } from '../records/playlist'
+import type { SettingsSnapshot } from '../records/settings'
+import type { Skin } from '../records/skins'
+import type { Position } from './framework'
+
+export interface Events {
+  // ---- the queue and the library ----
+  'playlist:changed': PlaylistSnapshot
+  'playlist:current': PlaylistCurrent
+  /** The playlist window asks the main window to play an entry. */
+  'playlist:play': Entry
+  'playlist:rejected': unknown
+  'library:changed': LibraryView
+
+  // ---- windows the main window's buttons follow ----
+  'playlist:visible': boolean
+  'eq:visible': boolean
+  'library:visible': boolean
+
+  // ---- settings ----
+  'settings:restored': SettingsSnapshot
+  'settings:lang': string
+  'settings:grip': number
+  'settings:thumb': boolean
+  'screen:kind': string
+  'options:tab': unknown
+  'skin:changed': Skin
+  'skin:listed': unknown
+  'plugins:installed': { name: string }
+
+  // ---- players ----
+  'tube:command': ScreenCommand
+  'tube:state': ReportedPlayState
+  'tube:hung': unknown
+  'spotify:command': { kind: string }
+  'spotify:state': ReportedPlayState
+  'handoff:done': unknown
+
+  // ---- the hosting window (sent by the framework to this window only) ----
+  'nuvra://moved': Position
+  'nuvra://focus': { focused: boolean }
+  'nuvra://drag-drop': { paths?: string[] }
+  'nuvra://close-requested': unknown
+}
+
+export type EventName = keyof Events
+export type EventPayload<E extends EventName> = Events[E]
