@@ -13,19 +13,27 @@ Error os_error(int err) { return fail(std::strerror(err)); }
 }  // namespace
 
 Result<void> write_atomic(const std::string& target, std::string_view bytes) {
-  const std::string tmp = target + ".tmp";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return os_error(errno);
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      return os_error(err);
+  return write_atomic_with(target, [bytes](int fd) -> Result<void> {
+    size_t done = 0;
+    while (done < bytes.size()) {
+      ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return os_error(errno);
+      }
+      done += static_cast<size_t>(n);
     }
-    done += static_cast<size_t>(n);
+    return {};
+  });
+}
+
+Result<void> write_atomic_with(const std::string& target, const std::function<Result<void>(int fd)>& fill) {
+  const std::string tmp = target + ".tmp";
+  int fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return os_error(errno);
+  if (auto filled = fill(fd); !filled) {
+    ::close(fd);
+    return filled;
   }
   if (::fsync(fd) != 0) {
     int err = errno;

@@ -1,13 +1,16 @@
 #include "common/strict_json.h"
 
-#include <set>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace nuvra {
 namespace {
 
-// Builds the DOM like nlohmann's own SAX DOM builder, and keeps the keys of every open object to
-// catch a repeated one.
+// Builds the DOM like nlohmann's own SAX DOM builder, and keeps the keys of every open object in a
+// hash set to catch a repeated one. Members are appended to the object's storage directly: the
+// ordered object's own insertion searches its keys one by one, which made an object of many keys
+// cost the square of their number.
 class StrictDom {
  public:
   using number_integer_t = Json::number_integer_t;
@@ -33,7 +36,7 @@ class StrictDom {
   }
   bool key(string_t& k) {
     if (!keys_.back().insert(k).second) return refuse("duplicate key `" + k + "`");
-    pending_key_ = k;
+    pending_key_ = std::move(k);
     return true;
   }
   bool end_object() {
@@ -87,14 +90,19 @@ class StrictDom {
       parent.push_back(std::move(value));
       return &parent.back();
     }
-    Json& slot = parent[pending_key_];
-    slot = std::move(value);
-    return &slot;
+    // The key is known to be new in this object (key() refused a repeat).
+    auto& members = static_cast<Members&>(parent.get_ref<Json::object_t&>());
+    members.emplace_back(std::move(pending_key_), std::move(value));
+    pending_key_.clear();
+    return &members.back().second;
   }
+
+  // The ordered object is a vector of (key, value) pairs underneath.
+  using Members = std::vector<Json::object_t::value_type, Json::object_t::allocator_type>;
 
   Json& root_;
   std::vector<Json*> stack_;
-  std::vector<std::set<std::string>> keys_;
+  std::vector<std::unordered_set<std::string>> keys_;
   std::string pending_key_;
   std::string error_;
 };
@@ -106,6 +114,12 @@ Result<Json> parse_strict_json(std::string_view text) {
   if (text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF &&
       static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF)
     return fail("a byte-order mark before the value");
+  if (text.size() > kStrictJsonMaxBytes)
+    return fail("text longer than " + std::to_string(kStrictJsonMaxBytes) + " bytes");
+  // nlohmann takes a NUL byte for the end of the input and would ignore whatever follows it; JSON
+  // has no place for one, neither between tokens nor raw inside a string.
+  if (auto nul = text.find('\0'); nul != std::string_view::npos)
+    return fail("a NUL byte at offset " + std::to_string(nul));
   Json root;
   StrictDom dom(root);
   bool ok = false;

@@ -2,7 +2,9 @@
 // The strict JSON reader for the program's own files and records. Unlike nlohmann's default
 // parser it refuses a byte-order mark, text after the value, and a key given twice in any object
 // at any depth; numbers keep their kind (an integer written as 1.0 or 1e2 stays a float), so the
-// record readers can refuse a float where an integer belongs. Strings must be valid UTF-8.
+// record readers can refuse a float where an integer belongs. Strings must be valid UTF-8; a NUL
+// byte anywhere is refused. Reading takes time linear in the length of the text.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -13,6 +15,8 @@ namespace nuvra {
 
 // Objects and arrays nested deeper than this are refused rather than read.
 inline constexpr int kStrictJsonMaxDepth = 128;
+// Longer texts are refused before parsing (256 MiB, far above any file the program writes).
+inline constexpr std::size_t kStrictJsonMaxBytes = std::size_t{256} << 20;
 
 // The error text is in English, as the reader's own wording ("duplicate key `x` …"), so that the
 // caller can put it after its Polish sentence.

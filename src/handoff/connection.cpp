@@ -8,10 +8,12 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <sstream>
 #include <vector>
 
+#include "common/regular_file.h"
 #include "handoff/server.h"
 #include "handoff/token.h"
 #include "tags/files/text.h"
@@ -21,17 +23,30 @@ namespace {
 
 Error os_error(int err) { return fail(std::strerror(err)); }
 
-timeval to_timeval(std::chrono::milliseconds ms) {
-  timeval tv{};
-  tv.tv_sec = static_cast<time_t>(ms.count() / 1000);
-  tv.tv_usec = static_cast<suseconds_t>((ms.count() % 1000) * 1000);
-  return tv;
+using Clock = std::chrono::steady_clock;
+
+// Milliseconds left until `until` for poll, 0 when it has passed.
+int left_ms(Clock::time_point until) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+  if (left <= 0) return 0;
+  return left > INT32_MAX ? INT32_MAX : static_cast<int>(left);
 }
 
-// Buffered line reads from the socket, 8 KiB at a time.
+// Waits until `fd` is ready for `events` or `until` has passed; false on the time-out.
+Result<bool> wait_ready(int fd, short events, Clock::time_point until) {
+  for (;;) {
+    pollfd p{fd, events, 0};
+    const int r = ::poll(&p, 1, left_ms(until));
+    if (r > 0) return true;
+    if (r == 0) return false;
+    if (errno != EINTR) return os_error(errno);
+  }
+}
+
+// Buffered line reads from the socket, 8 KiB at a time, all of them before one deadline.
 class LineReader {
  public:
-  explicit LineReader(int fd) : fd_(fd) {}
+  LineReader(int fd, Clock::time_point deadline) : fd_(fd), deadline_(deadline) {}
   // Bytes up to and including the first "\n" (less at the end of the input), at most `max`.
   Result<std::string> read_line(std::size_t max) {
     std::string line;
@@ -42,10 +57,12 @@ class LineReader {
         if (c == '\n') return line;
         if (line.size() >= max) return fail("wiersz żądania jest za długi");
       }
-      ssize_t n = ::recv(fd_, buf_, sizeof buf_, 0);
+      auto ready = wait_ready(fd_, POLLIN, deadline_);
+      if (!ready) return ready.take_error();
+      if (!*ready) return fail("przekroczony czas oczekiwania na żądanie");
+      ssize_t n = ::recv(fd_, buf_, sizeof buf_, MSG_DONTWAIT);
       if (n < 0) {
-        if (errno == EINTR) continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK) return fail("przekroczony czas oczekiwania na żądanie");
+        if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
         return os_error(errno);
       }
       if (n == 0) return line;
@@ -56,16 +73,21 @@ class LineReader {
 
  private:
   int fd_;
+  Clock::time_point deadline_;
   char buf_[8192];
   std::size_t pos_ = 0, len_ = 0;
 };
 
-Result<void> send_all(int fd, const char* data, std::size_t size) {
+// The bytes, all taken by the peer within `timeout`.
+Result<void> send_within(int fd, const char* data, std::size_t size, std::chrono::milliseconds timeout) {
+  const auto until = Clock::now() + timeout;
   while (size > 0) {
-    ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
+    auto ready = wait_ready(fd, POLLOUT, until);
+    if (!ready) return ready.take_error();
+    if (!*ready) return fail("przekroczony czas wysyłania");
+    ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN || errno == EWOULDBLOCK) return fail("przekroczony czas wysyłania");
+      if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
       return os_error(errno);
     }
     data += n;
@@ -74,17 +96,25 @@ Result<void> send_all(int fd, const char* data, std::size_t size) {
   return {};
 }
 
-Result<void> write_http_response(int fd, const std::string& status, const std::string& type,
+// The connection and what its writes may take.
+struct Peer {
+  int fd;
+  std::chrono::milliseconds write_timeout;
+  Result<void> send(const char* data, std::size_t size) const { return send_within(fd, data, size, write_timeout); }
+};
+
+Result<void> write_http_response(const Peer& peer, const std::string& status, const std::string& type,
                                  const std::string& body) {
   std::string out = http_response_head(status, type, body.size()) + body;
-  return send_all(fd, out.data(), out.size());
+  return peer.send(out.data(), out.size());
 }
 
-Result<void> not_found(int fd) { return write_http_response(fd, "404 Not Found", "text/plain", ""); }
+Result<void> not_found(const Peer& peer) { return write_http_response(peer, "404 Not Found", "text/plain", ""); }
 
-Result<void> send_track(int fd, const HandoffTrack& track) {
-  int file = ::open(track.path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (file < 0) return os_error(errno);
+Result<void> send_track(const Peer& peer, const HandoffTrack& track) {
+  auto opened = open_regular_file(track.path);
+  if (!opened) return opened.take_error();
+  const int file = *opened;
   struct stat st {};
   if (::fstat(file, &st) != 0) {
     int err = errno;
@@ -93,7 +123,7 @@ Result<void> send_track(int fd, const HandoffTrack& track) {
   }
   const auto length = static_cast<std::uint64_t>(st.st_size);
   std::string head = http_response_head("200 OK", "application/octet-stream", length);
-  auto sent = send_all(fd, head.data(), head.size());
+  auto sent = peer.send(head.data(), head.size());
   std::uint64_t left = length;
   char buf[8192];
   while (sent && left > 0) {
@@ -104,15 +134,16 @@ Result<void> send_track(int fd, const HandoffTrack& track) {
       break;
     }
     if (n == 0) break;  // the file shrank meanwhile
-    sent = send_all(fd, buf, static_cast<std::size_t>(n));
+    sent = peer.send(buf, static_cast<std::size_t>(n));
     left -= static_cast<std::uint64_t>(n);
   }
   ::close(file);
   return sent;
 }
 
-Result<void> answer(int fd, ServerContext& ctx) {
-  LineReader reader(fd);
+Result<void> answer(ConnectionSlots::Slot& slot, ServerContext& ctx) {
+  const int fd = slot.fd;
+  LineReader reader(fd, Clock::now() + ctx.limits.request_deadline);
   auto request = reader.read_line(ctx.limits.max_request_line);
   if (!request) return request.take_error();
   if (!valid_utf8(*request)) return fail("żądanie nie jest tekstem UTF-8");
@@ -125,6 +156,8 @@ Result<void> answer(int fd, ServerContext& ctx) {
     header_bytes += line->size();
     if (header_bytes > ctx.limits.max_header_bytes) return fail("nagłówki żądania są za długie");
   }
+  if (!ctx.slots.answering(slot)) return fail("połączenie bez żądania zamknięte, by zrobić miejsce innym");
+  const Peer peer{fd, ctx.limits.write_timeout};
 
   std::istringstream words(*request);
   std::string method, target;
@@ -133,23 +166,23 @@ Result<void> answer(int fd, ServerContext& ctx) {
   if (target.size() < 2 + list.token.size() || target[0] != '/' ||
       target[1 + list.token.size()] != '/' ||
       !token_matches(std::string_view(target).substr(1, list.token.size()), list.token))
-    return not_found(fd);
+    return not_found(peer);
   const std::string route = target.substr(2 + list.token.size());
 
   if (method == "POST" && route == "finish") {
     Json reply = ctx.finish ? ctx.finish() : Json{{"current", nullptr}, {"position", 0.0}};
-    auto written = write_http_response(fd, "200 OK", "application/json", reply.dump());
+    auto written = write_http_response(peer, "200 OK", "application/json", reply.dump());
     if (written) ctx.stop->store(true);
     return written;
   }
   if (method == "GET" && route == "manifest")
-    return write_http_response(fd, "200 OK", "application/json", manifest_json(list).dump());
+    return write_http_response(peer, "200 OK", "application/json", manifest_json(list).dump());
   if (method == "GET" && route.starts_with("track/")) {
     auto index = plus_decimal(std::string_view(route).substr(6), UINT64_MAX);
-    if (!index || *index >= list.tracks.size() || list.tracks[*index].youtube) return not_found(fd);
-    return send_track(fd, list.tracks[*index]);
+    if (!index || *index >= list.tracks.size() || list.tracks[*index].youtube) return not_found(peer);
+    return send_track(peer, list.tracks[*index]);
   }
-  return not_found(fd);
+  return not_found(peer);
 }
 
 // Half-closes and reads what the peer still sends (within bounds), so closing with unread bytes
@@ -180,18 +213,14 @@ std::string http_response_head(const std::string& status, const std::string& con
          "\r\nContent-Length: " + std::to_string(length) + "\r\nConnection: close\r\n\r\n";
 }
 
-Result<void> handle_handoff_request(int fd, ServerContext& ctx) {
-  int flags = ::fcntl(fd, F_GETFL);
-  timeval rt = to_timeval(ctx.limits.read_timeout), wt = to_timeval(ctx.limits.write_timeout);
-  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ||
-      ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &rt, sizeof rt) != 0 ||
-      ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wt, sizeof wt) != 0) {
-    int err = errno;
-    ::close(fd);
-    return os_error(err);
-  }
-  auto result = answer(fd, ctx);
+Result<void> handle_handoff_request(const std::shared_ptr<ConnectionSlots::Slot>& slot, ServerContext& ctx) {
+  const int fd = slot->fd;
+  // Every wait is a poll with its own deadline; the socket itself may block or not.
+  auto result = answer(*slot, ctx);
   if (result) drain(fd, ctx.limits);
+  // The slot goes first: once it is gone nobody shuts this descriptor down, and only then may
+  // its number be reused.
+  ctx.slots.release(slot);
   ::close(fd);
   return result;
 }

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "audio/engine/engine.h"
+#include "common/path_text.h"
 #include "handoff/qr_svg.h"
 #include "library/library.h"
 #include "handoff/token.h"
@@ -148,7 +149,7 @@ Json finish_handoff(App& app, const HandoffSources& sources, const ServedList& l
   Json current = nullptr;
   double position = 0;
   if (queue.current && *queue.current < queue.entries.size()) {
-    const std::filesystem::path playing(queue.entries[*queue.current].path);
+    const std::filesystem::path playing(text_to_path(queue.entries[*queue.current].path));
     for (std::size_t i = 0; i < list.tracks.size(); ++i)
       if (list.tracks[i].path == playing) {
         current = i;

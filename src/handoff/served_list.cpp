@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "common/path_text.h"
 #include "playlist/file_probe.h"
 
 namespace nuvra {
@@ -9,7 +10,7 @@ namespace nuvra {
 std::optional<HandoffTrack> track_from_entry(const Entry& entry, const YoutubeVideoId& video_id) {
   switch (entry.source) {
     case EntrySource::Local: {
-      std::filesystem::path path(entry.path);
+      std::filesystem::path path(text_to_path(entry.path));  // the file system's bytes
       std::error_code ec;
       auto status = std::filesystem::status(path, ec);
       if (ec || !std::filesystem::is_regular_file(status) || path.filename().empty()) return std::nullopt;

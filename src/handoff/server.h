@@ -6,7 +6,9 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <list>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "common/json.h"
@@ -18,7 +20,11 @@ namespace nuvra {
 struct ServerLimits {
   std::chrono::milliseconds deadline{std::chrono::seconds(900)};  // from the server's start
   std::chrono::milliseconds idle_pause{100};     // longest wait for a connection between checks
-  std::chrono::milliseconds read_timeout{std::chrono::seconds(10)};
+  // The whole request (its line and headers) must have arrived this long after the accept: a peer
+  // that sends a byte now and then cannot keep its connection for ever.
+  std::chrono::milliseconds request_deadline{std::chrono::seconds(10)};
+  // Every piece of a response (its head and body, a track's 8 KiB chunks) must be taken by the
+  // peer within this, or the connection ends.
   std::chrono::milliseconds write_timeout{std::chrono::seconds(30)};
   // After the reply: how long unread request bytes (a body) are drained before closing, so the
   // peer's system does not reset the connection and throw away the reply.
@@ -26,7 +32,33 @@ struct ServerLimits {
   std::size_t drain_bytes = 1 << 20;
   std::size_t max_request_line = 8192;   // bytes, line end included
   std::size_t max_header_bytes = 16384;  // all header lines together
-  std::size_t max_connections = 16;      // served at once; more are closed at once
+  // Served at once. When all are taken, a new connection takes the place of the oldest one that
+  // has not sent its whole request yet; only when every one is answering is it closed at once.
+  std::size_t max_connections = 16;
+};
+
+// The connections being served, oldest first, so that idle ones can make room for real requests.
+class ConnectionSlots {
+ public:
+  struct Slot {
+    int fd;
+    bool reading = true;   // the request is not complete yet
+    bool evicted = false;  // closed to make room: the handler ends without a reply
+  };
+
+  // A slot for the connection, or nothing when every slot is answering a request. May shut down
+  // the oldest reading connection, whose handler then sees the end of its input.
+  std::shared_ptr<Slot> admit(int fd, std::size_t limit);
+  // The request is in: the slot is no longer taken back for newcomers. False when it was
+  // evicted meanwhile.
+  bool answering(Slot& slot);
+  // Gives the slot up; the descriptor is closed afterwards by the caller.
+  void release(const std::shared_ptr<Slot>& slot);
+  std::size_t size() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::list<std::shared_ptr<Slot>> slots_;
 };
 
 struct ServerContext {
@@ -35,15 +67,15 @@ struct ServerContext {
   // The finish reply ({"current", "position"}); it also tells the windows.
   std::function<Json()> finish;
   ServerLimits limits;
-  std::atomic<std::size_t> active{0};
+  ConnectionSlots slots;
 };
 
 // "HTTP/1.1 {status}\r\nContent-Type: {type}\r\nContent-Length: {n}\r\nConnection: close\r\n\r\n".
 std::string http_response_head(const std::string& status, const std::string& content_type,
                                std::uint64_t length);
 
-// Serves one accepted connection (blocking socket `fd`, closed here). The error that ended it.
-Result<void> handle_handoff_request(int fd, ServerContext& ctx);
+// Serves one accepted connection (socket `fd` in `slot`, closed here). The error that ended it.
+Result<void> handle_handoff_request(const std::shared_ptr<ConnectionSlots::Slot>& slot, ServerContext& ctx);
 
 // The accept loop: runs until the stop flag is set or the deadline passes, then closes the
 // listener. Connections are served on threads of their own, which may outlive it.

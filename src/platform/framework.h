@@ -184,7 +184,7 @@ class Framework {
                     std::function<void(bool ok, const std::string& result)> done) = 0;
 
   // --- dialogs and desktop -----------------------------------------------------------------------
-  // The chosen paths, or none when cancelled. [main]
+  // The chosen paths as text (path_to_text), or none when cancelled. [main]
   virtual void open_dialog(const OpenDialogOptions& options,
                            std::function<void(std::optional<std::vector<std::string>>)> done) = 0;
   virtual bool reveal_in_file_manager(const std::string& path) = 0;  // [any]
@@ -202,7 +202,7 @@ class Framework {
   // A page emitted an event (page-to-page events are relayed to the pages by the framework itself).
   std::function<void(const std::string& from_label, const std::string& event,
                      const std::string& payload_json)> on_page_event;
-  // A native file drop on a window: the file paths.
+  // A native file drop on a window: the file paths as text (path_to_text).
   std::function<void(const std::string& label, const std::vector<std::string>& paths)> on_file_drop;
 };
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "audio/decode/extensions.h"
+#include "common/path_text.h"
 #include "platform/log.h"
 #include "playlist/queue_events.h"
 #include "tags/files/text.h"
@@ -21,9 +22,7 @@ bool is_audio_path(const std::filesystem::path& path) {
          audio::AUDIO_EXTENSIONS.end();
 }
 
-std::string path_text(const std::filesystem::path& path) {
-  return lossy_utf8(path.native());
-}
+std::string path_text(const std::filesystem::path& path) { return path_to_text(path.native()); }
 
 std::vector<Entry> probe_entries(App& app, std::vector<std::string> paths) {
   const FileProber& prober = app.state<FileProber>();

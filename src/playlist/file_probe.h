@@ -26,8 +26,8 @@ struct FileProber {
 // valid UTF-8.
 bool is_audio_path(const std::filesystem::path& path);
 
-// A platform path as text; byte sequences that are not UTF-8 become U+FFFD, because every entry
-// path travels as JSON.
+// A platform path as text (path_to_text: lossless, valid UTF-8), because every entry path travels
+// as JSON.
 std::string path_text(const std::filesystem::path& path);
 
 // One entry per path that probes, in input order (source "local"); a refused path is logged as a

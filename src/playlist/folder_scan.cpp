@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/path_text.h"
 #include "platform/log.h"
 #include "playlist/file_probe.h"
 #include "playlist/playlist.h"
@@ -25,7 +26,7 @@ SplitPaths split_folders(std::vector<std::string> paths) {
   SplitPaths s;
   for (auto& p : paths) {
     std::error_code ec;
-    if (fs::is_directory(fs::path(p), ec))
+    if (fs::is_directory(fs::path(text_to_path(p)), ec))
       s.folders.push_back(std::move(p));
     else
       s.files.push_back(std::move(p));
@@ -59,7 +60,7 @@ void scan_folder(const fs::path& dir, std::vector<fs::path>& found, unsigned dep
 
 void scan_folders_job(App& app, std::vector<std::string> folders) {
   std::vector<fs::path> found;
-  for (const auto& folder : folders) scan_folder(fs::path(folder), found, kFolderScanDepth);
+  for (const auto& folder : folders) scan_folder(fs::path(text_to_path(folder)), found, kFolderScanDepth);
   log::info(kPlaylistLog,
             "w katalogach znalazłem " + std::to_string(found.size()) + " plików dźwiękowych");
   auto& playlist = app.state<Playlist>();

@@ -94,6 +94,15 @@ class Player:
             time.sleep(0.1)
         raise AssertionError("timed out waiting for %s in %s (last: %s)" % (js, label, last))
 
+    def quit(self, timeout=60):
+        """Asks the program to quit through its command and waits for it; its exit status."""
+        try:
+            self.call("main", "quit")
+        except RuntimeError:
+            pass  # the program may end before it answers
+        self.proc.wait(timeout=timeout)
+        return self.proc.returncode
+
     def output(self):
         try:
             with open(os.path.join(self.home, "player.log"), "rb") as f:

@@ -27,12 +27,7 @@ def wait_snapshot(player, timeout=30):
 
 
 def quit_and_wait(player, timeout=30):
-    try:
-        player.call("main", "quit")
-    except RuntimeError:
-        pass  # the program may end before it answers
-    player.proc.wait(timeout=timeout)
-    return player.proc.returncode
+    return player.quit(timeout)
 
 
 class StateFile(unittest.TestCase):

@@ -7,19 +7,21 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/path_text.h"
+#include "common/regular_file.h"
+
 namespace nuvra::audio {
 
 Result<std::unique_ptr<FileSource>> FileSource::open(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail("nie mogę otworzyć " + path + ": " + std::strerror(errno));
+  // Only regular files: a FIFO would hold the probe (and the engine) until a writer comes. The
+  // path is the queue's text of it; the file system gets its bytes back.
+  auto opened = open_regular_file(text_to_path(path));
+  if (!opened) return fail("nie mogę otworzyć " + path + ": " + opened.error());
+  const int fd = *opened;
   struct stat st{};
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return fail("nie mogę otworzyć " + path + ": " + std::strerror(EISDIR));
-  }
   auto src = std::unique_ptr<FileSource>(new FileSource());
   src->fd_ = fd;
-  if (S_ISREG(st.st_mode)) src->length_ = static_cast<uint64_t>(st.st_size);
+  if (::fstat(fd, &st) == 0) src->length_ = static_cast<uint64_t>(st.st_size);
   return src;
 }
 

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/path_text.h"
 #include "platform/gtk/bridge_scripts.h"
 #include "platform/log.h"
 
@@ -222,7 +223,7 @@ struct GtkCallbacks {
       for (gchar** u = uris; *u; ++u) {
         gchar* path = g_filename_from_uri(*u, nullptr, nullptr);
         if (path) {
-          paths.emplace_back(path);
+          paths.emplace_back(path_to_text(path));  // a name need not be UTF-8; the page gets text
           g_free(path);
         }
       }
@@ -801,7 +802,7 @@ void GtkFramework::open_dialog(const OpenDialogOptions& o,
                        std::vector<std::string> paths;
                        GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(d));
                        for (GSList* l = files; l; l = l->next) {
-                         paths.emplace_back(static_cast<char*>(l->data));
+                         paths.emplace_back(path_to_text(static_cast<char*>(l->data)));  // as text
                          g_free(l->data);
                        }
                        g_slist_free(files);

@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <chrono>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -26,10 +28,23 @@ using nlohmann::json;
 std::mutex g_title_mutex;
 std::string g_child_title;
 
+// How long one request waits for the main thread's answer; a test can shorten it.
+std::chrono::milliseconds answer_wait() {
+  const char* v = std::getenv("NUVRA_TEST_DRIVER_WAIT_MS");
+  if (v && *v) {
+    char* end = nullptr;
+    long long ms = std::strtoll(v, &end, 10);
+    if (end && *end == '\0' && ms > 0) return std::chrono::milliseconds(ms);
+  }
+  return std::chrono::seconds(30);
+}
+
 json handle(GtkFramework& fw, const json& req) {
   std::string op = req.value("op", "");
-  std::promise<json> done;
-  auto fut = done.get_future();
+  // Shared with the main thread's callbacks: an answer that comes after the wait gave up is set
+  // on a promise that is still alive, and nobody reads it.
+  auto done = std::make_shared<std::promise<json>>();
+  auto fut = done->get_future();
   if (op == "windows") {
     json list = json::array();
     for (const auto& l : fw.labels()) {
@@ -43,10 +58,10 @@ json handle(GtkFramework& fw, const json& req) {
   }
   if (op == "eval") {
     std::string label = req.value("label", "main"), js = req.value("js", "null");
-    fw.post_to_main([&fw, &done, label, js] {
-      fw.eval(label, js, [&done](bool ok, const std::string& result) {
+    fw.post_to_main([&fw, done, label, js] {
+      fw.eval(label, js, [done](bool ok, const std::string& result) {
         json v = json::parse(result, nullptr, false);
-        done.set_value(ok ? json{{"ok", true}, {"value", v.is_discarded() ? json(result) : v}}
+        done->set_value(ok ? json{{"ok", true}, {"value", v.is_discarded() ? json(result) : v}}
                           : json{{"ok", false}, {"error", v.is_discarded() ? json(result) : v}});
       });
     });
@@ -61,21 +76,21 @@ json handle(GtkFramework& fw, const json& req) {
       std::lock_guard lock(g_title_mutex);
       g_child_title = t;
     };
-    fw.post_to_main([&fw, &done, c] { done.set_value(json{{"ok", fw.create_child_view(c)}}); });
+    fw.post_to_main([&fw, done, c] { done->set_value(json{{"ok", fw.create_child_view(c)}}); });
   } else if (op == "child_title") {
     std::lock_guard lock(g_title_mutex);
     return {{"ok", true}, {"value", g_child_title}};
   } else if (op == "snapshot") {
     std::string label = req.value("label", "main"), path = req.value("path", "/tmp/nuvra-snapshot.png");
-    fw.post_to_main([&fw, &done, label, path] {
-      fw.snapshot(label, path, [&done](bool ok, const std::string& error) {
-        done.set_value(ok ? json{{"ok", true}} : json{{"ok", false}, {"error", error}});
+    fw.post_to_main([&fw, done, label, path] {
+      fw.snapshot(label, path, [done](bool ok, const std::string& error) {
+        done->set_value(ok ? json{{"ok", true}} : json{{"ok", false}, {"error", error}});
       });
     });
   } else {
     return {{"ok", false}, {"error", "unknown op"}};
   }
-  if (fut.wait_for(std::chrono::seconds(30)) != std::future_status::ready)
+  if (fut.wait_for(answer_wait()) != std::future_status::ready)
     return {{"ok", false}, {"error", "timeout"}};
   return fut.get();
 }

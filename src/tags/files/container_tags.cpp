@@ -67,6 +67,12 @@ Tags read_container_tags(const std::string& path) {
   if (!reader) return {};
   auto tags = reader(path, ext);
   if (!tags) return {};
+  // The container holds bytes, not necessarily UTF-8 (Matroska, ADTS and CAF tags are taken as
+  // they are stored): made valid here, so no later JSON of the queue or the state can fail on them.
+  for (auto& [name, value] : *tags) {
+    name = lossy_utf8(name);
+    value = lossy_utf8(value);
+  }
   return tags_from_container(*tags);
 }
 

@@ -1,32 +1,12 @@
 #include "tags/files/text.h"
 
+#include "common/path_text.h"
+#include "common/utf8.h"
+
 #include <filesystem>
 
 namespace nuvra {
 namespace {
-
-// Decodes one code point at `i`; returns its length, 0 for an invalid sequence.
-std::size_t decode_one(std::string_view s, std::size_t i, char32_t& cp) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  if (b0 < 0x80) {
-    cp = b0;
-    return 1;
-  }
-  std::size_t len;
-  char32_t min;
-  if ((b0 & 0xE0) == 0xC0) len = 2, cp = b0 & 0x1F, min = 0x80;
-  else if ((b0 & 0xF0) == 0xE0) len = 3, cp = b0 & 0x0F, min = 0x800;
-  else if ((b0 & 0xF8) == 0xF0) len = 4, cp = b0 & 0x07, min = 0x10000;
-  else return 0;
-  if (i + len > s.size()) return 0;
-  for (std::size_t k = 1; k < len; ++k) {
-    const auto b = static_cast<unsigned char>(s[i + k]);
-    if ((b & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return len;
-}
 
 bool is_white_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
@@ -42,7 +22,7 @@ std::size_t trailing_space(std::string_view s) {
     while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80 && end - start < 4)
       --start;
     char32_t cp;
-    if (decode_one(s, start, cp) != end - start || !is_white_space(cp)) break;
+    if (utf8_sequence(s, start, cp) != end - start || !is_white_space(cp)) break;
     end = start;
   }
   return s.size() - end;
@@ -54,7 +34,7 @@ std::string_view trim_unicode_start(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
     char32_t cp;
-    std::size_t n = decode_one(text, i, cp);
+    std::size_t n = utf8_sequence(text, i, cp);
     if (n == 0 || !is_white_space(cp)) break;
     i += n;
   }
@@ -67,39 +47,12 @@ std::string trim_unicode(std::string_view text) {
   return std::string(s);
 }
 
-bool valid_utf8(std::string_view bytes) {
-  for (std::size_t i = 0; i < bytes.size();) {
-    char32_t cp;
-    std::size_t n = decode_one(bytes, i, cp);
-    if (n == 0) return false;
-    i += n;
-  }
-  return true;
-}
-
-std::string lossy_utf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  for (std::size_t i = 0; i < bytes.size();) {
-    char32_t cp;
-    std::size_t n = decode_one(bytes, i, cp);
-    if (n == 0) {
-      out += "\xEF\xBF\xBD";
-      ++i;
-    } else {
-      out.append(bytes.substr(i, n));
-      i += n;
-    }
-  }
-  return out;
-}
-
 std::string digits_only(std::string_view text, std::size_t n) {
   std::string out;
   std::size_t i = 0;
   for (std::size_t count = 0; count < n && i < text.size(); ++count) {
     char32_t cp;
-    std::size_t len = decode_one(text, i, cp);
+    std::size_t len = utf8_sequence(text, i, cp);
     if (len == 0) len = 1, cp = 0xFFFD;
     if (cp >= '0' && cp <= '9') out += static_cast<char>(cp);
     i += len;
@@ -129,8 +82,10 @@ std::string tag_caption(const Tags& tags, const std::string& path) {
   const std::string artist = trim_unicode(tags.artist);
   if (!title.empty() && !artist.empty()) return artist + " \xE2\x80\x94 " + title;
   if (!title.empty()) return title;
-  const std::string stem = std::filesystem::path(path).stem().string();
-  return lossy_utf8(stem.empty() ? path : stem);
+  // The name as the file system has it, its invalid bytes shown as U+FFFD.
+  const std::string bytes = text_to_path(path);
+  const std::string stem = std::filesystem::path(bytes).stem().string();
+  return lossy_utf8(stem.empty() ? bytes : stem);
 }
 
 }  // namespace nuvra

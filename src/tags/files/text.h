@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "common/plus_decimal.h"
+#include "common/utf8.h"  // lossy_utf8, valid_utf8
 #include "tags/files/tags.h"
 
 namespace nuvra {
@@ -16,9 +17,6 @@ namespace nuvra {
 std::string trim_unicode(std::string_view text);
 std::string_view trim_unicode_start(std::string_view text);
 
-// The text with every invalid UTF-8 sequence replaced by U+FFFD.
-std::string lossy_utf8(std::string_view bytes);
-bool valid_utf8(std::string_view bytes);
 
 // The ASCII digits among the first `n` characters (code points, not bytes), in order.
 std::string digits_only(std::string_view text, std::size_t n);

@@ -1,6 +1,7 @@
 #pragma once
-// Writing the six fields into a file's primary tag. The file is edited in memory and replaced as a
-// whole through the atomic writer, so a failed write leaves it byte for byte as it was.
+// Writing the six fields into a file's primary tag. The tags are edited in a copy of the file beside
+// it (made without reading it into memory, holes kept), which then replaces it through the atomic
+// writer, so a failed write leaves the file byte for byte as it was. Only regular files are taken.
 #include <string>
 
 #include "common/result.h"

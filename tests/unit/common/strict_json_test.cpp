@@ -21,6 +21,10 @@ TEST(StrictJson, RefusesWhatTheDefaultParserLetsThrough) {
       {"invalid UTF-8 in a string", "{\"a\":\"\xC3\x28\"}", ""},
       {"number overflow", "[1e400]", ""},
       {"too deep", std::string(200, '[') + std::string(200, ']'), "nesting"},
+      {"garbage after a NUL byte", std::string("{\"grip\":130}\0garbage", 20), "NUL byte at offset 12"},
+      {"a lone NUL after the value", std::string("{}\0", 3), "NUL byte"},
+      {"a NUL byte inside a string", std::string("{\"a\":\"x\0y\"}", 11), "NUL byte"},
+      {"a NUL byte first", std::string("\0{}", 3), "NUL byte at offset 0"},
   };
   for (const auto& c : cases) {
     auto r = parse_strict_json(c.text);
@@ -52,4 +56,25 @@ TEST(StrictJson, ReadsScalarRoots) {
   EXPECT_EQ(*parse_strict_json("\"x\""), "x");
   EXPECT_EQ(*parse_strict_json("true"), true);
   EXPECT_FALSE(parse_strict_json("").ok());
+}
+
+// Every key of one large object is checked against the others; the whole read stays linear, so
+// this finishes in well under a second where a scan per key would take minutes.
+TEST(StrictJson, LargeObjectsKeepEveryKeyAndStillCatchARepeat) {
+  constexpr int kKeys = 200'000;
+  std::string text = "{";
+  for (int i = 0; i < kKeys; ++i) text += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":" + std::to_string(i);
+  auto r = parse_strict_json(text + "}");
+  ASSERT_TRUE(r.ok()) << r.error();
+  ASSERT_EQ(r->size(), static_cast<std::size_t>(kKeys));
+  int expected = 0;
+  for (auto it = r->begin(); it != r->end(); ++it, ++expected) {
+    ASSERT_EQ(it.key(), "k" + std::to_string(expected));
+    ASSERT_EQ(it.value(), expected);
+  }
+  EXPECT_EQ((*r)["k199999"], 199999);
+
+  auto repeated = parse_strict_json(text + ",\"k123456\":0}");
+  ASSERT_FALSE(repeated.ok());
+  EXPECT_NE(repeated.error().find("duplicate key `k123456`"), std::string::npos) << repeated.error();
 }

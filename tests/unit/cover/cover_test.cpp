@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+
+#include <sys/stat.h>
 
 #include "cover/cover_choice.h"
 #include "cover/read_cover.h"
@@ -84,4 +87,37 @@ TEST(ReadCover, NothingToShow) {
   for (const std::string& p : {std::string("https://example.invalid/radio"), dir.file("a.mp3"),
                                dir.file("missing/a.mp3"), std::string("/"), std::string("a.mp3")})
     EXPECT_EQ(read_cover(p), std::nullopt) << p;
+}
+
+// The chosen picture is opened as a regular file beneath the audio file's folder: a link that
+// leads out of it (to /proc, to a file beside the folder) shows nothing, one inside it is followed.
+TEST(ReadCover, LinksOutOfTheFolderAndSpecialFilesShowNothing) {
+  fixtures::TempDir dir;
+  const std::filesystem::path album = dir.path() / "album";
+  std::filesystem::create_directories(album / "scans");
+  touch(dir.file("outside.jpg"), "secret");
+  touch((album / "scans" / "front.jpg").string(), "abcd");
+  touch((album / "song.flac").string(), "audio");
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> make;
+    std::optional<std::string> expected;
+  } cases[] = {
+      {"a link to /proc",
+       [](const auto& p) { std::filesystem::create_symlink("/proc/self/environ", p); }, std::nullopt},
+      {"a link out of the folder",
+       [](const auto& p) { std::filesystem::create_symlink("../outside.jpg", p); }, std::nullopt},
+      {"an absolute link to a file beside the folder",
+       [&](const auto& p) { std::filesystem::create_symlink(dir.file("outside.jpg"), p); }, std::nullopt},
+      {"a FIFO", [](const auto& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, std::nullopt},
+      {"a link inside the folder",
+       [](const auto& p) { std::filesystem::create_symlink("scans/front.jpg", p); },
+       "data:image/jpeg;base64,YWJjZA=="},
+  };
+  for (const auto& c : cases) {
+    const auto cover = album / "cover.jpg";
+    std::filesystem::remove(cover);
+    c.make(cover);
+    EXPECT_EQ(read_cover((album / "song.flac").string()), c.expected) << c.name;
+  }
 }

@@ -5,11 +5,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <fstream>
 #include <regex>
 #include <thread>
+#include <vector>
 
 #include "app/core/app.h"
 #include "fixtures.h"
@@ -294,21 +296,73 @@ TEST_F(HandoffServer, OversizedRequestLineAndHeadersAreCutOff) {
   EXPECT_EQ(split(get("manifest")).status(), "200 OK");  // still serving
 }
 
-TEST_F(HandoffServer, ConnectionsBeyondTheLimitAreClosed) {
+// When every slot is taken, a new connection takes the place of the oldest one that has not sent
+// its whole request: the real request is answered, the idle peers lose their connections.
+TEST_F(HandoffServer, ANewConnectionTakesTheSlotOfTheOldestIdleOne) {
   limits.max_connections = 2;
   start();
   int a = connect_to(port), b = connect_to(port);
   send_text(a, "GET /");  // both stay idle, holding their slots
   send_text(b, "GET /");
-  EXPECT_EQ(round_trip(port, "GET /" + token + "/manifest HTTP/1.1\r\n\r\n"), "");
-  ::close(a);
-  ::close(b);
-  std::string reply;
-  for (int i = 0; i < 400 && reply.empty(); ++i) {
-    reply = get("manifest");
-    if (reply.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(split(get("manifest")).status(), "200 OK");
+  EXPECT_EQ(read_all(a), "") << "the oldest idle connection was closed";
+  int c = connect_to(port);  // takes the free slot beside b
+  send_text(c, "GET /");
+  EXPECT_EQ(split(get("manifest")).status(), "200 OK");
+  EXPECT_EQ(read_all(b), "") << "b was the oldest idle one now";
+  char byte;
+  EXPECT_EQ(::recv(c, &byte, 1, MSG_DONTWAIT), -1) << "the newest idle one keeps its connection";
+  EXPECT_TRUE(errno == EAGAIN || errno == EWOULDBLOCK);
+  for (int fd : {a, b, c}) ::close(fd);
+}
+
+// Sixteen peers that each send a byte of their request line every 20 ms hold every slot; a
+// real request is still answered at once, and each dripping connection is ended by the whole
+// request's deadline although it never goes quiet for long.
+TEST_F(HandoffServer, DrippingPeersNeitherLockOutRealRequestsNorKeepTheirConnections) {
+  limits.max_connections = 16;
+  limits.request_deadline = std::chrono::milliseconds(1500);
+  start();
+  std::atomic<bool> stop{false};
+  std::atomic<int> ended{0}, under_way{0};
+  std::vector<std::thread> drips;
+  for (int i = 0; i < 16; ++i) {
+    int fd = connect_to(port);
+    ASSERT_GE(fd, 0);
+    drips.emplace_back([fd, &stop, &ended, &under_way, this] {
+      const std::string request = "GET /" + token + "/manifest HTTP/1.1\r\n" + std::string(4000, 'x');
+      for (std::size_t i = 0; i < request.size(); ++i) {
+        const char ch = request[i];
+        if (i == 10) under_way.fetch_add(1);
+        if (stop.load()) break;
+        if (::send(fd, &ch, 1, MSG_NOSIGNAL) != 1) {
+          ended.fetch_add(1);
+          break;
+        }
+        // Peeks whether the server has closed its end meanwhile.
+        char probe;
+        ssize_t n = ::recv(fd, &probe, 1, MSG_DONTWAIT);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+          ended.fetch_add(1);
+          break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the drip's own pace
+      }
+      ::close(fd);
+    });
   }
-  EXPECT_EQ(split(reply).status(), "200 OK");
+  // The real requests come while all sixteen drips are under way.
+  const auto started = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (under_way.load() + ended.load() < 16 && std::chrono::steady_clock::now() < started)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));  // polling the condition
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(split(get("manifest")).status(), "200 OK") << i;
+  // 4000 bytes at one per 20 ms would take 80 s: every drip must end long before that.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (ended.load() < 16 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // polling the condition
+  EXPECT_EQ(ended.load(), 16);
+  stop = true;
+  for (auto& t : drips) t.join();
 }
 
 TEST_F(HandoffServer, PeerThatStopsReadingDoesNotKeepItsSlot) {
@@ -330,7 +384,7 @@ TEST_F(HandoffServer, PeerThatStopsReadingDoesNotKeepItsSlot) {
 }
 
 TEST_F(HandoffServer, SilentConnectionIsClosedWithoutReply) {
-  limits.read_timeout = std::chrono::milliseconds(100);
+  limits.request_deadline = std::chrono::milliseconds(100);
   start();
   int fd = connect_to(port);
   EXPECT_EQ(read_all(fd), "");

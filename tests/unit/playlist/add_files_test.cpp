@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "common/path_text.h"
 #include "playlist/add_files.h"
 #include "playlist/file_probe.h"
 #include "playlist/folder_scan.h"
@@ -157,9 +158,12 @@ TEST_F(PlaylistTest, HandedOverPathsTakeOnlyAudioFiles) {
   EXPECT_TRUE(timeline().empty());
 }
 
-TEST(PathText, InvalidBytesBecomeReplacementCharacters) {
+// A name that is not UTF-8 keeps its bytes: its text is valid UTF-8 and opens the same file.
+TEST(PathText, NamesThatAreNotUtf8KeepTheirBytes) {
   EXPECT_EQ(path_text("/m/ok.mp3"), "/m/ok.mp3");
-  EXPECT_EQ(path_text("/m/\xe9t\xe9.mp3"), "/m/\xef\xbf\xbdt\xef\xbf\xbd.mp3");
+  const std::string text = path_text("/m/\xe9t\xe9.mp3");
+  EXPECT_EQ(text, "/m/\xef\x9f\xa9t\xef\x9f\xa9.mp3");
+  EXPECT_EQ(text_to_path(text), "/m/\xe9t\xe9.mp3");
 }
 
 }  // namespace

@@ -1,4 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
 
 #include "app/core/app.h"
 #include "fixtures.h"
@@ -35,6 +40,40 @@ TEST(FileProber, AddsRealFilesWithLengthAndCaption) {
   ASSERT_FALSE(fw.emitted().empty());
   EXPECT_EQ(fw.emitted()[0].event, "playlist:rejected");
   EXPECT_EQ(fw.emitted()[0].payload, "1");
+}
+
+// A FIFO with an audio name is refused at once wherever it comes from: given as a file it is
+// counted as rejected, and a folder search goes on to the files beside it.
+TEST(FileProber, AFifoIsRefusedAndTheFilesBesideItArrive) {
+  fixtures::TempDir dir;
+  const auto folder = dir.path() / "album";
+  std::filesystem::create_directory(folder);
+  const std::string a = (folder / "a.wav").string(), pipe = (folder / "b.mp3").string(),
+                    c = (folder / "c.wav").string();
+  ASSERT_TRUE(fixtures::run("sox -n -r 44100 -c 1 " + fixtures::shell_word(a) + " trim 0 1"));
+  ASSERT_TRUE(fixtures::run("sox -n -r 44100 -c 1 " + fixtures::shell_word(c) + " trim 0 1"));
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+
+  platform::FakeFramework fw;
+  App app(fw);
+  app.manage(std::make_shared<Playlist>());
+  install_file_prober(app);
+  auto s = playlist_add_job(app, {pipe});
+  EXPECT_TRUE(s.entries.empty());
+  ASSERT_FALSE(fw.emitted().empty());
+  EXPECT_EQ(fw.emitted()[0].event, "playlist:rejected");
+  EXPECT_EQ(fw.emitted()[0].payload, "1");
+
+  playlist_add_job(app, {folder.string()});
+  std::vector<std::string> titles;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (std::chrono::steady_clock::now() < deadline) {
+    titles.clear();
+    for (const auto& e : app.state<Playlist>().snapshot().entries) titles.push_back(e.title);
+    if (titles.size() >= 2) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // polling the condition
+  }
+  EXPECT_EQ(titles, (std::vector<std::string>{"a", "c"}));
 }
 
 }  // namespace

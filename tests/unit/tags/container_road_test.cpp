@@ -72,3 +72,29 @@ TEST_P(ContainerRoad, MatroskaWebmAdtsAndCafFiles) {
   EXPECT_EQ(read_tags(caf), (Tags{"C", "", "D", "", "", ""}));
   set_container_tag_reader(nullptr);
 }
+
+// Container tags are stored bytes, not checked text: whatever is not UTF-8 reads as U+FFFD, so the
+// fields can always travel as JSON.
+TEST_P(ContainerRoad, InvalidUtf8BecomesReplacementCharacters) {
+  fixtures::TempDir dir;
+  set_container_tag_reader(GetParam().read);
+  const std::string bad_title = "a\xFF" "b\xC3", bad_artist = "\xE2\x82";
+  const std::string meta = "-metadata " + shell_word("TITLE=" + bad_title) + " -metadata " +
+                           shell_word("ARTIST=" + bad_artist) + " -metadata " + shell_word("ALBUM=ok\xC5\x82");
+  struct Case {
+    const char* name;
+    const char* options;
+  } cases[] = {{"x.mka", "-f matroska"}, {"x.webm", ""}, {"x.aac", "-c:a aac -write_id3v2 1"}, {"x.caf", ""}};
+  for (const auto& c : cases) {
+    const std::string path = dir.file(c.name);
+    ASSERT_TRUE(fixtures::run("ffmpeg -v error -f lavfi -i sine=d=1 " + meta + " " + c.options + " -y " +
+                              shell_word(path)))
+        << c.name;
+    const Tags t = read_tags(path);
+    EXPECT_EQ(t.title, "a\xEF\xBF\xBD" "b\xEF\xBF\xBD") << c.name;
+    EXPECT_EQ(t.artist, "\xEF\xBF\xBD\xEF\xBF\xBD") << c.name;  // one for each byte
+    EXPECT_EQ(t.album, "ok\xC5\x82") << c.name;
+    EXPECT_NO_THROW((void)to_json(t).dump()) << c.name;
+  }
+  set_container_tag_reader(nullptr);
+}

@@ -6,6 +6,8 @@
 #include <map>
 #include <thread>
 
+#include <sys/stat.h>
+
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
 
@@ -242,4 +244,48 @@ TEST(TagRead, EmbeddedLyrics) {
   EXPECT_EQ(read_embedded_lyrics(with), std::optional<std::string>("la la\n"));
   EXPECT_EQ(read_embedded_lyrics(without), std::nullopt);
   EXPECT_EQ(read_embedded_lyrics(dir.file("gone.flac")), std::nullopt);
+}
+
+// A FLAC file of a little over 4 GiB (its header and one second of audio, then a hole): the write
+// keeps every byte after the tags, holes stay holes, and no length passes through 32 bits.
+TEST(TagWrite, AFileOverFourGibibytesKeepsItsLengthAndItsTail) {
+  fixtures::TempDir dir;
+  const std::string path = make_audio(dir, "huge.flac");
+  const std::uintmax_t length = (std::uintmax_t{4} << 30) + 200'000;
+  std::filesystem::resize_file(path, length);
+  {
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(static_cast<std::streamoff>(length - 8));
+    f << "END-MARK";
+  }
+  ASSERT_TRUE(write_tags_to_file(path, kFull).ok());
+  EXPECT_EQ(std::filesystem::file_size(path), length);
+  EXPECT_EQ(read_tags(path), kFull);
+  std::ifstream f(path, std::ios::binary);
+  f.seekg(static_cast<std::streamoff>(length - 8));
+  std::string tail(8, '\0');
+  f.read(tail.data(), 8);
+  EXPECT_EQ(tail, "END-MARK");
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_LT(static_cast<std::uint64_t>(st.st_blocks) * 512, std::uint64_t{64} << 20) << "the hole was filled";
+  EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+}
+
+// Special files with an audio name are refused at once, never opened for reading or writing.
+TEST(TagFiles, SpecialFilesAreRefusedWithoutWaiting) {
+  fixtures::TempDir dir;
+  const std::string fifo = dir.file("pipe.flac");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const std::string device = "/dev/zero";
+  for (const std::string& path : {fifo, device}) {
+    EXPECT_EQ(read_tags(path), Tags{}) << path;
+    EXPECT_EQ(read_embedded_lyrics(path), std::nullopt) << path;
+    auto r = write_tags_to_file(path, kFull);
+    ASSERT_FALSE(r.ok()) << path;
+    EXPECT_EQ(r.error(), "nie mogę otworzyć pliku: to nie jest zwykły plik") << path;
+  }
+  struct stat st {};
+  ASSERT_EQ(::stat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }

@@ -1,0 +1,18 @@
+#pragma once
+// UTF-8 checks shared by every place where outside text enters the program (tags, file names,
+// requests): one decoder, strict about overlong forms, surrogates and values above U+10FFFF.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace nuvra {
+
+// The length of the valid sequence at `i` and its code point in `cp`; 0 when it is not valid.
+std::size_t utf8_sequence(std::string_view s, std::size_t i, char32_t& cp);
+
+bool valid_utf8(std::string_view bytes);
+
+// The text with every byte that is not part of a valid sequence replaced by U+FFFD.
+std::string lossy_utf8(std::string_view bytes);
+
+}  // namespace nuvra
