@@ -1,8 +1,10 @@
 #include "sources/podcast_feed.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <optional>
 
 #include <libxml/xmlreader.h>
 
@@ -13,13 +15,21 @@ namespace nuvra::sources {
 
 namespace {
 
-// The text with every invalid UTF-8 sequence replaced by U+FFFD; the text itself when valid.
-std::string valid_utf8(std::string_view in) {
+// The text with every invalid UTF-8 sequence replaced by U+FFFD; nothing when it is valid.
+std::optional<std::string> repaired_utf8(std::string_view in) {
   std::string out;
   size_t i = 0, copied = 0;
   const size_t n = in.size();
   auto byte = [&](size_t k) { return static_cast<unsigned char>(in[k]); };
   while (i < n) {
+    // Runs of ASCII, eight bytes at a time.
+    while (i + 8 <= n) {
+      std::uint64_t word;
+      std::memcpy(&word, in.data() + i, 8);
+      if (word & 0x8080808080808080ull) break;
+      i += 8;
+    }
+    if (i >= n) break;
     const unsigned char c = byte(i);
     if (c < 0x80) {
       ++i;
@@ -49,7 +59,7 @@ std::string valid_utf8(std::string_view in) {
     i += len == 0 ? 1 : good;
     copied = i;
   }
-  if (copied == 0) return std::string(in);
+  if (copied == 0) return std::nullopt;
   out.append(in.substr(copied));
   return out;
 }
@@ -124,7 +134,8 @@ void keep_first_error(void* user, xmlErrorPtr error) {
 Result<Items> parse_podcast_feed(std::string_view raw) {
   static std::once_flag parser_ready;
   std::call_once(parser_ready, [] { xmlInitParser(); });
-  const std::string text = valid_utf8(raw);
+  const std::optional<std::string> repaired = repaired_utf8(raw);
+  const std::string_view text = repaired ? std::string_view(*repaired) : raw;
   // A text without any markup holds no episode; the parser would call it an error.
   if (text.find('<') == std::string::npos) return Items{};
   // No DTD is loaded, no entity substituted, nothing fetched.
