@@ -86,6 +86,28 @@ class HostileFiles(unittest.TestCase):
             p.stop()
             p.cleanup()
 
+    def test_a_fifo_with_an_audio_name_is_refused_at_once(self):
+        p = Player(BINARY)
+        try:
+            pipe = os.path.join(p.home, "pipe.mp3")
+            os.mkfifo(pipe)
+            tone = os.path.join(p.home, "tone.wav")
+            subprocess.run(["sox", "-n", "-r", "44100", "-c", "2", tone, "trim", "0", "1"], check=True)
+            p.start()
+            loaded = p.call("main", "audio_load", {"path": pipe})
+            self.assertFalse(loaded["ok"])
+            self.assertEqual(loaded["error"], "nie mogę otworzyć %s: to nie jest zwykły plik" % pipe)
+            self.assertEqual(p.call("main", "tags_read", {"path": pipe})["value"],
+                             {"artist": "", "title": "", "album": "", "year": "", "genre": "", "track": ""})
+            written = p.call("main", "tags_write", {"path": pipe, "tags": {"title": "x"}})
+            self.assertEqual(written.get("error"), "nie mogę otworzyć pliku: to nie jest zwykły plik")
+            # The engine is free for the next load.
+            self.assertTrue(p.call("main", "audio_load", {"path": tone})["ok"])
+            p.call("main", "audio_stop")
+        finally:
+            p.stop()
+            p.cleanup()
+
     def test_the_driver_survives_an_answer_after_its_wait(self):
         p = Player(BINARY, env={"NUVRA_TEST_DRIVER_WAIT_MS": "400"}).start()
         try:

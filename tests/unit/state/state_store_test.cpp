@@ -38,6 +38,12 @@ TEST_F(StateTest, BrokenFileIsMovedAsideAndReplacesAnOlderOne) {
   write_file("{\"volume\": null}");
   load_state(app);
   EXPECT_EQ(*read_file(app_dir() + "/state.json.broken"), "{\"volume\": null}");
+
+  // A valid record cut short by a NUL byte is no state file either.
+  const std::string nul_tail("{\"grip\":130}\0garbage", 20);
+  write_file(nul_tail);
+  EXPECT_EQ(load_state(app), default_persisted());
+  EXPECT_EQ(*read_file(app_dir() + "/state.json.broken"), nul_tail);
 }
 
 TEST_F(StateTest, UnreadableFileIsLeftInPlace) {
