@@ -187,8 +187,11 @@ class Framework {
   // The chosen paths as text (path_to_text), or none when cancelled. [main]
   virtual void open_dialog(const OpenDialogOptions& options,
                            std::function<void(std::optional<std::vector<std::string>>)> done) = 0;
-  virtual bool reveal_in_file_manager(const std::string& path) = 0;  // [any]
-  virtual bool open_uri(const std::string& uri) = 0;                 // [any]
+  // Shows the file in the desktop's file manager without waiting for it; false with the cause
+  // (when `cause` is given) when no file manager could be asked. [any]
+  virtual bool reveal_in_file_manager(const std::string& path, std::string* cause = nullptr) = 0;
+  // Hands the address to the desktop's default application for it; false with the cause. [any]
+  virtual bool open_uri(const std::string& uri, std::string* cause = nullptr) = 0;
 
   // --- loop --------------------------------------------------------------------------------------
   // Ends the event loop; run() then returns `code`. [any]

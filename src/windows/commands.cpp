@@ -4,6 +4,7 @@
 #include "windows/aux_commands.h"
 #include "windows/dock.h"
 #include "windows/docking.h"
+#include "windows/maker_pages.h"
 #include "windows/ready.h"
 
 namespace nuvra {
@@ -70,6 +71,20 @@ void register_windows_commands(CommandTable& table) {
   });
   table.add("show_about", [](Call& c) -> Answer {
     show_about(c.app);
+    return Json();
+  });
+  table.add("about_open", [](Call& c) -> Answer {
+    auto target = c.arg<std::string>("target");
+    if (!target) return target.take_error();
+    auto lang = c.opt<std::string>("lang");
+    if (!lang) return lang.take_error();
+    if (auto r = about_open(c.app, *target, *lang); !r) return r.take_error();
+    return Json();
+  });
+  table.add("reveal", [](Call& c) -> Answer {
+    auto path = c.arg<std::string>("path");
+    if (!path) return path.take_error();
+    if (auto r = reveal(c.app, *path); !r) return r.take_error();
     return Json();
   });
 

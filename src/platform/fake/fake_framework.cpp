@@ -240,15 +240,27 @@ void FakeFramework::open_dialog(const OpenDialogOptions&,
   }
   if (done) done(answer);
 }
-bool FakeFramework::reveal_in_file_manager(const std::string& path) {
+bool FakeFramework::reveal_in_file_manager(const std::string& path, std::string* cause) {
   std::lock_guard lock(m_);
+  if (!launch_failure_.empty()) {
+    if (cause) *cause = launch_failure_;
+    return false;
+  }
   revealed_.push_back(path);
   return true;
 }
-bool FakeFramework::open_uri(const std::string& uri) {
+bool FakeFramework::open_uri(const std::string& uri, std::string* cause) {
   std::lock_guard lock(m_);
+  if (!launch_failure_.empty()) {
+    if (cause) *cause = launch_failure_;
+    return false;
+  }
   uris_.push_back(uri);
   return true;
+}
+void FakeFramework::fail_launches(std::string cause) {
+  std::lock_guard lock(m_);
+  launch_failure_ = std::move(cause);
 }
 void FakeFramework::exit(int code) {
   std::lock_guard lock(m_);

@@ -63,8 +63,8 @@ class FakeFramework : public Framework {
 
   void open_dialog(const OpenDialogOptions& options,
                    std::function<void(std::optional<std::vector<std::string>>)> done) override;
-  bool reveal_in_file_manager(const std::string& path) override;
-  bool open_uri(const std::string& uri) override;
+  bool reveal_in_file_manager(const std::string& path, std::string* cause = nullptr) override;
+  bool open_uri(const std::string& uri, std::string* cause = nullptr) override;
   void exit(int code) override;
 
   // --- test controls ---
@@ -83,6 +83,8 @@ class FakeFramework : public Framework {
   void set_dialog_answer(std::optional<std::vector<std::string>> paths);
   std::vector<std::string> revealed() const;
   std::vector<std::string> opened_uris() const;
+  // Makes the desktop launches (open_uri, reveal) fail with this cause; empty: they succeed.
+  void fail_launches(std::string cause);
   std::vector<ChildViewConfig> child_views() const;
   std::vector<std::pair<std::string, std::string>> child_scripts() const;
 
@@ -101,6 +103,7 @@ class FakeFramework : public Framework {
   std::optional<int> exit_code_;
   std::optional<std::vector<std::string>> dialog_answer_;
   std::vector<std::string> revealed_, uris_;
+  std::string launch_failure_;
   std::vector<ChildViewConfig> children_;
   std::vector<std::pair<std::string, std::string>> child_scripts_;
   bool vetoed_ = false;

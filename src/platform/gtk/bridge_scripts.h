@@ -12,12 +12,29 @@ namespace nuvra::platform::gtk {
 
 inline constexpr const char* kBridgeWorld = "nuvra-bridge";
 inline constexpr const char* kHandlerName = "nuvra";
+// Links the user followed in our own top-level page; only the isolated world can post to it.
+inline constexpr const char* kLinkHandlerName = "nuvraLink";
 
 // Runs in the isolated world.
 inline constexpr const char* kIsolatedBridge = R"JS(
 (() => {
   const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.nuvra;
   if (!handler) return;
+  // A link the user clicks (or activates by key) in this page opens in the user's browser. Only
+  // a real user action counts (isTrusted), only here in the top frame (a frame's clicks never reach
+  // this window), only for web addresses, and only when the page did not handle the click itself.
+  const links = window.webkit.messageHandlers.nuvraLink;
+  window.addEventListener('click', (ev) => {
+    if (!ev.isTrusted || ev.defaultPrevented || ev.button !== 0 || !links) return;
+    const path = typeof ev.composedPath === 'function' ? ev.composedPath() : [];
+    const a = path.find((n) => n && n.nodeName === 'A' && n.href);
+    if (!a) return;
+    let url;
+    try { url = new URL(a.href, document.baseURI); } catch (e) { return; }
+    if (url.protocol !== 'http:' && url.protocol !== 'https:') return;
+    ev.preventDefault();
+    links.postMessage(url.href);
+  });
   window.addEventListener('message', (ev) => {
     if (ev.source !== window) return;
     const d = ev.data;

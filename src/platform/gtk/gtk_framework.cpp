@@ -7,7 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/json.h"
 #include "common/path_text.h"
+#include "common/strict_json.h"
 #include "platform/gtk/bridge_scripts.h"
 #include "platform/log.h"
 
@@ -59,6 +61,60 @@ std::string replace_all(std::string s, const std::string& from, const std::strin
     pos += to.size();
   }
   return s;
+}
+
+// The command a message names at its top level, found without building the message: used only to
+// name the command in the answer to a message the strict reader refused.
+std::string command_of(const std::string& body) {
+  struct Finder : nlohmann::json_sax<json> {
+    int depth = 0;
+    bool at_cmd = false;
+    std::string command;
+    bool value() {
+      at_cmd = false;
+      return true;
+    }
+    bool null() override { return value(); }
+    bool boolean(bool) override { return value(); }
+    bool number_integer(number_integer_t) override { return value(); }
+    bool number_unsigned(number_unsigned_t) override { return value(); }
+    bool number_float(number_float_t, const string_t&) override { return value(); }
+    bool string(string_t& v) override {
+      if (at_cmd && command.empty()) command = v;
+      return value();
+    }
+    bool binary(binary_t&) override { return value(); }
+    bool start_object(std::size_t) override {
+      at_cmd = false;
+      ++depth;
+      return true;
+    }
+    bool key(string_t& k) override {
+      at_cmd = depth == 1 && k == "cmd";
+      return true;
+    }
+    bool end_object() override {
+      --depth;
+      return true;
+    }
+    bool start_array(std::size_t) override {
+      at_cmd = false;
+      ++depth;
+      return true;
+    }
+    bool end_array() override {
+      --depth;
+      return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+      return false;
+    }
+  } finder;
+  try {
+    json::sax_parse(body, &finder, json::input_format_t::json, false);
+  } catch (...) {
+  }
+  return finder.command;
 }
 
 void idle_call(std::function<void()>* fn) {
@@ -177,37 +233,60 @@ struct GtkCallbacks {
     return TRUE;
   }
 
+  // A link the user followed in our own top-level page (see the isolated bridge): only web
+  // addresses go to the user's browser.
+  static void on_link(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer p) {
+    auto* w = static_cast<GtkFramework::Win*>(p);
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    const char* page = webkit_web_view_get_uri(w->view);
+    if (!page || std::string(page).rfind(std::string(kPageScheme) + "://", 0) != 0) return;
+    if (!jsc_value_is_string(value)) return;
+    char* s = jsc_value_to_string(value);
+    std::string link = s ? s : "";
+    g_free(s);
+    if (is_web_address(link)) w->fw->open_uri(link);
+  }
+
+  static bool is_web_address(const std::string& link) {
+    GUri* uri = g_uri_parse(link.c_str(), G_URI_FLAGS_NONE, nullptr);
+    if (!uri) return false;
+    const char* scheme = g_uri_get_scheme(uri);
+    const char* host = g_uri_get_host(uri);
+    bool ok = scheme && (g_ascii_strcasecmp(scheme, "http") == 0 || g_ascii_strcasecmp(scheme, "https") == 0) &&
+              host && *host;
+    g_uri_unref(uri);
+    return ok;
+  }
+
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent ev, gpointer p) {
     auto* w = static_cast<GtkFramework::Win*>(p);
-    if (ev == WEBKIT_LOAD_FINISHED && w->fw->on_page_load) {
+    // The page-load hook hears both ends of every load (and of every reload).
+    if ((ev == WEBKIT_LOAD_STARTED || ev == WEBKIT_LOAD_FINISHED) && w->fw->on_page_load) {
       const char* uri = webkit_web_view_get_uri(view);
       w->fw->on_page_load(w->label, uri ? uri : "");
     }
   }
 
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                                   WebKitPolicyDecisionType type, gpointer p) {
-    auto* w = static_cast<GtkFramework::Win*>(p);
+                                   WebKitPolicyDecisionType type, gpointer) {
     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
       auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
       WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
       const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
       std::string u = uri ? uri : "";
-      // Our windows show only our own pages; a clicked link to anything else opens in the user's
-      // browser instead of replacing the page. Frames the page embeds load normally (they can
-      // never talk to the native side).
+      // Our windows show only our own pages: a followed link to anything else never replaces the
+      // page. A decision here cannot tell which frame asked, so it never opens an outside handler
+      // either: links the user follows in our top-level page reach the browser through the
+      // isolated bridge (on_link). Frames the page embeds load normally (they can never talk to
+      // the native side).
       bool ours = u.rfind(std::string(kPageScheme) + "://", 0) == 0 || u.rfind("about:", 0) == 0;
       if (!ours && webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED) {
-        w->fw->open_uri(u);
         webkit_policy_decision_ignore(decision);
         return TRUE;
       }
     }
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-      auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
-      WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
-      const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-      if (uri) w->fw->open_uri(uri);
+      // No page opens windows of its own (target="_blank" links of our page go through on_link).
       webkit_policy_decision_ignore(decision);
       return TRUE;
     }
@@ -418,6 +497,10 @@ bool GtkFramework::create_window(const WindowConfig& c) {
                                                                          gtk::kBridgeWorld);
   g_signal_connect(w->ucm, (std::string("script-message-with-reply-received::") + gtk::kHandlerName).c_str(),
                    G_CALLBACK(&GtkCallbacks::on_message), w);
+  g_signal_connect(w->ucm, (std::string("script-message-received::") + gtk::kLinkHandlerName).c_str(),
+                   G_CALLBACK(&GtkCallbacks::on_link), w);
+  webkit_user_content_manager_register_script_message_handler_in_world(w->ucm, gtk::kLinkHandlerName,
+                                                                       gtk::kBridgeWorld);
 
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
@@ -766,6 +849,13 @@ void GtkFramework::snapshot(const std::string& label, const std::string& png_pat
       new Ctx{png_path, std::move(done)});
 }
 
+std::string GtkFramework::dialog_start_folder() const {
+  for (const char* candidate : {last_dialog_folder_.c_str(), g_get_user_special_dir(G_USER_DIRECTORY_MUSIC),
+                                g_get_home_dir()})
+    if (candidate && *candidate && g_file_test(candidate, G_FILE_TEST_IS_DIR)) return candidate;
+  return {};
+}
+
 void GtkFramework::open_dialog(const OpenDialogOptions& o,
                                std::function<void(std::optional<std::vector<std::string>>)> done) {
   Win* parent = find(o.parent_label);
@@ -793,10 +883,18 @@ void GtkFramework::open_dialog(const OpenDialogOptions& o,
     }
     gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), filter);
   }
-  auto* cb = new std::function<void(std::optional<std::vector<std::string>>)>(std::move(done));
+  // Without a folder the chooser opens in "Recent", where a typed path does nothing until a place
+  // is picked: start in the folder used last, else the music folder, else home.
+  std::string start = dialog_start_folder();
+  if (!start.empty()) gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), start.c_str());
+  struct Pending {
+    GtkFramework* fw;
+    std::function<void(std::optional<std::vector<std::string>>)> done;
+  };
+  auto* cb = new Pending{this, std::move(done)};
   g_signal_connect(chooser, "response",
                    G_CALLBACK(+[](GtkNativeDialog* d, gint response, gpointer p) {
-                     auto* f = static_cast<std::function<void(std::optional<std::vector<std::string>>)>*>(p);
+                     auto* pending = static_cast<Pending*>(p);
                      std::optional<std::vector<std::string>> result;
                      if (response == GTK_RESPONSE_ACCEPT) {
                        std::vector<std::string> paths;
@@ -806,48 +904,116 @@ void GtkFramework::open_dialog(const OpenDialogOptions& o,
                          g_free(l->data);
                        }
                        g_slist_free(files);
+                       if (gchar* folder = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(d))) {
+                         pending->fw->last_dialog_folder_ = folder;
+                         g_free(folder);
+                       } else if (!paths.empty()) {
+                         gchar* dir = g_path_get_dirname(paths.front().c_str());
+                         pending->fw->last_dialog_folder_ = dir;
+                         g_free(dir);
+                       }
                        result = paths;
                      }
-                     (*f)(result);
-                     delete f;
+                     pending->done(result);
+                     delete pending;
                      g_object_unref(d);
                    }),
                    cb);
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
 }
 
-bool GtkFramework::reveal_in_file_manager(const std::string& path) {
+namespace {
+
+// Whether a service answers on the bus under this name now or can be started by it.
+bool bus_name_available(GDBusConnection* bus, const char* name) {
+  GVariant* r = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                            "org.freedesktop.DBus", "NameHasOwner", g_variant_new("(s)", name),
+                                            G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
+  bool found = false;
+  if (r) {
+    g_variant_get(r, "(b)", &found);
+    g_variant_unref(r);
+  }
+  if (found) return true;
+  r = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                  "ListActivatableNames", nullptr, G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE,
+                                  2000, nullptr, nullptr);
+  if (!r) return false;
+  GVariantIter* names = nullptr;
+  g_variant_get(r, "(as)", &names);
+  const gchar* n = nullptr;
+  while (!found && g_variant_iter_next(names, "&s", &n)) found = g_strcmp0(n, name) == 0;
+  g_variant_iter_free(names);
+  g_variant_unref(r);
+  return found;
+}
+
+// Opens the folder that holds the file with the default application for folders.
+bool open_containing_folder(const std::string& path, std::string* cause) {
+  gchar* dir = g_path_get_dirname(path.c_str());
   GError* err = nullptr;
-  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &err);
-  gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
-  bool ok = false;
-  if (bus && uri) {
-    const gchar* uris[] = {uri, nullptr};
-    GVariant* r = g_dbus_connection_call_sync(bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
-                                              "org.freedesktop.FileManager1", "ShowItems",
-                                              g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, 3000,
-                                              nullptr, nullptr);
-    if (r) {
-      ok = true;
-      g_variant_unref(r);
-    }
-  }
+  gchar* dir_uri = g_filename_to_uri(dir, nullptr, &err);
+  bool ok = dir_uri && g_app_info_launch_default_for_uri(dir_uri, nullptr, &err);
+  if (!ok && cause) *cause = err ? err->message : "nieznany błąd";
   if (err) g_error_free(err);
-  if (bus) g_object_unref(bus);
-  if (!ok) {
-    // No file manager on the bus: open the folder that holds the file.
-    gchar* dir = g_path_get_dirname(path.c_str());
-    gchar* dir_uri = g_filename_to_uri(dir, nullptr, nullptr);
-    ok = dir_uri && g_app_info_launch_default_for_uri(dir_uri, nullptr, nullptr);
-    g_free(dir_uri);
-    g_free(dir);
-  }
-  g_free(uri);
+  g_free(dir_uri);
+  g_free(dir);
   return ok;
 }
 
-bool GtkFramework::open_uri(const std::string& uri) {
-  return g_app_info_launch_default_for_uri(uri.c_str(), nullptr, nullptr);
+}  // namespace
+
+bool GtkFramework::reveal_in_file_manager(const std::string& path, std::string* cause) {
+  if (!on_main_thread()) {
+    bool ok = false;
+    run_on_main_sync([&] { ok = reveal_in_file_manager(path, cause); });
+    return ok;
+  }
+  // The path goes to the file manager as a file address over the bus, never through a command line.
+  GError* err = nullptr;
+  gchar* uri = g_filename_to_uri(path.c_str(), nullptr, &err);
+  if (!uri) {
+    if (cause) *cause = err ? err->message : "nieprawidłowa ścieżka";
+    if (err) g_error_free(err);
+    return false;
+  }
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  bool asked = false;
+  if (bus && bus_name_available(bus, "org.freedesktop.FileManager1")) {
+    // Not waited for: a file manager that refuses after all gets the folder opened instead.
+    const gchar* uris[] = {uri, nullptr};
+    g_dbus_connection_call(
+        bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
+        "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, 30000, nullptr,
+        +[](GObject* source, GAsyncResult* res, gpointer p) {
+          auto* folder_of = static_cast<std::string*>(p);
+          GError* e = nullptr;
+          GVariant* r = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), res, &e);
+          if (r) g_variant_unref(r);
+          if (e) {
+            std::string why;
+            if (!open_containing_folder(*folder_of, &why))
+              log::warn("nuvra_lib", "nie mogę otworzyć Eksploratora: " + why);
+            g_error_free(e);
+          }
+          delete folder_of;
+        },
+        new std::string(path));
+    asked = true;
+  }
+  if (bus) g_object_unref(bus);
+  g_free(uri);
+  if (asked) return true;
+  // No file manager on the bus: open the folder that holds the file.
+  return open_containing_folder(path, cause);
+}
+
+bool GtkFramework::open_uri(const std::string& uri, std::string* cause) {
+  GError* err = nullptr;
+  bool ok = g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &err);
+  if (!ok && cause) *cause = err ? err->message : "nieznany błąd";
+  if (err) g_error_free(err);
+  return ok;
 }
 
 void GtkFramework::exit(int code) {
@@ -894,7 +1060,17 @@ void GtkFramework::handle_message(Win* w, const std::string& body, WebKitScriptM
     }
   };
 
-  json msg = json::parse(body, nullptr, false);
+  // A page's message is outside input: the strict reader bounds its depth (a deeply nested value
+  // would otherwise exhaust the main thread's stack) and refuses a key given twice.
+  auto parsed = parse_strict_json(body);
+  if (!parsed) {
+    std::string command = command_of(body);
+    once(false, json(command.empty() ? "nieprawidłowa wiadomość: " + parsed.error()
+                                     : "invalid args for command `" + command + "`: " + parsed.error())
+                    .dump());
+    return;
+  }
+  const Json& msg = *parsed;
   if (!msg.is_object()) {
     once(false, json("nieprawidłowa wiadomość").dump());
     return;

@@ -73,8 +73,8 @@ class GtkFramework : public Framework {
 
   void open_dialog(const OpenDialogOptions& options,
                    std::function<void(std::optional<std::vector<std::string>>)> done) override;
-  bool reveal_in_file_manager(const std::string& path) override;
-  bool open_uri(const std::string& uri) override;
+  bool reveal_in_file_manager(const std::string& path, std::string* cause = nullptr) override;
+  bool open_uri(const std::string& uri, std::string* cause = nullptr) override;
   void exit(int code) override;
 
   int exit_code() const { return exit_code_; }
@@ -102,6 +102,9 @@ class GtkFramework : public Framework {
   PageSource pages_;
   OperationGate gate_;
   std::string version_;
+  // Where the next open dialog starts (main thread only).
+  std::string last_dialog_folder_;
+  std::string dialog_start_folder() const;
   GtkApplication* app_ = nullptr;
   WebKitWebContext* context_ = nullptr;
   WebKitWebView* first_view_ = nullptr;  // later views are related to it: one web process
