@@ -2,6 +2,9 @@
 
 #include <cfloat>
 #include <cmath>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "app/core/decode.h"
 #include "common/json_writer.h"
@@ -11,6 +14,92 @@ namespace nuvra {
 namespace {
 
 constexpr const char* kRecord = "struct Persisted";
+
+// The record whose reader a value at this place of the file belongs to: `path` holds the keys of
+// the enclosing objects from the top (an array element adds no key).
+const char* record_at(const std::vector<std::string>& path) {
+  if (path.empty()) return kRecord;
+  static const std::pair<const char*, const char*> kLayouts[] = {
+      {"main", "struct MainLayout"},      {"playlist", "struct PlaylistLayout"},
+      {"about", "struct Offset"},         {"shelf", "struct LibraryLayout"},
+      {"tube", "struct LibraryLayout"},   {"eq", "struct Offset"},
+      {"turntable", "struct Offset"},     {"lyrics", "struct PlaylistLayout"},
+      {"youtube_web", "struct LibraryLayout"},
+  };
+  const std::string& top = path.front();
+  for (const auto& [key, record] : kLayouts)
+    if (top == key) return record;
+  if (top == "library") return "struct Node";
+  if (top == "entries") return "struct Entry";
+  if (top == "favorites") {
+    for (std::size_t i = 1; i < path.size(); ++i)
+      if (path[i] == "items") return "struct RemoteTrack";
+    return "struct Favorite";
+  }
+  return kRecord;
+}
+
+// The strict reader refuses a key given twice without saying where; this pass over the text finds
+// the object that holds the first repeated key and names its record.
+const char* record_of_repeated_key(std::string_view text) {
+  struct Finder : nlohmann::json_sax<Json> {
+    struct Frame {
+      bool object;
+      std::set<std::string> keys;
+      std::string key;  // the key whose value is being read
+    };
+    std::vector<Frame> frames;
+    const char* found = nullptr;
+
+    std::vector<std::string> path_of_innermost() const {
+      std::vector<std::string> path;
+      // Every enclosing object but the innermost contributes the key under which the next lies.
+      for (std::size_t i = 0; i + 1 < frames.size(); ++i)
+        if (frames[i].object) path.push_back(frames[i].key);
+      return path;
+    }
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override {
+      frames.push_back({true, {}, {}});
+      return true;
+    }
+    bool key(string_t& k) override {
+      Frame& f = frames.back();
+      if (!f.keys.insert(k).second) {
+        found = record_at(path_of_innermost());
+        return false;
+      }
+      f.key = k;
+      return true;
+    }
+    bool end_object() override {
+      frames.pop_back();
+      return true;
+    }
+    bool start_array(std::size_t) override {
+      frames.push_back({false, {}, {}});
+      return true;
+    }
+    bool end_array() override {
+      frames.pop_back();
+      return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+      return false;
+    }
+  } finder;
+  try {
+    Json::sax_parse(text.begin(), text.end(), &finder, nlohmann::detail::input_format_t::json, false);
+  } catch (...) {
+  }
+  return finder.found ? finder.found : kRecord;
+}
 
 // Puts the key, and the record when the inner reader did not name one, into a field's error.
 // `record` is the record whose reader refused: Persisted itself, or the element of a list key.
@@ -133,7 +222,10 @@ Persisted default_persisted() {
 
 Result<Persisted> parse_persisted(std::string_view text) {
   auto doc = parse_strict_json(text);
-  if (!doc) return fail(doc.error() + " (" + kRecord + ")");
+  if (!doc) {
+    const char* record = doc.error().find("duplicate") != std::string::npos ? record_of_repeated_key(text) : kRecord;
+    return fail(doc.error() + " (" + record + ")");
+  }
   Persisted p;
   // In the written order, with the legacy `kind` in its old place: the array form follows it.
   std::vector<RecordField> fields{

@@ -19,13 +19,15 @@ struct Toggle {
   const char* show_failed;
   std::function<void(App&, const std::string&)> place;
   bool saves = true;
+  // The lyrics window counts as hidden even when hiding failed: saved, answered false, not logged.
+  bool hide_failure_ignored = false;
 };
 
 bool toggle(App& app, const Toggle& t) {
   auto label = open_aux_window(app, t.label);
   if (!label) return false;
   if (window_visible(app, *label)) {
-    if (auto r = window_hide(app, *label); !r) {
+    if (auto r = window_hide(app, *label); !r && !t.hide_failure_ignored) {
       // Still visible: nothing changed, so nothing is saved.
       log::warn(kWindowsLog, t.hide_failed + r.error());
       return true;
@@ -60,8 +62,9 @@ bool library_toggle(App& app) {
 }
 
 bool lyrics_toggle(App& app) {
-  return toggle(app, {"lyrics", "nie mogę schować okna tekstu: ", "nie mogę pokazać okna tekstu: ",
-                      [](App& a, const std::string& l) { place_lyrics(a, l, load_layouts(a).lyrics); }});
+  return toggle(app, {"lyrics", "", "nie mogę pokazać okna tekstu: ",
+                      [](App& a, const std::string& l) { place_lyrics(a, l, load_layouts(a).lyrics); },
+                      /*saves=*/true, /*hide_failure_ignored=*/true});
 }
 
 bool eq_toggle(App& app) {

@@ -132,17 +132,18 @@ TEST_F(AuxWindows, LibraryToggleAnnouncesTheLibrary) {
 }
 
 // The window disappears between the visibility query and the hide: the toggles keep their answer
-// "still visible" and save nothing. The lyrics window behaves like the others.
+// "still visible" and save nothing, except the lyrics toggle, which ignores the failure, saves and
+// answers false all the same.
 TEST_F(AuxWindows, FailedHideAnswersVisibleAndSavesNothing) {
   struct Case {
     bool (*toggle)(App&);
     const char* label;
-    const char* message;
+    const char* message;  // nullptr: nothing is logged
   };
   const Case cases[] = {
       {playlist_toggle, "playlist", "nie mogę schować listy: "},
       {library_toggle, "library", "nie mogę schować zbioru list: "},
-      {lyrics_toggle, "lyrics", "nie mogę schować okna tekstu: "},
+      {lyrics_toggle, "lyrics", nullptr},
       {eq_toggle, "equalizer", "nie mogę schować korektora: "},
       {turntable_toggle, "turntable", "nie mogę schować gramofonu: "},
       {cassette_toggle, "cassette", "nie mogę schować kasety: "},
@@ -150,11 +151,16 @@ TEST_F(AuxWindows, FailedHideAnswersVisibleAndSavesNothing) {
   for (const auto& c : cases) {
     ASSERT_TRUE(c.toggle(app)) << c.label;
     const int saved = saves;
+    const std::string log_before = logged();
     bool answer = false;
     off_main([&] { answer = c.toggle(app); }, [&] { fw.destroy(c.label); });
-    EXPECT_TRUE(answer) << c.label;
-    EXPECT_EQ(saves, saved) << c.label;
-    EXPECT_NE(logged().find(c.message), std::string::npos) << c.label;
+    const bool ignored = c.message == nullptr;
+    EXPECT_EQ(answer, !ignored) << c.label;
+    EXPECT_EQ(saves, saved + (ignored ? 1 : 0)) << c.label;
+    if (c.message)
+      EXPECT_NE(logged().find(c.message), std::string::npos) << c.label;
+    else
+      EXPECT_EQ(logged(), log_before) << c.label;
   }
 }
 
