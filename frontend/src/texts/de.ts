@@ -17,8 +17,8 @@ export const de: UiTexts = {
   },
   player: {
     noTrack: 'KEIN TITEL',
-    equalizer: 'Equalizer (Alt+G)',
-    equalizerOn: 'Equalizer an (Alt+G)',
+    equalizer: 'Equalizer zeigen (Alt+G)',
+    equalizerOn: 'Equalizer ausblenden (Alt+G)',
     volume: 'Lautstärke',
     balance: 'Balance',
     position: 'Position im Titel',

@@ -17,8 +17,8 @@ export const en: UiTexts = {
   },
   player: {
     noTrack: 'NO TRACK',
-    equalizer: 'Equaliser (Alt+G)',
-    equalizerOn: 'Equaliser on (Alt+G)',
+    equalizer: 'Show equaliser (Alt+G)',
+    equalizerOn: 'Hide equaliser (Alt+G)',
     volume: 'Volume',
     balance: 'Balance',
     position: 'Track position',

@@ -17,8 +17,8 @@ export const es: UiTexts = {
   },
   player: {
     noTrack: 'SIN PISTA',
-    equalizer: 'Ecualizador (Alt+G)',
-    equalizerOn: 'Ecualizador activado (Alt+G)',
+    equalizer: 'Mostrar ecualizador (Alt+G)',
+    equalizerOn: 'Ocultar ecualizador (Alt+G)',
     volume: 'Volumen',
     balance: 'Balance',
     position: 'Posición en la pista',

@@ -17,8 +17,8 @@ export const fr: UiTexts = {
   },
   player: {
     noTrack: 'AUCUN MORCEAU',
-    equalizer: 'Égaliseur (Alt+G)',
-    equalizerOn: 'Égaliseur activé (Alt+G)',
+    equalizer: 'Afficher l’égaliseur (Alt+G)',
+    equalizerOn: 'Masquer l’égaliseur (Alt+G)',
     volume: 'Volume',
     balance: 'Balance',
     position: 'Position dans le morceau',

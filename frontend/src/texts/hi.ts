@@ -17,8 +17,8 @@ export const hi: UiTexts = {
   },
   player: {
     noTrack: 'कोई ट्रैक नहीं',
-    equalizer: 'इक्वलाइज़र (Alt+G)',
-    equalizerOn: 'इक्वलाइज़र चालू (Alt+G)',
+    equalizer: 'इक्वलाइज़र दिखाएँ (Alt+G)',
+    equalizerOn: 'इक्वलाइज़र छिपाएँ (Alt+G)',
     volume: 'आवाज़',
     balance: 'संतुलन',
     position: 'ट्रैक में स्थिति',

@@ -17,8 +17,8 @@ export const id: UiTexts = {
   },
   player: {
     noTrack: 'TIDAK ADA LAGU',
-    equalizer: 'Ekualiser (Alt+G)',
-    equalizerOn: 'Ekualiser aktif (Alt+G)',
+    equalizer: 'Tampilkan ekualiser (Alt+G)',
+    equalizerOn: 'Sembunyikan ekualiser (Alt+G)',
     volume: 'Volume',
     balance: 'Keseimbangan',
     position: 'Posisi lagu',

@@ -17,8 +17,8 @@ export const ja: UiTexts = {
   },
   player: {
     noTrack: '曲がありません',
-    equalizer: 'イコライザー (Alt+G)',
-    equalizerOn: 'イコライザー オン (Alt+G)',
+    equalizer: 'イコライザーを表示 (Alt+G)',
+    equalizerOn: 'イコライザーを隠す (Alt+G)',
     volume: '音量',
     balance: 'バランス',
     position: '再生位置',

@@ -17,8 +17,8 @@ export const ko: UiTexts = {
   },
   player: {
     noTrack: '트랙 없음',
-    equalizer: '이퀄라이저 (Alt+G)',
-    equalizerOn: '이퀄라이저 켜짐 (Alt+G)',
+    equalizer: '이퀄라이저 보이기 (Alt+G)',
+    equalizerOn: '이퀄라이저 숨기기 (Alt+G)',
     volume: '음량',
     balance: '밸런스',
     position: '재생 위치',

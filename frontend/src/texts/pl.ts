@@ -17,8 +17,8 @@ export const pl = {
   },
   player: {
     noTrack: 'BRAK UTWORU',
-    equalizer: 'Korektor (Alt+G)',
-    equalizerOn: 'Korektor włączony (Alt+G)',
+    equalizer: 'Pokaż korektor (Alt+G)',
+    equalizerOn: 'Schowaj korektor (Alt+G)',
     volume: 'Głośność',
     balance: 'Balans',
     position: 'Pozycja w utworze',

@@ -17,8 +17,8 @@ export const ptBR: UiTexts = {
   },
   player: {
     noTrack: 'NENHUMA FAIXA',
-    equalizer: 'Equalizador (Alt+G)',
-    equalizerOn: 'Equalizador ligado (Alt+G)',
+    equalizer: 'Mostrar equalizador (Alt+G)',
+    equalizerOn: 'Ocultar equalizador (Alt+G)',
     volume: 'Volume',
     balance: 'Balanço',
     position: 'Posição na faixa',

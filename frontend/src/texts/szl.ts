@@ -17,8 +17,8 @@ export const szl: UiTexts = {
   },
   player: {
     noTrack: 'NI MA ŚPIWKI',
-    equalizer: 'Korektor (Alt+G)',
-    equalizerOn: 'Korektor zapniynty (Alt+G)',
+    equalizer: 'Pokŏż korektor (Alt+G)',
+    equalizerOn: 'Skryj korektor (Alt+G)',
     volume: 'Głośność',
     balance: 'Balans',
     position: 'Plac we śpiywce',

@@ -17,8 +17,8 @@ export const vi: UiTexts = {
   },
   player: {
     noTrack: 'CHƯA CÓ BÀI',
-    equalizer: 'Bộ chỉnh âm (Alt+G)',
-    equalizerOn: 'Bộ chỉnh âm đang bật (Alt+G)',
+    equalizer: 'Hiện bộ chỉnh âm (Alt+G)',
+    equalizerOn: 'Ẩn bộ chỉnh âm (Alt+G)',
     volume: 'Âm lượng',
     balance: 'Cân bằng',
     position: 'Vị trí trong bài',

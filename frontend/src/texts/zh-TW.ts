@@ -17,8 +17,8 @@ export const zhTW: UiTexts = {
   },
   player: {
     noTrack: '沒有曲目',
-    equalizer: '等化器 (Alt+G)',
-    equalizerOn: '等化器已開啟 (Alt+G)',
+    equalizer: '顯示等化器 (Alt+G)',
+    equalizerOn: '隱藏等化器 (Alt+G)',
     volume: '音量',
     balance: '平衡',
     position: '播放位置',

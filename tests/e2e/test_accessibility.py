@@ -1,0 +1,206 @@
+"""The windows as a keyboard and screen-reader user meets them: what the accessibility tree reports
+lies where it is drawn, the library window works by keys alone, and its rows are named by their
+lists; texts are drawn whole."""
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(__file__))
+from driver import Player  # noqa: E402
+from desktop import (accessible_app, accessible_nodes, click, element_centre, extents, key,  # noqa: E402
+                     role_name, wait_until)
+
+BINARY = os.environ.get("NUVRA_BINARY", "nuvra")
+SHOTS = os.environ.get("NUVRA_SHOTS", "/tmp/nuvra-shots")
+
+# Records which control is under the pointer, as the page itself sees it.
+WATCH_POINTER = """(() => {
+  window.__under = null;
+  document.addEventListener('pointermove', (ev) => {
+    const control = ev.target.closest && ev.target.closest('button, [role=slider], [role=treeitem]');
+    window.__under = control ? (control.getAttribute('aria-label') || control.textContent.trim()) : '';
+  }, true);
+  return true;
+})()"""
+
+
+def controls_of(app, window_name=None):
+    """The named buttons and sliders the accessibility tree reports, with their screen rectangles."""
+    out = []
+    for node in accessible_nodes(app):
+        if role_name(node) in ("push button", "toggle button", "slider"):
+            name = node.get_name() or ""
+            if name:
+                out.append((name, extents(node)))
+    return out
+
+
+class Accessibility(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        os.makedirs(SHOTS, exist_ok=True)
+        cls.player = Player(BINARY).start()
+        cls.app = accessible_app()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.player.stop()
+        cls.player.cleanup()
+
+    def test_every_control_of_the_main_window_lies_where_it_is_drawn(self):
+        main = self.player.windows()["main"]
+        self.player.eval("main", WATCH_POINTER)
+        controls = [(n, r) for n, r in controls_of(self.app)
+                    if main["x"] <= r[0] < main["x"] + main["width"] and main["y"] <= r[1] < main["y"] + main["height"]]
+        names = [n for n, _ in controls]
+        for expected in ("Zamknij", "Minimalizuj", "Głośność", "Pokaż listę", "Pokaż korektor (Alt+G)"):
+            self.assertIn(expected, names)
+        for name, (x, y, w, h) in controls:
+            # Inside the window, and no larger than it.
+            self.assertGreater(w, 0, name)
+            self.assertLessEqual(x + w, main["x"] + main["width"] + 1, name)
+            self.assertLessEqual(y + h, main["y"] + main["height"] + 1, name)
+            # The pointer at the reported centre is over that very control.
+            click_free_move(x + w // 2, y + h // 2)
+            try:
+                wait_until(lambda: self.player.eval("main", "window.__under") == name, timeout=10)
+            except AssertionError:
+                self.fail("the pointer at the centre of %s %s is over %r" % (
+                    name, (x, y, w, h), self.player.eval("main", "window.__under")))
+        close = dict(controls)["Zamknij"]
+        self.assertLess(close[2], 30)  # drawn about 19 px wide, not the 30 px of the unscaled layout
+
+    def test_a_click_on_a_slider_sets_the_value_under_the_pointer(self):
+        volume = dict(controls_of(self.app))["Głośność"]
+        x, y, w, h = volume
+        for fraction in (0.25, 0.75):
+            click(x + w * fraction, y + h / 2)
+            value = wait_until(lambda: self.player.eval(
+                "main", "document.querySelector('[role=slider][aria-label=\"Głośność\"]').getAttribute('aria-valuenow')"),
+                what="the volume")
+            self.assertAlmostEqual(float(value) / (100 if float(value) > 1 else 1), fraction, delta=0.06)
+
+    def test_the_notice_line_draws_polish_capitals_whole(self):
+        # The volume notice in Polish: "GŁOŚNOŚĆ: 30%". Its accents stand above the capitals' height;
+        # the line's clip must not cut them.
+        x, y, w, h = dict(controls_of(self.app))["Głośność"]
+        click(x + w * 0.3, y + h / 2)
+        self.player.wait_for("main", "document.querySelector('.notice').textContent.startsWith('GŁOŚNOŚĆ')")
+        ink = self.player.eval("main", """(() => {
+          const line = document.querySelector('.notice');
+          const style = getComputedStyle(line);
+          const c = document.createElement('canvas').getContext('2d');
+          c.font = style.fontWeight + ' ' + style.fontSize + ' ' + style.fontFamily;
+          const m = c.measureText(line.textContent);
+          // Inside the line box the glyphs' font box is centred; the ink may rise above it.
+          const box = line.getBoundingClientRect();
+          const lineHeight = parseFloat(style.lineHeight) || box.height;
+          const fontBox = m.fontBoundingBoxAscent + m.fontBoundingBoxDescent;
+          const baseline = (lineHeight - fontBox) / 2 + m.fontBoundingBoxAscent;
+          return {inkTop: baseline - m.actualBoundingBoxAscent, inkBottom: baseline + m.actualBoundingBoxDescent,
+                  height: Math.min(box.height, lineHeight > box.height ? box.height : box.height)};
+        })()""")
+        self.assertGreaterEqual(ink["inkTop"], 0, ink)
+        self.assertLessEqual(ink["inkBottom"], ink["height"], ink)
+        self.player.snapshot("main", os.path.join(SHOTS, "notice.png"))
+
+
+def click_free_move(x, y):
+    """Moves the pointer without pressing a button."""
+    import subprocess
+    subprocess.run(["xdotool", "mousemove", "--sync", str(int(x)), str(int(y))], check=True)
+    subprocess.run(["xdotool", "mousemove_relative", "--sync", "1", "0"], check=True)
+    subprocess.run(["xdotool", "mousemove_relative", "--sync", "--", "-1", "0"], check=True)
+
+
+class LibraryKeyboard(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        os.makedirs(SHOTS, exist_ok=True)
+        cls.player = Player(BINARY).start()
+        cls.app = accessible_app()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.player.stop()
+        cls.player.cleanup()
+
+    def lib(self, js):
+        return self.player.eval("library", js)
+
+    def selected(self):
+        return self.lib("(() => { const r = document.querySelector('[role=treeitem][aria-selected=true] .name');"
+                        " return r ? r.textContent : null; })()")
+
+    def focused(self):
+        return self.lib("(() => { const e = document.activeElement; return e ? (e.getAttribute('role') || e.tagName)"
+                        " + ':' + (e.getAttribute('aria-label') || e.textContent.trim()) : null; })()")
+
+    def test_lists_are_chosen_by_keys_and_the_window_keys_work_after_a_star(self):
+        for name in ("Rock", "Jazz", "Folk"):
+            created = self.player.call("main", "library_create", {"parent": None, "name": name})
+            self.assertTrue(created["ok"], created)
+        self.assertEqual(self.player.call("main", "library_toggle"), {"ok": True, "value": True})
+        # The library starts with its default list; the three new ones follow it.
+        self.player.wait_for("library", "document.querySelectorAll('[role=treeitem]').length === 4")
+        wait_until(lambda: self.player.windows().get("library", {}).get("visible"), what="the library window")
+
+        def at(selector):
+            return element_centre(self.player, "library", selector)
+
+        # From the tab row, Tab reaches the tree, whose first row takes the focus (one stop for the tree).
+        click(*at("[role=tab][aria-selected=true]"))
+        seen = []
+        for _ in range(20):
+            key("Tab")
+            seen.append(self.focused())
+            if (seen[-1] or "").startswith("treeitem:"):
+                break
+        self.assertTrue((self.focused() or "").startswith("treeitem:default"), self.focused())
+        key("Down")
+        wait_until(lambda: self.selected() == "Rock", what="Down to select Rock")
+        self.assertTrue((self.focused() or "").startswith("treeitem:Rock"))
+        key("Down")
+        wait_until(lambda: self.selected() == "Jazz", what="Down to select Jazz")
+        key("End")
+        wait_until(lambda: self.selected() == "Folk", what="End to select Folk")
+        key("Up")
+        wait_until(lambda: self.selected() == "Jazz", what="Up to select Jazz")
+        key("Return")
+        jazz = self.lib("Number(document.querySelector('[role=treeitem][aria-selected=true]').dataset.list)")
+        wait_until(lambda: self.player.call("main", "library_view")["value"]["active"] == jazz,
+                   what="Enter to load Jazz")
+
+        # The rows are named by their lists, never by the star inside them.
+        def tree_items():
+            return [n.get_name() for n in accessible_nodes(self.app)
+                    if role_name(n) == "tree item" and (n.get_name() or "").split(",")[0] in ("default", "Rock", "Jazz", "Folk")]
+        names = wait_until(lambda: len(tree_items()) == 4 and tree_items(), what="the rows in the accessibility tree")
+        self.assertEqual(sorted(names), ["Folk, 0", "Jazz, 0", "Rock, 0", "default, 0"])
+
+        # After a click on a star the window's keys still work.
+        click(*at("[role=treeitem][aria-selected=true] .star"))
+        wait_until(lambda: self.lib("document.querySelector('[role=treeitem][aria-selected=true] .star').classList.contains('enabled')"),
+                   what="the star to mark the list a favourite")
+        key("F2")
+        self.player.wait_for("library", "document.activeElement && document.activeElement.classList.contains('name-field')")
+        key("Escape")
+        self.player.wait_for("library", "!document.querySelector('.name-field')")
+        click(*at("[role=treeitem][aria-selected=true] .star"))
+        key("Delete")
+        self.player.wait_for("library", "document.querySelector('.confirm')")
+        key("Escape")
+        self.player.wait_for("library", "!document.querySelector('.confirm')")
+        click(*at("[role=treeitem][aria-selected=true] .star"))
+        key("Insert")
+        self.player.wait_for("library", "document.querySelectorAll('[role=treeitem]').length === 5")
+        self.player.wait_for("library", "document.activeElement && document.activeElement.classList.contains('name-field')")
+        key("Escape")
+        self.player.snapshot("library", os.path.join(SHOTS, "library-keys.png"))
+        click(*at("[role=treeitem] .star"))
+        key("Escape")
+        wait_until(lambda: self.player.call("main", "library_visible")["value"] is False, what="Escape to hide the window")
+
+
+if __name__ == "__main__":
+    unittest.main()
