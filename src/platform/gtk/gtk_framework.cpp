@@ -908,7 +908,7 @@ void GtkFramework::open_dialog(const OpenDialogOptions& o,
                          pending->fw->last_dialog_folder_ = folder;
                          g_free(folder);
                        } else if (!paths.empty()) {
-                         gchar* dir = g_path_get_dirname(paths.front().c_str());
+                         gchar* dir = g_path_get_dirname(text_to_path(paths.front()).c_str());
                          pending->fw->last_dialog_folder_ = dir;
                          g_free(dir);
                        }
@@ -963,12 +963,13 @@ bool open_containing_folder(const std::string& path, std::string* cause) {
 
 }  // namespace
 
-bool GtkFramework::reveal_in_file_manager(const std::string& path, std::string* cause) {
+bool GtkFramework::reveal_in_file_manager(const std::string& path_text, std::string* cause) {
   if (!on_main_thread()) {
     bool ok = false;
-    run_on_main_sync([&] { ok = reveal_in_file_manager(path, cause); });
+    run_on_main_sync([&] { ok = reveal_in_file_manager(path_text, cause); });
     return ok;
   }
+  const std::string path = text_to_path(path_text);  // the page's text of the file's bytes
   // The path goes to the file manager as a file address over the bus, never through a command line.
   GError* err = nullptr;
   gchar* uri = g_filename_to_uri(path.c_str(), nullptr, &err);
