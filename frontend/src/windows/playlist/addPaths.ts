@@ -2,7 +2,7 @@ import { errorText, inFramework, invoke } from '../../shell/framework'
 import { openFileDialog } from '../../controls/dist-js'
 import { logMessage } from '../../shell/log'
 import type { UiTexts } from '../../texts'
-import type { PlaylistStore } from './playlistStore.svelte'
+import type { PlaylistStore } from '../../queue/playlistStore.svelte'
 
 /** Adds paths and says in the log how many the queue took. */
 export async function addAndReport(store: PlaylistStore, paths: string[]): Promise<void> {

@@ -11,7 +11,6 @@ import {
   totalDuration,
 } from './playlistMath'
 import type { Entry } from '../../records/playlist'
-import { currentWithin } from './playlistStore.svelte'
 
 const entry = (title: string, duration: number | null, source: Entry['source'] = 'local'): Entry => ({
   path: `/m/${title}.flac`,
@@ -109,12 +108,4 @@ describe('rows', () => {
     [8, '09.'],
     [99, '100.'],
   ])('index %i is numbered %s', (index, text) => expect(rowNumber(index)).toBe(text))
-
-  it.each([
-    [2, 3, 2],
-    [3, 3, null],
-    [null, 3, null],
-    [-1, 3, null],
-    [1.5, 3, null],
-  ])('current %j of %i entries is %j', (index, count, current) => expect(currentWithin(index, count)).toBe(current))
 })

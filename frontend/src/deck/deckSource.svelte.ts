@@ -1,8 +1,8 @@
-import type { ReportedPlayState } from '../../records/players'
-import type { EventName, EventPayload } from '../../shell/eventMap'
-import { errorText, inFramework, invoke } from '../../shell/framework'
-import { logMessage } from '../../shell/log'
-import { Subscriptions } from '../../shell/subscriptions'
+import type { ReportedPlayState } from '../records/players'
+import type { EventName, EventPayload } from '../shell/eventMap'
+import { errorText, inFramework, invoke } from '../shell/framework'
+import { logMessage } from '../shell/log'
+import { Subscriptions } from '../shell/subscriptions'
 
 const POLL_MS = 125
 

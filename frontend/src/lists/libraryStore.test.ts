@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest'
-import { installFakeBridge, type FakeBridge } from '../../shell/testing/fakeBridge'
-import type { LibraryView, NodeView } from '../../records/library'
+import { installFakeBridge, type FakeBridge } from '../shell/testing/fakeBridge'
+import type { LibraryView, NodeView } from '../records/library'
 
 let bridge: FakeBridge
 beforeEach(() => (bridge = installFakeBridge('library')))

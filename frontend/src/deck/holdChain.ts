@@ -1,6 +1,6 @@
-import type { NoArgCommand } from '../../shell/commandMap'
-import { errorText, inFramework, invoke } from '../../shell/framework'
-import { logMessage } from '../../shell/log'
+import type { NoArgCommand } from '../shell/commandMap'
+import { errorText, inFramework, invoke } from '../shell/framework'
+import { logMessage } from '../shell/log'
 
 /**
  * Runs the pause and play commands of a held record or reel one after another, so a

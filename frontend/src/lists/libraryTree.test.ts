@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import type { NodeView } from '../../records/library'
+import type { NodeView } from '../records/library'
 import { canHoldSublist, favoriteKey, findNode, flattenTree, queueTitle, renameTo } from './libraryTree'
 
 const node = (id: number, name: string, songs: number, children: NodeView[] = []): NodeView => ({ id, name, songs, children })

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest'
-import { installFakeBridge, type FakeBridge } from '../../shell/testing/fakeBridge'
-import type { Entry, PlaylistSnapshot } from '../../records/playlist'
+import { installFakeBridge, type FakeBridge } from '../shell/testing/fakeBridge'
+import type { Entry, PlaylistSnapshot } from '../records/playlist'
 
 let bridge: FakeBridge
 beforeEach(() => (bridge = installFakeBridge('playlist')))
@@ -14,6 +14,17 @@ const snapshot = (count: number, current: number | null): PlaylistSnapshot => ({
 })
 
 describe('playlist store', () => {
+  it.each([
+    [2, 3, 2],
+    [3, 3, null],
+    [null, 3, null],
+    [-1, 3, null],
+    [1.5, 3, null],
+  ])('current %j of %i entries is %j', async (index, count, current) => {
+    const { currentWithin } = await import('./playlistStore.svelte')
+    expect(currentWithin(index, count)).toBe(current)
+  })
+
   it.each([
     [1, 1],
     [3, null],

@@ -1,8 +1,8 @@
-import { callCommand } from '../../shell/command'
-import type { ArgsOf, CommandAnswering } from '../../shell/commandMap'
-import { inFramework } from '../../shell/framework'
-import { Subscriptions } from '../../shell/subscriptions'
-import type { Entry, PlaylistSnapshot } from '../../records/playlist'
+import { callCommand } from '../shell/command'
+import type { ArgsOf, CommandAnswering } from '../shell/commandMap'
+import { inFramework } from '../shell/framework'
+import { Subscriptions } from '../shell/subscriptions'
+import type { Entry, PlaylistSnapshot } from '../records/playlist'
 
 /** A `playlist:current` index that names no entry of the store reads as none. */
 export function currentWithin(index: unknown, count: number): number | null {

@@ -1,6 +1,6 @@
 // The pure side of the library: the list tree as rows, subtree totals, favourite keys
 // and the queue's name from whichever source loaded it.
-import type { Favorite, NodeView } from '../../records/library'
+import type { Favorite, NodeView } from '../records/library'
 
 export interface TreeRow {
   node: NodeView

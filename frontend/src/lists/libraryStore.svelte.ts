@@ -1,8 +1,8 @@
-import type { ArgsOf, CommandAnswering } from '../../shell/commandMap'
-import { errorText, inFramework, invoke } from '../../shell/framework'
-import { logMessage } from '../../shell/log'
-import { Subscriptions } from '../../shell/subscriptions'
-import type { Favorite, FavoriteSource, LibraryView, NodeView } from '../../records/library'
+import type { ArgsOf, CommandAnswering } from '../shell/commandMap'
+import { errorText, inFramework, invoke } from '../shell/framework'
+import { logMessage } from '../shell/log'
+import { Subscriptions } from '../shell/subscriptions'
+import type { Favorite, FavoriteSource, LibraryView, NodeView } from '../records/library'
 import { flattenTree } from './libraryTree'
 
 /** The window's model of the library, replaced by every view the backend sends. */
