@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "common/path_text.h"
 #include "tags/files/text.h"
 
 namespace nuvra {
@@ -23,7 +24,8 @@ Result<ClipFile> create_clip_file(const std::string& source) {
 
   for (int n = 1; n <= 999; ++n) {
     const std::string candidate = (folder / (stem + "_" + std::to_string(n) + "." + ext)).string();
-    int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    // The candidate is the text of a path, as queue entries hold it; the file system gets its bytes.
+    int fd = ::open(text_to_path(candidate).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd >= 0) return ClipFile{candidate, fd};
     if (errno != EEXIST) return fail(std::string("nie mogę utworzyć wycinka: ") + std::strerror(errno));
   }

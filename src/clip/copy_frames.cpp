@@ -7,6 +7,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/path_text.h"
+#include "common/regular_file.h"
+
 namespace nuvra {
 namespace {
 
@@ -50,8 +53,9 @@ class BufferedFile {
 
 // The first 42 bytes of the source: the stream marker and the STREAMINFO block.
 Result<std::array<std::uint8_t, 42>> flac_header(const std::string& source) {
-  int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail(std::string("nie mogę odczytać pliku: ") + std::strerror(errno));
+  auto opened = open_regular_file(text_to_path(source));
+  if (!opened) return fail("nie mogę odczytać pliku: " + opened.error());
+  const int fd = *opened;
   std::array<std::uint8_t, 42> h{};
   std::size_t got = 0;
   while (got < h.size()) {

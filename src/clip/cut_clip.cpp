@@ -10,6 +10,7 @@
 #include "audio/decode/opened_track.h"
 #include "clip/clip_file.h"
 #include "clip/copy_frames.h"
+#include "common/path_text.h"
 #include "common/saturate.h"
 #include "playlist/clip_cutter.h"
 #include "playlist/playlist.h"
@@ -53,7 +54,7 @@ Result<std::string> cut_file(const std::string& source, double start, double end
   if (::close(clip->fd) != 0 && copied)
     copied = fail(std::string("nie mogę zapisać wycinka: ") + std::strerror(errno));
   if (!copied) {
-    ::unlink(clip->path.c_str());
+    ::unlink(text_to_path(clip->path).c_str());
     return copied.take_error();
   }
   return clip->path;

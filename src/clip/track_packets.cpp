@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "audio/decode/file_track.h"
+#include "common/path_text.h"
+#include "common/regular_file.h"
 
 namespace nuvra {
 namespace {
@@ -38,9 +40,9 @@ class TrackPackets final : public ClipPacketReader {
 Result<std::unique_ptr<ClipPacketReader>> open_track_packets(const std::string& path, const std::string&) {
   // Opened once on its own so that a file that cannot be read is told apart from one whose contents
   // the decoder does not recognise; the track's texts do not say which of the two happened.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail(std::string("nie mogę otworzyć źródła: ") + std::strerror(errno));
-  ::close(fd);
+  auto fd = open_regular_file(text_to_path(path));
+  if (!fd) return fail("nie mogę otworzyć źródła: " + fd.error());
+  ::close(*fd);
   auto track = audio::open_file_track(path);
   if (!track) return fail("nieznany format źródła: " + track.error());
   return std::unique_ptr<ClipPacketReader>(std::make_unique<TrackPackets>(std::move(*track)));

@@ -6,6 +6,7 @@
 #include "clip/clip_file.h"
 #include "clip/cut_clip.h"
 #include "clip/track_packets.h"
+#include "common/path_text.h"
 #include "ffmpeg_packets.h"
 #include "fixtures.h"
 #include "platform/fake/fake_framework.h"
@@ -157,6 +158,17 @@ TEST(ClipFile, ExistingFilesAreNeverOverwritten) {
   EXPECT_EQ(create_clip_file("Song.flac").error(), "plik nie ma katalogu");
   EXPECT_EQ(create_clip_file(dir.file("Song")).error(), "plik nie ma rozszerzenia");
   EXPECT_EQ(create_clip_file(dir.file("bad\xff.flac")).error(), "nie rozumiem nazwy pliku");
+}
+
+// The source's path is the queue's text of a name that is not UTF-8: the clip is cut from that file
+// and made beside it under the same bytes, and its own path comes back as text.
+TEST(CutFile, ANameThatIsNotUtf8IsCutBesideItsSource) {
+  fixtures::TempDir dir;
+  const std::string raw = make_flac(dir, "caf\xE9.flac");
+  auto clip = cut_file(path_to_text(raw), 10.0, 12.0, open_track_packets);
+  ASSERT_TRUE(clip.ok()) << clip.error();
+  EXPECT_EQ(*clip, path_to_text(dir.file("caf\xE9_1.flac")));
+  EXPECT_GT(std::filesystem::file_size(dir.file("caf\xE9_1.flac")), 42u);
 }
 
 class CutClip : public ::testing::Test {
