@@ -2,10 +2,15 @@
 and the mapping of a 30-station search reply (bench/catalogue_bench.cpp), beside
 `xmllint --stream --noout` reading the same feed. Prints the medians and the ratio.
 
-    python3 bench/catalogue.py build-bench/bench/catalogue_bench
+    python3 bench/catalogue.py build-bench/bench/catalogue_bench [runs]
+
+With valgrind installed it also counts the instructions of one parse of the feed and of one
+xmllint run on it (callgrind), which do not depend on how busy the machine is.
 """
 import json
 import os
+import re
+import shutil
 import statistics
 import subprocess
 import sys
@@ -41,6 +46,21 @@ def main():
         print("ratio parse / xmllint   %8.2f" % (feed_ms / lint_ms))
         t, unit = medians["BM_SearchReply30"]
         print("30-station reply mapped %8.2f %s" % (t, unit))
+        if shutil.which("valgrind"):
+            ours = instructions([binary, "--parse-feed", feed], tmp)
+            lint = instructions(["xmllint", "--stream", "--noout", feed], tmp)
+            print("instructions: parse %d (reading the file included), xmllint %d, ratio %.2f"
+                  % (ours, lint, ours / lint))
+
+
+def instructions(command, tmp):
+    out = os.path.join(tmp, "callgrind.out")
+    run = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out, *command],
+                         capture_output=True, text=True)
+    found = re.search(r"Collected : (\d+)", run.stderr)
+    if not found:
+        raise RuntimeError(run.stderr[-2000:])
+    return int(found.group(1))
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@
 // runs this beside `xmllint --stream --noout` on the same feed.
 //
 //   catalogue_bench --write-feed FILE   writes the feed and exits
+//   catalogue_bench --parse-feed FILE   parses that file once (for instruction counts)
 //   catalogue_bench [benchmark flags]   runs the benchmarks
 #include <benchmark/benchmark.h>
 
@@ -83,6 +84,14 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--write-feed") == 0) {
     std::ofstream(argv[2], std::ios::binary) << make_feed();
     return 0;
+  }
+  if (argc == 3 && std::strcmp(argv[1], "--parse-feed") == 0) {
+    std::ifstream in(argv[2], std::ios::binary | std::ios::ate);
+    std::string feed(static_cast<size_t>(in.tellg()), '\0');
+    in.seekg(0);
+    in.read(feed.data(), static_cast<std::streamsize>(feed.size()));
+    auto items = sources::parse_podcast_feed(feed);
+    return items && items->size() == 200 ? 0 : 1;
   }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

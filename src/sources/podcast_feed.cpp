@@ -120,30 +120,54 @@ struct FeedState {
   }
 };
 
-// The first fault the parser reports, worded by the parser.
+struct ParseFault {
+  std::string first;          // the first fault the parser reports, in its words
+  bool bad_encoding = false;  // a byte sequence that is not UTF-8 (or not an XML character)
+};
+
 void keep_first_error(void* user, xmlErrorPtr error) {
-  auto& first = *static_cast<std::string*>(user);
-  if (!first.empty() || !error || error->level < XML_ERR_ERROR) return;
+  auto& fault = *static_cast<ParseFault*>(user);
+  if (!error || error->level < XML_ERR_ERROR) return;
+  if (error->code == XML_ERR_INVALID_CHAR || error->code == XML_ERR_INVALID_ENCODING) fault.bad_encoding = true;
+  if (!fault.first.empty()) return;
   std::string message = error->message ? error->message : "błąd składni";
   while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
-  first = message + " (wiersz " + std::to_string(error->line) + ")";
+  fault.first = message + " (wiersz " + std::to_string(error->line) + ")";
 }
+
+struct ParseOutcome {
+  Result<Items> items;
+  bool bad_encoding;
+};
+
+ParseOutcome parse_feed_text(std::string_view text);
 
 }  // namespace
 
 Result<Items> parse_podcast_feed(std::string_view raw) {
   static std::once_flag parser_ready;
   std::call_once(parser_ready, [] { xmlInitParser(); });
-  const std::optional<std::string> repaired = repaired_utf8(raw);
-  const std::string_view text = repaired ? std::string_view(*repaired) : raw;
   // A text without any markup holds no episode; the parser would call it an error.
-  if (text.find('<') == std::string::npos) return Items{};
+  if (raw.find('<') == std::string::npos) return Items{};
+  // Most feeds are valid UTF-8: they are parsed as they are, and only a feed on which the parser
+  // trips over a byte sequence is repaired (U+FFFD for every invalid sequence) and parsed again.
+  // The result is the one of parsing the repaired text in every case.
+  ParseOutcome first = parse_feed_text(raw);
+  if (!first.bad_encoding) return std::move(first.items);
+  const std::optional<std::string> repaired = repaired_utf8(raw);
+  if (!repaired) return std::move(first.items);
+  return std::move(parse_feed_text(*repaired).items);
+}
+
+namespace {
+
+ParseOutcome parse_feed_text(std::string_view text) {
   // No DTD is loaded, no entity substituted, nothing fetched.
   const int options = XML_PARSE_NONET | XML_PARSE_IGNORE_ENC | XML_PARSE_NOWARNING | XML_PARSE_NOERROR | XML_PARSE_COMPACT;
   xmlTextReaderPtr reader = xmlReaderForMemory(text.data(), static_cast<int>(text.size()), nullptr, "UTF-8", options);
-  if (!reader) return fail("nieczytelny kanał: brak pamięci");
-  std::string error;
-  xmlTextReaderSetStructuredErrorHandler(reader, &keep_first_error, &error);
+  if (!reader) return {fail("nieczytelny kanał: brak pamięci"), false};
+  ParseFault fault;
+  xmlTextReaderSetStructuredErrorHandler(reader, &keep_first_error, &fault);
   FeedState feed;
   bool full = false;
   int step = 0;
@@ -175,9 +199,11 @@ Result<Items> parse_podcast_feed(std::string_view raw) {
   }
   xmlFreeTextReader(reader);
   if (step < 0 && feed.episodes.empty())
-    return fail("nieczytelny kanał: " + (error.empty() ? std::string("błąd składni") : error));
-  return std::move(feed.episodes);
+    return {fail("nieczytelny kanał: " + (fault.first.empty() ? std::string("błąd składni") : fault.first)), fault.bad_encoding};
+  return {std::move(feed.episodes), fault.bad_encoding && step < 0};
 }
+
+}  // namespace
 
 Result<Items> load_podcast_feed(std::string_view address, const CatalogueSettings& settings) {
   if (!begins_with_http(address)) return fail("zły adres kanału");

@@ -168,6 +168,7 @@ class SourcesPanel(unittest.TestCase):
             # Its star makes it a favourite.
             p.eval("library", "document.querySelector('.results .row .star').click(), true")
             p.wait_for("library", "document.querySelector('.results .row .star.enabled')")
+            p.snapshot("library", os.path.join(SHOTS, "sources-archive-pl.png"))
             p.call("main", "language_set", {"value": "en"})
             p.wait_for("library", "document.querySelector('.search input').placeholder === 'Search music'")
             self.click_tab(p, 4)

@@ -82,6 +82,12 @@ TEST(PodcastFeed, LimitsAndBrokenFeeds) {
   ASSERT_TRUE(items) << items.error();
   ASSERT_EQ(items->size(), 1u);
   EXPECT_EQ((*items)[0].title, "Z\uFFFDy \uFFFD");
+  // An invalid byte after some episodes: every episode is read, the byte replaced.
+  items = parse_podcast_feed(feed(episode(1) + "<item><title>Bad \xFF\xFE byte</title><enclosure url=\"https://f/b\"/></item>" +
+                                  episode(3)));
+  ASSERT_TRUE(items) << items.error();
+  ASSERT_EQ(items->size(), 3u);
+  EXPECT_EQ((*items)[1].title, "Bad \uFFFD\uFFFD byte");
 }
 
 TEST(PodcastFeed, EntitiesAreNeverExpandedFromADocumentType) {
