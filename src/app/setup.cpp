@@ -41,6 +41,10 @@ Result<void> setup(App& app, const std::vector<std::string>& argv, const std::st
   return {};
 }
 
-void on_exit_request(App& app) { save_before_exit(app); }
+void on_exit_request(App& app) {
+  // The watchdog holds the App, which goes away once the loop has ended.
+  stop_screen_watchdog(app);
+  save_before_exit(app);
+}
 
 }  // namespace nuvra

@@ -51,6 +51,9 @@ struct WindowConfig {
   bool visible = true;
   bool focus = true;
   bool file_drop = true;
+  // The page runs code that is not ours (visualisations): it gets a web process of its own, so a
+  // page that hangs there stops no other window, and terminate_page can end it.
+  bool own_process = false;
 };
 
 // What the mirror knows of a window: outer position and inner size in physical pixels.
@@ -159,6 +162,9 @@ class Framework {
   // may veto it (veto_close); unvetoed, the window is destroyed.
   virtual void request_close(const std::string& label) = 0;           // [main]
   virtual void destroy(const std::string& label) = 0;                 // [main]
+  // Ends the web process of a window created with own_process at once: a page that hangs cannot
+  // be asked to stop. Windows that share a process are left alone.
+  virtual void terminate_page(const std::string& label) = 0;          // [main]
   // Starts a native move of the window by the pointer; returns when the drag ends.
   virtual void start_dragging(const std::string& label) = 0;          // [main]
   // Called by the window-event hook while it handles a CloseRequested event.

@@ -193,10 +193,12 @@ Persisted load_state(App& app) {
   return default_persisted();
 }
 
-void save_state(App& app) {
-  StateStore* store = app.try_state<StateStore>();
-  if (!store) return;
+namespace {
+// One save at a time. A delayed save (unless_exiting) gives way to the final save of the exit: it
+// decides under the save lock, which the exit path takes too, so the App stays while it saves.
+void save_serialised(App& app, StateStore* store, bool unless_exiting) {
   std::lock_guard lock(store->save_lock);
+  if (unless_exiting && store->exiting.load()) return;
   // A save runs on detached threads and on the event loop: whatever goes wrong in a part it
   // gathers is logged here and never reaches the caller.
   try {
@@ -204,6 +206,13 @@ void save_state(App& app) {
   } catch (const std::exception& e) {
     warn(std::string("nie mogę złożyć stanu do zapisu: ") + e.what());
   }
+}
+}  // namespace
+
+void save_state(App& app) {
+  StateStore* store = app.try_state<StateStore>();
+  if (!store) return;
+  save_serialised(app, store, false);
 }
 
 void request_state_save(App& app) {
@@ -214,13 +223,16 @@ void request_state_save(App& app) {
     if (auto queue = links.queue()) links.store_playlist(std::move(queue->entries));
   if (store->save_pending.exchange(true)) return;
   App* a = &app;
+  // The thread may still wait when the program ends: it holds the store shared, and it reaches
+  // the App only for a save, which the exit's final save rules out.
+  std::shared_ptr<StateStore> held = app.shared_state<StateStore>();
   bool started = store->spawn_thread &&
-                 store->spawn_thread("nuvra-save", [a, store] {
-                   store->wait_before_save();
+                 store->spawn_thread("nuvra-save", [a, held] {
+                   held->wait_before_save();
                    // Cleared before the save: a request from now on starts a new thread, whose
                    // save waits for the save lock.
-                   store->save_pending.store(false);
-                   if (!store->exiting.load()) save_state(*a);
+                   held->save_pending.store(false);
+                   save_serialised(*a, held.get(), true);
                  });
   if (!started) {
     store->save_pending.store(false);

@@ -1,6 +1,8 @@
 #include "state/watchdog.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <system_error>
 #include <thread>
 
 #include "app/core/app.h"
@@ -58,24 +60,53 @@ bool watch_screen(App& app) {
     broadcast(app, "screen:kind", Json("random"), "nie mogę rozgłosić rodzaju wizualizacji: ");
   }
   watch->forget();
-  // Destroyed, not closed: a hung page cannot answer a close request.
-  app.fw().post_to_main([&app] { app.fw().destroy("tube"); });
+  // Destroyed, not closed: a hung page cannot answer a close request. Its web process is ended
+  // first, or it would spin on with nobody to stop it.
+  app.fw().post_to_main([&app] {
+    app.fw().terminate_page("tube");
+    app.fw().destroy("tube");
+  });
   broadcast(app, "tube:hung", Json(kind), "nie mogę zgłosić zawieszenia okna ekranu: ");
   request_save(app);
   return true;
 }
 
+void ScreenWatch::stop() {
+  {
+    std::lock_guard lock(run_m_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+}
+
 void start_screen_watchdog(App& app) {
   ScreenWatch* watch = app.try_state<ScreenWatch>();
-  if (!watch) return;
+  if (!watch || watch->thread_.joinable()) return;
+#ifdef NUVRA_TEST_HOOKS
+  // End-to-end tests let the passes come quickly.
+  if (const char* ms = std::getenv("NUVRA_TEST_WATCHDOG_MS"); ms && std::atoi(ms) > 0)
+    watch->interval = std::chrono::milliseconds(std::atoi(ms));
+#endif
   App* a = &app;
-  // A watchdog that cannot start is no reason to stop the program.
-  (void)tasks::spawn_thread("nuvra-screen-watchdog", [a, watch] {
-    for (;;) {
-      std::this_thread::sleep_for(watch->interval);
-      watch_screen(*a);
-    }
-  });
+  try {
+    watch->thread_ = std::thread([a, watch] {
+      tasks::set_thread_name("nuvra-screen-watchdog");
+      std::unique_lock lock(watch->run_m_);
+      // Every pause ends early when the program stops; the pass runs without the lock.
+      while (!watch->wake_.wait_for(lock, watch->interval, [watch] { return watch->stopping_; })) {
+        lock.unlock();
+        watch_screen(*a);
+        lock.lock();
+      }
+    });
+  } catch (const std::system_error&) {
+    // A watchdog that cannot start is no reason to stop the program.
+  }
+}
+
+void stop_screen_watchdog(App& app) {
+  if (ScreenWatch* watch = app.try_state<ScreenWatch>()) watch->stop();
 }
 
 void purge_hung_visual(App& app) {

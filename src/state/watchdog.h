@@ -5,9 +5,11 @@
 // is remembered as hung when it was a visualisation, the screen goes back to "random", the windows
 // are told and a save is requested.
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 namespace nuvra {
 
@@ -28,15 +30,29 @@ class ScreenWatch {
   Clock::duration since_heartbeat();
   std::optional<Clock::time_point> last() const;
 
+  // The watchdog thread holds the App: it is stopped and joined before the App goes away. A pass
+  // that is running finishes first; no pass starts afterwards.
+  ~ScreenWatch() { stop(); }
+  void stop();
+
  private:
+  friend void start_screen_watchdog(App& app);
+
   mutable std::mutex m_;
   std::optional<Clock::time_point> last_heartbeat_;
+
+  std::mutex run_m_;
+  std::condition_variable wake_;
+  bool stopping_ = false;
+  std::thread thread_;
 };
 
 // One pass; true when it found the screen window hung (and handled it).
 bool watch_screen(App& app);
 // Starts "nuvra-screen-watchdog"; without a thread the program runs without a watchdog.
 void start_screen_watchdog(App& app);
+// Stops the watchdog thread and waits for it (the exit paths call it before the App goes away).
+void stop_screen_watchdog(App& app);
 // At start-up: a remembered kind that the hung list holds becomes "random" (no event, no save).
 void purge_hung_visual(App& app);
 

@@ -44,6 +44,9 @@ platform::WindowConfig aux_window_config(const AuxWindowSpec& spec) {
   c.skip_taskbar = true;
   c.visible = false;
   c.focus = false;
+  // The screen window runs visualisations that are not ours: a hang there must stop no other
+  // window, and the screen watchdog must be able to end it.
+  c.own_process = c.label == "tube";
   // No position: the framework centres the new window on the screen.
   return c;
 }

@@ -120,6 +120,8 @@ class Player:
             except subprocess.TimeoutExpired:
                 self.proc.kill()
                 self.proc.wait()
+        if getattr(self, "log", None):
+            self.log.close()
         return self.proc.returncode if self.proc else None
 
     def cleanup(self):

@@ -144,8 +144,10 @@ export class WindowHandle {
   destroy(): Promise<void> {
     return this.op('destroy')
   }
-  startDragging(): Promise<void> {
-    return this.op('start_dragging')
+  /** Moves the window with the pointer until the button is released; `from` is the screen point
+   * of the press, so the window keeps its place under the pointer however late the move begins. */
+  startDragging(from?: Position): Promise<void> {
+    return this.op('start_dragging', from ? { x: Math.round(from.x), y: Math.round(from.y) } : {})
   }
   outerPosition(): Promise<Position> {
     return this.op('outer_position')

@@ -15,7 +15,7 @@ export async function startWindowDrag(event: PointerEvent): Promise<void> {
   dragging = true
   try {
     await invoke('window_drag_started', { label })
-    await currentWindow().startDragging()
+    await currentWindow().startDragging({ x: event.screenX, y: event.screenY })
   } catch (error) {
     logMessage('error', `nie mogę przeciągnąć okna: ${errorText(error)}`)
   }

@@ -37,6 +37,13 @@ class App {
     auto it = registry_.find(std::type_index(typeid(T)));
     return it == registry_.end() ? nullptr : static_cast<T*>(it->second.get());
   }
+  // The same object held shared, for a thread that may outlive the App.
+  template <class T>
+  std::shared_ptr<T> shared_state() const {
+    std::lock_guard lock(registry_mutex_);
+    auto it = registry_.find(std::type_index(typeid(T)));
+    return it == registry_.end() ? nullptr : std::static_pointer_cast<T>(it->second);
+  }
   // An object that start-up always registers; a missing one is a programming error.
   template <class T>
   T& state() const {

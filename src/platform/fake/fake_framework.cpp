@@ -97,6 +97,7 @@ FAKE_OP(minimize, w.minimized = true)
 FAKE_OP(unminimize, w.minimized = false)
 FAKE_OP(toggle_maximize, w.maximized = !w.maximized)
 FAKE_OP(start_dragging, )
+FAKE_OP(terminate_page, )
 #undef FAKE_OP
 
 void FakeFramework::set_fullscreen(const std::string& label, bool on) {

@@ -43,6 +43,7 @@ class FakeFramework : public Framework {
   void set_background(const std::string& label, uint32_t rgba) override;
   void request_close(const std::string& label) override;
   void destroy(const std::string& label) override;
+  void terminate_page(const std::string& label) override;
   void start_dragging(const std::string& label) override;
   void veto_close(const std::string& label) override;
 

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <future>
+#include <tuple>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -11,6 +13,7 @@
 #include "common/path_text.h"
 #include "common/strict_json.h"
 #include "platform/gtk/bridge_scripts.h"
+#include "platform/gtk/window_manager_x11.h"
 #include "platform/log.h"
 
 namespace nuvra::platform {
@@ -28,8 +31,27 @@ struct GtkFramework::Win {
   bool vetoed = false;
   bool in_close = false;
   bool minimized = false, maximized = false, fullscreen = false, focused = false;
-  bool dragging = false;
   bool close_pending = false;  // the page was asked whether the window may close
+  // Until the window manager has placed and shown the window, the server knows no true position
+  // for it (a window being reparented reads as (0, 0)): the position asked for stands in.
+  bool mapped = false;
+  std::optional<std::pair<int, int>> planned;  // physical
+  // The geometry last reported to the hook and the page: a moved or resized event goes out
+  // whenever the window's real geometry differs from it, whoever refreshed the mirror meanwhile.
+  bool reported = false;
+  int reported_x = 0, reported_y = 0, reported_width = 0, reported_height = 0;
+  // The title-bar drag that runs, and a move asked for meanwhile (applied when it ends: the
+  // window manager would put the window back under the pointer at the end of its move).
+  Drag* drag = nullptr;
+  std::optional<std::pair<int, int>> held_move;  // physical
+};
+
+struct GtkFramework::Drag {
+  Win* w;
+  std::function<void()> done;
+  bool released = false;
+  int ticks = 0;
+  guint source = 0;
 };
 
 struct GtkFramework::Child {
@@ -39,6 +61,21 @@ struct GtkFramework::Child {
 };
 
 namespace {
+
+// The top-left corner of a window of the given logical size centred on the primary monitor's
+// work area (the first monitor when none is primary).
+void centred_position(int width, int height, int* x, int* y) {
+  *x = *y = 0;
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display) return;
+  GdkMonitor* m = gdk_display_get_primary_monitor(display);
+  if (!m && gdk_display_get_n_monitors(display) > 0) m = gdk_display_get_monitor(display, 0);
+  if (!m) return;
+  GdkRectangle wa;
+  gdk_monitor_get_workarea(m, &wa);
+  *x = wa.x + (wa.width - width) / 2;
+  *y = wa.y + (wa.height - height) / 2;
+}
 
 int to_physical(double logical, double scale) {
   double v = std::round(logical * scale);
@@ -132,23 +169,50 @@ void idle_call(std::function<void()>* fn) {
 
 // GTK signal handlers, with access to the framework's internals.
 struct GtkCallbacks {
-  static gboolean on_configure(GtkWidget*, GdkEventConfigure* ev, gpointer p) {
+  static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer p) {
     auto* w = static_cast<GtkFramework::Win*>(p);
-    auto before = w->fw->window(w->label);
     w->fw->update_mirror(w);
-    auto after = w->fw->window(w->label);
-    if (!after) return FALSE;
-    if (!before || before->x != after->x || before->y != after->y) {
-      if (w->fw->on_window_event)
-        w->fw->on_window_event(WindowEvent{w->label, WindowEventKind::Moved, after->x, after->y});
-      w->fw->send_event(w, "nuvra://moved", json{{"x", after->x}, {"y", after->y}}.dump(), "backend");
-    }
-    if (!before || before->width != after->width || before->height != after->height) {
-      if (w->fw->on_window_event)
-        w->fw->on_window_event(WindowEvent{w->label, WindowEventKind::Resized, 0, 0, after->width,
-                                           after->height});
-    }
+    w->fw->report_geometry(w);
     return FALSE;
+  }
+
+  static gboolean on_map(GtkWidget*, GdkEvent*, gpointer p) {
+    auto* w = static_cast<GtkFramework::Win*>(p);
+    w->mapped = true;
+    w->planned.reset();
+    w->fw->update_mirror(w);
+    w->fw->report_geometry(w);
+    return FALSE;
+  }
+
+  static gboolean on_unmap(GtkWidget*, GdkEvent*, gpointer p) {
+    static_cast<GtkFramework::Win*>(p)->mapped = false;
+    return FALSE;
+  }
+
+  // One step of a title-bar drag (every 16 ms while it runs).
+  static gboolean on_drag_tick(gpointer p) {
+    auto* d = static_cast<GtkFramework::Drag*>(p);
+    GtkFramework::Win* w = d->w;
+    // The window manager tells the window little while it moves it: follow its real place, so
+    // docked windows keep up and the page hears where it is.
+    w->fw->update_mirror(w);
+    w->fw->report_geometry(w);
+    if (!d->released) {
+      if (x11::primary_button_held() && ++d->ticks < 60 * 60 * 10) return G_SOURCE_CONTINUE;
+      // The button is up. A window manager that took the move only after that would keep the
+      // window stuck to the pointer until the next click: such a move is cancelled (one that
+      // has ended already ignores this).
+      x11::cancel_move(w->window);
+      d->released = true;
+      d->ticks = 0;
+      return G_SOURCE_CONTINUE;
+    }
+    // The move is over once the window manager lets the pointer go.
+    if (x11::pointer_grabbed_elsewhere(w->window) && ++d->ticks < 60) return G_SOURCE_CONTINUE;
+    d->source = 0;
+    w->fw->end_drag(w);
+    return G_SOURCE_REMOVE;
   }
 
   static gboolean on_state(GtkWidget*, GdkEventWindowState* ev, gpointer p) {
@@ -158,6 +222,9 @@ struct GtkCallbacks {
     w->maximized = ev->new_window_state & GDK_WINDOW_STATE_MAXIMIZED;
     w->fullscreen = ev->new_window_state & GDK_WINDOW_STATE_FULLSCREEN;
     w->fw->update_mirror(w);
+    // A window that offers no maximise may still be maximised by a window manager that ignores
+    // that, or by a tool that asks for it: it goes back at once.
+    if (w->maximized && !w->config.maximizable) gtk_window_unmaximize(GTK_WINDOW(w->window));
     if (was_min != w->minimized && w->fw->on_window_event)
       w->fw->on_window_event(WindowEvent{
           w->label, w->minimized ? WindowEventKind::Minimized : WindowEventKind::Unminimized});
@@ -204,10 +271,20 @@ struct GtkCallbacks {
     {
       std::lock_guard lock(fw->mirror_mutex_);
       fw->mirror_.erase(label);
+      fw->native_ids_.erase(label);
+      fw->dragged_.erase(label);
       fw->order_.erase(std::remove(fw->order_.begin(), fw->order_.end(), label), fw->order_.end());
     }
     fw->windows_.erase(label);
     if (fw->first_view_ == w->view) fw->first_view_ = nullptr;
+    if (w->drag) {
+      // The page that waits for the end of its drag hears of it.
+      if (w->drag->source) g_source_remove(w->drag->source);
+      auto done = std::move(w->drag->done);
+      delete w->drag;
+      w->drag = nullptr;
+      if (done) done();
+    }
     delete w;
     if (fw->on_window_event) fw->on_window_event(WindowEvent{label, WindowEventKind::Destroyed});
   }
@@ -428,6 +505,10 @@ void GtkFramework::update_mirror(Win* w) {
       info.outer_height = to_physical(frame.height, scale);
     }
   }
+  if (!w->mapped && w->planned) {
+    info.x = w->planned->first;
+    info.y = w->planned->second;
+  }
   info.visible = gtk_widget_get_visible(w->window);
   info.minimized = w->minimized;
   info.maximized = w->maximized;
@@ -464,21 +545,14 @@ bool GtkFramework::create_window(const WindowConfig& c) {
     geo.max_height = static_cast<int>(c.max_height.value_or(100000));
     hints |= GDK_HINT_MAX_SIZE;
   }
-  if (!c.maximizable && !c.resizable) {
-    // Without resizing, the window manager offers no maximise action either.
-  }
   if (hints) gtk_window_set_geometry_hints(gw, nullptr, &geo, static_cast<GdkWindowHints>(hints));
   if (c.transparent) {
     GdkScreen* screen = gtk_widget_get_screen(w->window);
     if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen)) gtk_widget_set_visual(w->window, visual);
     gtk_widget_set_app_paintable(w->window, TRUE);
   }
-  if (!c.maximizable) {
-    // GTK 3 has no per-window switch: refuse maximise requests through the type hint of a utility
-    // window for auxiliary windows, and for the main window undo a maximise when it happens.
-  }
 
-  // One user content manager per view (so a message tells its window), one web process for all.
+  // One user content manager per view (so a message tells its window).
   w->ucm = webkit_user_content_manager_new();
   std::string shim = replace_all(gtk::kMainShim, "%LABEL%", json(c.label).dump());
   shim = replace_all(shim, "%VERSION%", json(version_).dump());
@@ -514,15 +588,19 @@ bool GtkFramework::create_window(const WindowConfig& c) {
   if (const char* dev = g_getenv("NUVRA_DEVTOOLS"); dev && *dev == '1')
     webkit_settings_set_enable_developer_extras(settings, TRUE);
 
-  GObject* view = first_view_ ? static_cast<GObject*>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", first_view_,
-                                                                    "user-content-manager", w->ucm,
-                                                                    "settings", settings, nullptr))
-                              : static_cast<GObject*>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
-                                                                    "user-content-manager", w->ucm,
-                                                                    "settings", settings, nullptr));
+  // Our own pages share one web process (a view related to the first one); a page that runs
+  // code that is not ours gets a process of its own, which a hang there cannot spread from.
+  const bool shared = !c.own_process;
+  GObject* view = shared && first_view_
+                      ? static_cast<GObject*>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", first_view_,
+                                                           "user-content-manager", w->ucm, "settings", settings,
+                                                           nullptr))
+                      : static_cast<GObject*>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
+                                                           "user-content-manager", w->ucm, "settings", settings,
+                                                           nullptr));
   g_object_unref(settings);
   w->view = WEBKIT_WEB_VIEW(view);
-  if (!first_view_) first_view_ = w->view;
+  if (shared && !first_view_) first_view_ = w->view;
   if (c.transparent) {
     GdkRGBA clear{0, 0, 0, 0};
     webkit_web_view_set_background_color(w->view, &clear);
@@ -547,6 +625,8 @@ bool GtkFramework::create_window(const WindowConfig& c) {
   }
 
   g_signal_connect(w->window, "configure-event", G_CALLBACK(&GtkCallbacks::on_configure), w);
+  g_signal_connect(w->window, "map-event", G_CALLBACK(&GtkCallbacks::on_map), w);
+  g_signal_connect(w->window, "unmap-event", G_CALLBACK(&GtkCallbacks::on_unmap), w);
   g_signal_connect(w->window, "window-state-event", G_CALLBACK(&GtkCallbacks::on_state), w);
   g_signal_connect(w->window, "focus-in-event", G_CALLBACK(&GtkCallbacks::on_focus_in), w);
   g_signal_connect(w->window, "focus-out-event", G_CALLBACK(&GtkCallbacks::on_focus_out), w);
@@ -561,12 +641,32 @@ bool GtkFramework::create_window(const WindowConfig& c) {
     order_.push_back(c.label);
   }
   gtk_widget_realize(w->window);
-  if (c.x && c.y) {
-    double scale = gtk_widget_get_scale_factor(w->window);
-    gtk_window_move(gw, static_cast<int>(*c.x / scale), static_cast<int>(*c.y / scale));
-  } else {
-    gtk_window_set_position(gw, GTK_WIN_POS_CENTER);
+  if (GdkWindow* native = gtk_widget_get_window(w->window); native && GDK_IS_X11_WINDOW(native)) {
+    std::lock_guard lock(mirror_mutex_);
+    native_ids_[c.label] = GDK_WINDOW_XID(native);
   }
+  if (!c.maximizable) {
+    // The window manager offers no maximise action for the window (a maximise that arrives
+    // anyway is undone when the state changes).
+    int functions = GDK_FUNC_MOVE;
+    if (c.resizable) functions |= GDK_FUNC_RESIZE;
+    if (c.minimizable) functions |= GDK_FUNC_MINIMIZE;
+    if (c.closable) functions |= GDK_FUNC_CLOSE;
+    gdk_window_set_functions(gtk_widget_get_window(w->window), static_cast<GdkWMFunction>(functions));
+  }
+  // The window goes where it is asked to, or centred on the primary monitor's work area; either
+  // way the place is known before the window manager has shown the window, so windows placed
+  // against it right away are placed against its real place.
+  const double scale = gtk_widget_get_scale_factor(w->window);
+  int x = 0, y = 0;
+  if (c.x && c.y) {
+    x = static_cast<int>(std::lround(*c.x / scale));
+    y = static_cast<int>(std::lround(*c.y / scale));
+  } else {
+    centred_position(static_cast<int>(std::lround(c.width)), static_cast<int>(std::lround(c.height)), &x, &y);
+  }
+  gtk_window_move(gw, x, y);
+  w->planned = std::make_pair(to_physical(x, scale), to_physical(y, scale));
   update_mirror(w);
   std::string uri = std::string(kPageScheme) + "://app/" + c.page;
   webkit_web_view_load_uri(w->view, uri.c_str());
@@ -620,6 +720,13 @@ void GtkFramework::set_fullscreen(const std::string& label, bool on) {
 }
 void GtkFramework::set_position(const std::string& label, int x, int y) {
   WIN_OR_RETURN(label);
+  if (w->drag) {
+    // The window manager moves the window now and puts it under the pointer at the end of its
+    // move: the move asked for waits for that end.
+    w->held_move = std::make_pair(x, y);
+    return;
+  }
+  if (!w->mapped) w->planned = std::make_pair(x, y);
   double scale = gtk_widget_get_scale_factor(w->window);
   gtk_window_move(GTK_WINDOW(w->window), static_cast<int>(std::lround(x / scale)),
                   static_cast<int>(std::lround(y / scale)));
@@ -667,21 +774,96 @@ void GtkFramework::destroy(const std::string& label) {
   WIN_OR_RETURN(label);
   gtk_widget_destroy(w->window);
 }
+void GtkFramework::terminate_page(const std::string& label) {
+  WIN_OR_RETURN(label);
+  // Only a process of the window's own: a shared one carries the other windows' pages too.
+  if (w->config.own_process) webkit_web_view_terminate_web_process(w->view);
+}
 
 void GtkFramework::start_dragging(const std::string& label) {
   WIN_OR_RETURN(label);
-  GdkDisplay* display = gdk_display_get_default();
-  GdkSeat* seat = gdk_display_get_default_seat(display);
-  GdkDevice* pointer = gdk_seat_get_pointer(seat);
+  drag_window(w, std::nullopt, nullptr);
+}
+
+void GtkFramework::drag_window(Win* w, std::optional<std::pair<int, int>> from, std::function<void()> done) {
+  // A press that is over already was a click: a move asked for now would begin after the button
+  // came up and leave the window stuck to the pointer. A second drag of the same window ends
+  // with the first.
+  if (w->drag || !x11::primary_button_held()) {
+    if (done) done();
+    return;
+  }
   int x = 0, y = 0;
-  gdk_device_get_position(pointer, nullptr, &x, &y);
+  if (from) {
+    // Moves are measured from the press, so the pointer's way before the move began counts too.
+    std::tie(x, y) = *from;
+  } else {
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+    gdk_device_get_position(gdk_seat_get_pointer(seat), nullptr, &x, &y);
+  }
   gtk_window_begin_move_drag(GTK_WINDOW(w->window), 1, x, y, GDK_CURRENT_TIME);
+  w->drag = new Drag{w, std::move(done)};
+  {
+    std::lock_guard lock(mirror_mutex_);
+    dragged_.insert(w->label);
+  }
+  w->drag->source = g_timeout_add(16, &GtkCallbacks::on_drag_tick, w->drag);
+}
+
+void GtkFramework::end_drag(Win* w) {
+  Drag* d = std::exchange(w->drag, nullptr);
+  if (!d) return;
+  {
+    std::lock_guard lock(mirror_mutex_);
+    dragged_.erase(w->label);
+  }
+  update_mirror(w);
+  report_geometry(w);
+  // The page saw the press but never the release (the window manager had the pointer).
+  x11::release_primary_button(GTK_WIDGET(w->view));
+  const std::string label = w->label;
+  if (auto held = std::exchange(w->held_move, std::nullopt)) set_position(label, held->first, held->second);
+  auto done = std::move(d->done);
+  delete d;
+  if (done) done();
+}
+
+void GtkFramework::report_geometry(Win* w) {
+  auto info = window(w->label);
+  if (!info) return;
+  const bool moved = !w->reported || info->x != w->reported_x || info->y != w->reported_y;
+  const bool resized = !w->reported || info->width != w->reported_width || info->height != w->reported_height;
+  w->reported = true;
+  w->reported_x = info->x;
+  w->reported_y = info->y;
+  w->reported_width = info->width;
+  w->reported_height = info->height;
+  const std::string label = w->label;
+  if (moved) {
+    if (on_window_event) on_window_event(WindowEvent{label, WindowEventKind::Moved, info->x, info->y});
+    if (Win* still = find(label))
+      send_event(still, "nuvra://moved", json{{"x", info->x}, {"y", info->y}}.dump(), "backend");
+  }
+  if (resized && on_window_event)
+    on_window_event(WindowEvent{label, WindowEventKind::Resized, 0, 0, info->width, info->height});
 }
 
 std::optional<WindowInfo> GtkFramework::window(const std::string& label) const {
   std::lock_guard lock(mirror_mutex_);
   auto it = mirror_.find(label);
   if (it == mirror_.end()) return std::nullopt;
+  return it->second;
+}
+
+bool GtkFramework::dragged(const std::string& label) const {
+  std::lock_guard lock(mirror_mutex_);
+  return dragged_.count(label) > 0;
+}
+
+std::optional<unsigned long> GtkFramework::native_id(const std::string& label) const {
+  std::lock_guard lock(mirror_mutex_);
+  auto it = native_ids_.find(label);
+  if (it == native_ids_.end()) return std::nullopt;
   return it->second;
 }
 
@@ -1145,24 +1327,12 @@ void GtkFramework::handle_operation(Win* caller, const std::string& op, const st
       GtkCallbacks::on_delete(w->window, nullptr, w);
     } else if (name == "hide") hide(label);
     else if (name == "start_dragging") {
-      start_dragging(label);
-      // Answer when the pointer button is released, so the page knows the drag has ended.
-      struct Drag {
-        std::function<void(bool, const std::string&)> reply;
-        int ticks = 0;
-      };
-      g_timeout_add(16, [](gpointer p) -> gboolean {
-            auto* d = static_cast<Drag*>(p);
-            GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
-            GdkDevice* pointer = gdk_seat_get_pointer(seat);
-            GdkModifierType mask{};
-            GdkWindow* root = gdk_get_default_root_window();
-            gdk_window_get_device_position(root, pointer, nullptr, nullptr, &mask);
-            if ((mask & GDK_BUTTON1_MASK) && ++d->ticks < 60 * 60 * 10) return G_SOURCE_CONTINUE;
-            d->reply(true, "null");
-            delete d;
-            return G_SOURCE_REMOVE;
-          }, new Drag{reply});
+      // Answered when the drag is over (the button is up and the window manager's move has
+      // ended), so the page knows that the moves it heard meanwhile came from the drag.
+      std::optional<std::pair<int, int>> from;
+      if (args.contains("x") && args["x"].is_number_integer() && args.contains("y") && args["y"].is_number_integer())
+        from = std::make_pair(args["x"].get<int>(), args["y"].get<int>());
+      drag_window(find(label), from, [reply] { reply(true, "null"); });
       return;
     } else if (name == "set_position") {
       int x = args.value("x", 0), y = args.value("y", 0);
@@ -1185,7 +1355,9 @@ void GtkFramework::handle_operation(Win* caller, const std::string& op, const st
                name == "is_resizable") {
       bool v = false;
       if (info) {
-        if (name == "is_focused") v = info->focused;
+        // The window the user drags by its title bar has the focus, although the window
+        // manager, which holds the keyboard while it moves the window, reports it only after.
+        if (name == "is_focused") v = info->focused || dragged(label);
         else if (name == "is_visible") v = info->visible;
         else if (name == "is_minimized") v = info->minimized;
         else if (name == "is_maximized") v = info->maximized;

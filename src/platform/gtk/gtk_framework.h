@@ -1,6 +1,6 @@
 #pragma once
-// The framework over GTK 3 and WebKitGTK 4.1. All windows' views share one web context and one web
-// process; pages come from the program's own scheme; calls from pages arrive through an isolated
+// The framework over GTK 3 and WebKitGTK 4.1. All windows' views share one web context and, but for
+// windows that run code that is not ours, one web process; pages come from the program's own scheme; calls from pages arrive through an isolated
 // script world (see bridge_scripts.h) and are gated per window label.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -53,6 +53,7 @@ class GtkFramework : public Framework {
   void set_background(const std::string& label, uint32_t rgba) override;
   void request_close(const std::string& label) override;
   void destroy(const std::string& label) override;
+  void terminate_page(const std::string& label) override;
   void start_dragging(const std::string& label) override;
   void veto_close(const std::string& label) override;
 
@@ -78,6 +79,10 @@ class GtkFramework : public Framework {
   void exit(int code) override;
 
   int exit_code() const { return exit_code_; }
+  // The X window of a window (test driver: the window manager's tools address windows by it). [any]
+  std::optional<unsigned long> native_id(const std::string& label) const;
+  // Whether a title-bar drag of the window runs (test driver). [any]
+  bool dragged(const std::string& label) const;
   // Saves a PNG of the window's page (test driver). [main]
   void snapshot(const std::string& label, const std::string& png_path,
                 std::function<void(bool ok, const std::string& error)> done);
@@ -86,11 +91,19 @@ class GtkFramework : public Framework {
 
   struct Win;
   struct Child;
+  struct Drag;
 
  private:
   friend struct GtkCallbacks;
   Win* find(const std::string& label) const;
   void update_mirror(Win* w);
+  // Sends moved and resized events for what changed since the last report. [main]
+  void report_geometry(Win* w);
+  // A title-bar drag: the window manager moves the window while the primary button is held;
+  // `done` runs once the move is over. [main]
+  // `from` is the screen point (logical) of the press that began it.
+  void drag_window(Win* w, std::optional<std::pair<int, int>> from, std::function<void()> done);
+  void end_drag(Win* w);
   void send_event(Win* w, const std::string& event, const std::string& payload_json,
                   const std::string& source);
   void handle_message(Win* w, const std::string& body, WebKitScriptMessageReply* reply, JSCContext* context);
@@ -114,6 +127,8 @@ class GtkFramework : public Framework {
 
   mutable std::mutex mirror_mutex_;
   std::map<std::string, WindowInfo> mirror_;
+  std::map<std::string, unsigned long> native_ids_;
+  std::set<std::string> dragged_;
   std::vector<std::string> order_;
 
   int exit_code_ = 0;

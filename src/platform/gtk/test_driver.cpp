@@ -2,7 +2,7 @@
 // one JSON answer per line.
 //   {"op":"eval","label":"main","js":"document.title"}  → {"ok":true,"value":<result>}
 //   {"op":"snapshot","label":"main","path":"/tmp/x.png"} → {"ok":true}
-//   {"op":"windows"}                                      → {"ok":true,"value":[{label,x,y,width,height,visible,...}]}
+//   {"op":"windows"}                                      → {"ok":true,"value":[{label,x,y,width,height,visible,...,xid}]}
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -52,7 +52,9 @@ json handle(GtkFramework& fw, const json& req) {
       if (!w) continue;
       list.push_back({{"label", l}, {"x", w->x}, {"y", w->y}, {"width", w->width}, {"height", w->height},
                       {"visible", w->visible}, {"minimized", w->minimized}, {"decorated", w->decorated},
-                      {"focused", w->focused}});
+                      {"focused", w->focused}, {"maximized", w->maximized},
+                      {"outer_width", w->outer_width}, {"outer_height", w->outer_height},
+                      {"xid", fw.native_id(l).value_or(0)}, {"dragged", fw.dragged(l)}});
     }
     return {{"ok", true}, {"value", list}};
   }

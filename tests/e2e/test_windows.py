@@ -1,0 +1,321 @@
+"""The real program's windows under Xvfb and openbox, used the way a person uses them: title-bar
+drags with the real pointer (xdotool), the window manager's own maximise, restarts that re-open
+windows, a screen page that hangs, and exits by signal while the screen watchdog runs."""
+import json
+import os
+import signal
+import subprocess
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(__file__))
+from driver import Player  # noqa: E402
+
+BINARY = os.environ.get("NUVRA_BINARY", "nuvra")
+SHOTS = os.environ.get("NUVRA_SHOTS", "/tmp/nuvra-shots")
+
+
+def xdo(*args):
+    subprocess.run(["xdotool", *[str(a) for a in args]], check=True, timeout=30)
+
+
+def screenshot(name):
+    os.makedirs(SHOTS, exist_ok=True)
+    subprocess.run(["import", "-window", "root", os.path.join(SHOTS, name)], check=False, timeout=60)
+
+
+def wait_until(what, probe, timeout=20):
+    """Polls `probe` until it answers something true; fails with the last answer."""
+    deadline = time.time() + timeout
+    last = None
+    while time.time() < deadline:
+        last = probe()
+        if last:
+            return last
+        time.sleep(0.05)
+    raise AssertionError("timed out waiting for %s (last: %r)" % (what, last))
+
+
+# Openbox holds a dragged window for up to 10 px at the edges of other windows and of the screen.
+RESISTANCE = 10
+
+
+def near(point, want, slack=RESISTANCE):
+    return abs(point[0] - want[0]) <= slack and abs(point[1] - want[1]) <= slack
+
+
+def web_processes(player):
+    """The player's page processes (WebKit starts them as its children)."""
+    out = subprocess.run(["pgrep", "-P", str(player.proc.pid), "-f", "WebKitWebProcess"], capture_output=True,
+                         text=True, timeout=30).stdout
+    return set(out.split())
+
+
+def state_dir(player):
+    return os.path.join(player.env["XDG_DATA_HOME"], "app.nuvra.player")
+
+
+class Desk:
+    """Helpers over one running player."""
+
+    def __init__(self, player):
+        self.p = player
+
+    def win(self, label):
+        return self.p.windows().get(label)
+
+    def pos(self, label):
+        w = self.win(label)
+        return (w["x"], w["y"])
+
+    def title_point(self, label):
+        """A point of the window's title bar that is no button: the middle of its title."""
+        r = self.p.eval(label, """(() => { const t = document.querySelector('header.titlebar .title');
+            const b = t.getBoundingClientRect(); return [b.left + b.width / 2, b.top + b.height / 2]; })()""")
+        x, y = self.pos(label)
+        return (int(x + r[0]), int(y + r[1]))
+
+    def press(self, label):
+        """Presses the primary button on the title bar and waits until the drag has begun."""
+        x, y = self.title_point(label)
+        xdo("mousemove", x, y)
+        xdo("mousedown", 1)
+        wait_until("the drag of %s to begin" % label, lambda: self.win(label)["dragged"])
+        return (x, y)
+
+    def drag(self, label, dx, dy, steps=8, hold=0.0):
+        """A real drag: press on the title bar, move in steps, (hold still,) release."""
+        x, y = self.press(label)
+        for i in range(1, steps + 1):
+            xdo("mousemove", x + dx * i // steps, y + dy * i // steps)
+        if hold:
+            time.sleep(hold)  # the person keeps the button down without moving
+        xdo("mouseup", 1)
+        wait_until("the drag of %s to end" % label, lambda: not self.win(label)["dragged"])
+
+    def show(self, command, label):
+        self.p.call("main", command)
+        wait_until("%s shown" % label, lambda: (self.win(label) or {}).get("visible"))
+        self.p.wait_for(label, "document.querySelector('header.titlebar .title')")
+
+    def move(self, label, x, y):
+        """Puts a window somewhere to set a scene (not the thing under test)."""
+        self.p.eval(label, "window.__NUVRA__.post(JSON.stringify({op:'plugin:window|set_position',args:{x:%d,y:%d}}))"
+                    % (x, y))
+        wait_until("%s at (%d, %d)" % (label, x, y), lambda: self.pos(label) == (x, y))
+
+    def record_moves(self, label):
+        self.p.eval(label, """(() => { window.__moves = []; const inner = window.__nuvra_event;
+            window.__nuvra_event = (n, p, s) => { if (n === 'nuvra://moved') window.__moves.push(p);
+            return inner(n, p, s); }; return true; })()""")
+
+    def moves(self, label):
+        return [(m["x"], m["y"]) for m in self.p.eval(label, "window.__moves")]
+
+
+class TitleBarDrags(unittest.TestCase):
+    """Docking, snapping and the reliability of drags, with real pointer gestures."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.player = Player(BINARY).start()
+        cls.desk = Desk(cls.player)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.player.stop()
+        cls.player.cleanup()
+
+    def setUp(self):
+        d = self.desk
+        d.move("main", 500, 300)
+        for command, label in (("playlist_toggle", "playlist"), ("eq_toggle", "equalizer")):
+            if not (d.win(label) or {}).get("visible"):
+                d.show(command, label)
+        main = d.win("main")
+        # The playlist below the main window, the equaliser right of it: both docked.
+        d.move("playlist", 500, 300 + main["outer_height"])
+        d.move("equalizer", 500 + main["outer_width"], 300)
+
+    def test_ten_drags_in_a_row_move_main_and_its_docked_windows(self):
+        d = self.desk
+        d.record_moves("main")
+        steps = [(60, 40), (-45, 25), (30, -50), (-70, -20), (15, 35),
+                 (80, 10), (-25, -45), (40, 60), (-90, 15), (5, -30)]
+        for i, (dx, dy) in enumerate(steps):
+            before = {label: d.pos(label) for label in ("main", "playlist", "equalizer")}
+            d.drag("main", dx, dy)
+            want = (before["main"][0] + dx, before["main"][1] + dy)
+            now = wait_until("main moved by (%d, %d) in drag %d" % (dx, dy, i + 1),
+                             lambda: d.pos("main") if near(d.pos("main"), want) else None)
+            for label in ("playlist", "equalizer"):
+                offset = (before[label][0] - before["main"][0], before[label][1] - before["main"][1])
+                wait_until("%s kept its offset %r in drag %d" % (label, offset, i + 1),
+                           lambda: (d.pos(label)[0] - now[0], d.pos(label)[1] - now[1]) == offset)
+            # The page heard where its window went.
+            wait_until("the page heard the move of drag %d" % (i + 1),
+                       lambda: d.moves("main") and d.moves("main")[-1] == now)
+            if i in (0, 9):
+                screenshot("drag-%02d.png" % (i + 1))
+
+    def test_clicks_on_a_title_bar_leave_the_window_where_it_is(self):
+        d = self.desk
+        for name, gesture in (("a fast click", "fast"), ("a 150 ms click", "held"), ("a fast click", "fast"),
+                              ("a 150 ms click", "held")):
+            start = d.pos("main")
+            x, y = d.title_point("main")
+            xdo("mousemove", x, y)
+            if gesture == "fast":
+                xdo("mousedown", 1, "mouseup", 1)
+            else:
+                xdo("mousedown", 1)
+                time.sleep(0.15)  # the length of the click itself
+                xdo("mouseup", 1)
+            wait_until("no drag after %s" % name, lambda: not d.win("main")["dragged"])
+            # A window stuck to the pointer would follow this.
+            xdo("mousemove", x + 60, y + 40)
+            # Then a real drag: it moves the window by exactly its own distance.
+            d.drag("main", 30, 20)
+            want = (start[0] + 30, start[1] + 20)
+            wait_until("main moved only by the drag after %s" % name, lambda: near(d.pos("main"), want))
+
+    def test_a_playlist_dropped_near_the_main_window_snaps_to_its_edge(self):
+        d = self.desk
+        d.move("equalizer", 1500, 800)
+        main = d.win("main")
+        right, top = main["x"] + main["outer_width"], main["y"]
+        px, py = d.pos("playlist")
+        # Dropped 15 px right of main's right edge with the tops 10 px apart, held there.
+        d.drag("playlist", right + 15 - px, top + 10 - py, hold=0.3)
+        wait_until("the playlist to meet main's right edge, tops level", lambda: d.pos("playlist") == (right, top))
+        screenshot("snapped-playlist.png")
+
+
+class Maximise(unittest.TestCase):
+    def test_the_window_manager_cannot_maximise_the_main_window(self):
+        p = Player(BINARY).start()
+        try:
+            main = p.windows()["main"]
+            xid = "0x%x" % main["xid"]
+            # The window offers the window manager no maximise (openbox ignores that for a window
+            # that can be resized, and lists the action anyway).
+            hints = subprocess.run(["xprop", "-id", xid, "_MOTIF_WM_HINTS"], capture_output=True, text=True,
+                                   timeout=30).stdout
+            flags, functions = [int(v, 16) for v in hints.split("=")[1].split(",")[:2]]
+            self.assertTrue(flags & 1, hints)  # the functions are given
+            self.assertEqual(functions & 0x11, 0, hints)  # neither "all" nor maximise
+            self.assertTrue(functions & 0x4, hints)  # moving stays
+            subprocess.run(["wmctrl", "-i", "-r", xid, "-b", "add,maximized_vert,maximized_horz"], check=True,
+                           timeout=30)
+            # The window manager handles requests in order: once this one shows, the maximise was handled.
+            subprocess.run(["wmctrl", "-i", "-r", xid, "-b", "add,above"], check=True, timeout=30)
+
+            def state():
+                return subprocess.run(["xprop", "-id", xid, "_NET_WM_STATE"], capture_output=True, text=True,
+                                      timeout=30).stdout
+            wait_until("the later request to show", lambda: "_NET_WM_STATE_ABOVE" in state())
+            wait_until("main back at 440 x 195 and not maximised",
+                       lambda: "MAXIMIZED" not in state() and not p.windows()["main"]["maximized"]
+                       and (p.windows()["main"]["width"], p.windows()["main"]["height"]) == (440, 195))
+        finally:
+            p.stop()
+            p.cleanup()
+
+
+class RestorePlacement(unittest.TestCase):
+    def test_reopened_windows_are_placed_against_where_main_really_is(self):
+        first = Player(BINARY).start()
+        home = first.home
+        try:
+            first.call("main", "playlist_toggle")
+            wait_until("the playlist shown", lambda: first.windows().get("playlist", {}).get("visible"))
+            try:
+                first.call("main", "quit")
+            except RuntimeError:
+                pass
+            first.proc.wait(timeout=30)
+            path = os.path.join(state_dir(first), "state.json")
+            with open(path) as f:
+                state = json.load(f)
+            self.assertTrue(state["playlist"]["visible"])
+            offset = (state["playlist"]["dx"], state["playlist"]["dy"])
+            # No remembered main position: the main window goes where it is placed at start.
+            state["main"] = None
+            with open(path, "w") as f:
+                json.dump(state, f, indent=2)
+            for start in range(8):
+                p = Player(BINARY, home=home).start()
+                try:
+                    def offset_now():
+                        w = p.windows()
+                        if not w.get("playlist", {}).get("visible"):
+                            return None
+                        return (w["playlist"]["x"] - w["main"]["x"], w["playlist"]["y"] - w["main"]["y"])
+                    wait_until("the playlist at %r from main in start %d" % (offset, start + 1),
+                               lambda: offset_now() == offset, timeout=15)
+                    if start == 0:
+                        screenshot("restored.png")
+                finally:
+                    p.stop()
+        finally:
+            first.stop()
+            first.cleanup()
+
+
+class HungScreen(unittest.TestCase):
+    def test_a_hung_screen_page_leaves_the_main_window_answering_and_noticed(self):
+        p = Player(BINARY).start()
+        try:
+            r = p.call("main", "tube_show")
+            self.assertTrue(r["ok"], r)
+            wait_until("the screen shown", lambda: p.windows().get("tube", {}).get("visible"))
+            p.wait_for("tube", "document.querySelector('#app').children.length > 0")
+            # The screen page has a process of its own beside the one of our other pages.
+            before = wait_until("two page processes", lambda: web_processes(p) if len(web_processes(p)) == 2 else None)
+            p.eval("tube", "(setTimeout(() => { for (;;) {} }, 50), true)")
+            hung_text = "EKRAN SIĘ ZAWIESIŁ"
+            noticed = False
+            deadline = time.time() + 40
+            while time.time() < deadline and not noticed:
+                began = time.time()
+                text = p.eval("main", "document.body.innerText")
+                took = time.time() - began
+                self.assertLess(took, 1.0, "the main window took %.2f s to answer" % took)
+                noticed = hung_text in text and "tube" not in p.windows()
+                time.sleep(0.2)
+            self.assertTrue(noticed, "the watchdog's notice never showed in the main window")
+            # The hung page's process was ended, not left spinning; the main window's stays.
+            left = wait_until("the hung page's process ended",
+                              lambda: web_processes(p) if len(web_processes(p)) == 1 else None)
+            self.assertLess(left, before)
+            screenshot("screen-hung.png")
+            # The main window still works: a command from its page is answered.
+            self.assertTrue(p.call("main", "settings_snapshot")["ok"])
+            # A new screen window starts afresh in a process of its own.
+            self.assertTrue(p.call("main", "tube_show")["ok"])
+            p.wait_for("tube", "document.querySelector('#app').children.length > 0")
+        finally:
+            p.stop()
+            p.cleanup()
+
+
+class ExitWithWatchdog(unittest.TestCase):
+    def test_terminal_signals_end_the_program_cleanly_while_the_watchdog_runs(self):
+        # The watchdog passes come every millisecond, so one always runs close to the exit.
+        for attempt in range(6):
+            p = Player(BINARY, env={"NUVRA_TEST_WATCHDOG_MS": "1"}).start()
+            try:
+                p.sock.close()
+                p.sock = None
+                p.proc.send_signal(signal.SIGTERM)
+                code = p.proc.wait(timeout=30)
+                self.assertEqual(code, 0, "exit %d of attempt %d: %s" % (code, attempt + 1, p.output()[-2000:]))
+                self.assertNotIn("AddressSanitizer", p.output())
+            finally:
+                p.stop()
+                p.cleanup()
+
+
+if __name__ == "__main__":
+    unittest.main()
