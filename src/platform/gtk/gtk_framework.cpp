@@ -35,7 +35,7 @@ struct GtkFramework::Win {
   // Until the window manager has placed and shown the window, the server knows no true position
   // for it (a window being reparented reads as (0, 0)): the position asked for stands in.
   bool mapped = false;
-  std::optional<std::pair<int, int>> planned;  // physical
+  std::optional<std::pair<int, int>> planned{};  // physical
   // The geometry last reported to the hook and the page: a moved or resized event goes out
   // whenever the window's real geometry differs from it, whoever refreshed the mirror meanwhile.
   bool reported = false;
@@ -43,7 +43,7 @@ struct GtkFramework::Win {
   // The title-bar drag that runs, and a move asked for meanwhile (applied when it ends: the
   // window manager would put the window back under the pointer at the end of its move).
   Drag* drag = nullptr;
-  std::optional<std::pair<int, int>> held_move;  // physical
+  std::optional<std::pair<int, int>> held_move{};  // physical
 };
 
 struct GtkFramework::Drag {
