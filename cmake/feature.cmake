@@ -1,7 +1,8 @@
 # nuvra_feature(<name> [DIRS <subdir>...] [DEPS <target>...])
 #   Builds the .cpp files of the listed sub-folders of the calling folder (default: the folder itself,
 #   not recursive) into the static library nuvra_<name>. Every library sees src/ as its include root.
-#   Libraries form a DAG: upward calls (a save request, for example) go through hooks on the App.
+#   Libraries form a DAG: upward calls (a save request, for example) go through ports on the App.
+#   A folder's install.cpp is left out: it goes into nuvra_install, built above every feature.
 function(nuvra_feature name)
   cmake_parse_arguments(F "" "" "DIRS;DEPS" ${ARGN})
   if(NOT F_DIRS)
@@ -10,6 +11,7 @@ function(nuvra_feature name)
   set(srcs)
   foreach(d ${F_DIRS})
     file(GLOB s CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.c)
+    list(FILTER s EXCLUDE REGEX "/install\\.cpp$")
     list(APPEND srcs ${s})
   endforeach()
   add_library(nuvra_${name} STATIC ${srcs})

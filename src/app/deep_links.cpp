@@ -10,16 +10,6 @@
 
 namespace nuvra {
 
-LinkInstallers& link_installers() {
-  static LinkInstallers installers;
-  return installers;
-}
-
-AddPaths& add_paths_hook() {
-  static AddPaths hook;
-  return hook;
-}
-
 std::optional<std::string> link_text(const std::string& url) {
   if (!g_uri_is_valid(url.c_str(), G_URI_FLAGS_NONE, nullptr)) return std::nullopt;
   auto colon = url.find(':');
@@ -51,16 +41,15 @@ std::vector<std::string> files_from_arguments(const std::vector<std::string>& ar
 void dispatch_deep_links(App& app, const std::vector<std::string>& links) {
   std::vector<std::string> plugins, skins;
   for (const auto& l : links) (l.rfind("nuvra://plugin/", 0) == 0 ? plugins : skins).push_back(l);
-  auto& inst = link_installers();
   if (!plugins.empty()) {
-    if (inst.spawn_plugin_installer)
-      inst.spawn_plugin_installer(app, plugins);
+    if (auto& spawn = app.port<PluginLinks>().spawn_installer)
+      spawn(app, plugins);
     else
       log::warn("nuvra_lib", "instalowanie dodatków nie jest jeszcze dostępne");
   }
   if (!skins.empty()) {
-    if (inst.spawn_skin_installer)
-      inst.spawn_skin_installer(app, skins);
+    if (auto& spawn = app.port<SkinLinks>().spawn_installer)
+      spawn(app, skins);
     else
       log::warn("nuvra_lib", "instalowanie skórek nie jest jeszcze dostępne");
   }
@@ -87,7 +76,7 @@ void on_second_launch(App& app, const std::vector<std::string>& argv, const std:
   auto files = files_from_arguments(argv, cwd);
   App* handle = &app;
   if (!tasks::spawn_thread("nuvra-add-paths", [handle, files] {
-        if (add_paths_hook()) add_paths_hook()(*handle, files);
+        handle->port<PathAdding>().add(*handle, files);
       })) {
     std::fprintf(stderr, "nie mogę uruchomić wątku\n");
     std::exit(101);

@@ -9,13 +9,14 @@
 
 namespace nuvra {
 
-// The installers that take the links; set by the skins and add-ons features. Each starts its own
-// thread and returns at once.
-struct LinkInstallers {
-  std::function<void(App&, std::vector<std::string>)> spawn_plugin_installer;
-  std::function<void(App&, std::vector<std::string>)> spawn_skin_installer;
+// The ports of the installers that take the links, provided by the add-ons and the skins. Each
+// starts its own thread and returns at once. Without a provider the links are logged and dropped.
+struct PluginLinks {
+  std::function<void(App&, std::vector<std::string>)> spawn_installer = {};
 };
-LinkInstallers& link_installers();
+struct SkinLinks {
+  std::function<void(App&, std::vector<std::string>)> spawn_installer = {};
+};
 
 // The normalised text of a URL (scheme in lower case), or none when the text is not a URL.
 std::optional<std::string> link_text(const std::string& url);
@@ -30,9 +31,10 @@ void dispatch_deep_links(App& app, const std::vector<std::string>& links);
 // Listener of "deep-link://new-url": a JSON array of URLs; anything else is ignored silently.
 void on_deep_link_event(App& app, const std::string& payload_json);
 
-// The queue hook that takes files (set by the playlist feature: add_paths).
-using AddPaths = std::function<void(App&, std::vector<std::string>)>;
-AddPaths& add_paths_hook();
+// The port of the queue that takes files, provided by the playlist feature (add_paths).
+struct PathAdding {
+  std::function<void(App&, std::vector<std::string>)> add = [](App&, std::vector<std::string>) {};
+};
 
 void on_second_launch(App& app, const std::vector<std::string>& argv, const std::string& cwd);
 

@@ -4,12 +4,10 @@
 #include <memory>
 #include <thread>
 
-#include "app/command_registry.h"
 #include "app/core/dispatcher.h"
 #include "app/deep_links.h"
-#include "app/feature_wiring.h"
+#include "app/installers.h"
 #include "app/setup.h"
-#include "app/shared_objects.h"
 #include "appconfig/app_context.h"
 #include "appconfig/permissions.h"
 #include "platform/gtk/gtk_app.h"
@@ -78,9 +76,7 @@ int run(int argc, char** argv) {
 #endif
     app = std::make_unique<App>(fw);
     tasks::start();
-    if (auto r = register_shared_objects(*app); !r) return r.error();
-    wire_features(*app);
-    register_all_commands(commands);
+    if (auto r = install_features(*app, commands); !r) return r.error();
     for (const auto& p : commands.problems()) log::error("nuvra_lib", p);
     fw.on_command = [&](platform::IpcCall call) {
       if (!dispatch_command(*app, commands, call)) call.reply(false, Json(text_not_found(call.command)).dump());

@@ -26,7 +26,7 @@ Result<void> setup(App& app, const std::vector<std::string>& argv, const std::st
 
   // Files from the command line (a link of our scheme is no file: add_paths would drop it too).
   std::vector<std::string> files = files_from_arguments(argv, cwd);
-  if (add_paths_hook()) add_paths_hook()(app, files);
+  app.port<PathAdding>().add(app, files);
 
   // An obsolete file of earlier versions.
   if (auto dir = paths::roaming_dir()) {

@@ -12,8 +12,6 @@ namespace {
 
 using audio::Engine;
 
-float unit_range(float v) { return std::min(std::max(0.0f, v), 1.0f); }
-
 template <std::size_t N>
 Json f32_array(const std::array<float, N>& values) {
   Json a = Json::array();
@@ -30,12 +28,12 @@ Answer transport(Call& c, audio::AudioCommand command) {
 }
 
 // Volume and balance: the value limited to 0..1, stored for the next device period.
-Answer set_unit(Call& c, audio::AtomicF32 audio::EngineShared::*field) {
+Answer set_unit(Call& c, void (Engine::*set)(float)) {
   auto value = c.arg<float>("value");
   if (!value) return value.take_error();
   auto engine = c.shared<Engine>("engine");
   if (!engine) return engine.take_error();
-  ((*engine)->shared().get()->*field).store(unit_range(*value));
+  ((**engine).*set)(*value);
   return {};
 }
 
@@ -47,7 +45,7 @@ void register_transport(CommandTable& t) {
     if (!engine) return engine.take_error();
     auto info = (*engine)->load(*path);
     if (!info) return info.take_error();
-    (*engine)->track_loaded(c.app, *path);
+    c.app.port<audio::TrackLoaded>().loaded(c.app, *path);
     return audio::to_json(*info);
   });
   t.add("audio_play", [](Call& c) { return transport(c, audio::cmd::Play{}); });
@@ -61,8 +59,8 @@ void register_transport(CommandTable& t) {
 }
 
 void register_levels(CommandTable& t) {
-  t.add("audio_set_volume", [](Call& c) { return set_unit(c, &audio::EngineShared::volume); });
-  t.add("audio_set_balance", [](Call& c) { return set_unit(c, &audio::EngineShared::balance); });
+  t.add("audio_set_volume", [](Call& c) { return set_unit(c, &Engine::set_volume); });
+  t.add("audio_set_balance", [](Call& c) { return set_unit(c, &Engine::set_balance); });
   t.add("audio_state", [](Call& c) -> Answer {
     auto engine = c.shared<Engine>("engine");
     if (!engine) return engine.take_error();
@@ -82,10 +80,7 @@ void register_switches(CommandTable& t) {
     auto settings = c.shared<Settings>("settings");
     if (!settings) return settings.take_error();
     (*settings)->skip_silence.store(*value);
-    if (auto* engine = c.app.try_state<Engine>()) {
-      engine->shared()->skip_silence.store(*value);
-      engine->shared()->silent_frames.store(0);
-    }
+    if (auto* engine = c.app.try_state<Engine>()) engine->set_skip_silence(*value);
     request_save(c.app);
     return Json(*value);
   });
@@ -100,10 +95,7 @@ void register_switches(CommandTable& t) {
     auto settings = c.shared<Settings>("settings");
     if (!settings) return settings.take_error();
     (*settings)->level_match.store(*value);
-    if (auto* engine = c.app.try_state<Engine>()) {
-      engine->shared()->level_match.store(*value);
-      if (!*value) engine->shared()->level_gain.store(1.0f);
-    }
+    if (auto* engine = c.app.try_state<Engine>()) engine->set_level_match(*value);
     request_save(c.app);
     return Json(*value);
   });
@@ -134,7 +126,7 @@ void register_equalizer(CommandTable& t) {
     if (!value) return value.take_error();
     auto engine = c.shared<Engine>("engine");
     if (!engine) return engine.take_error();
-    (*engine)->shared()->eq.set_on(*value);
+    (*engine)->set_eq_on(*value);
     request_save(c.app);
     return Json(*value);
   });

@@ -81,7 +81,7 @@ Result<PlaylistSnapshot> cut_clip(App& app, double start, double end, const Clip
   // The clip is probed before the queue is locked again, so file work never holds the queue.
   auto info = audio::probe_track(*clip);
   if (!info) return fail(kNotQueued);
-  Entry entry{*clip, tag_caption(read_tags(*clip), *clip), info->duration_seconds, EntrySource::Local};
+  Entry entry{*clip, tag_caption(read_tags(*clip, app.port<ContainerTagReading>().read), *clip), info->duration_seconds, EntrySource::Local};
 
   auto inserted = playlist.edit([&](PlaylistSnapshot& q) {
     if (q.entries.empty()) {
@@ -101,11 +101,9 @@ Result<PlaylistSnapshot> cut_clip(App& app, double start, double end, const Clip
 }
 
 void install_clip_cutter(App& app, ClipPacketOpener open) {
-  auto cutter = std::make_shared<ClipCutter>();
-  cutter->cut = [open = std::move(open)](App& a, double start, double end) {
+  app.provide(ClipCutter{.cut = [open = std::move(open)](App& a, double start, double end) {
     return cut_clip(a, start, end, open);
-  };
-  app.manage(cutter);
+  }});
 }
 
 }  // namespace nuvra

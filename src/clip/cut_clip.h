@@ -18,7 +18,7 @@ Result<std::string> cut_file(const std::string& source, double start, double end
 // leaves the queue unchanged (a clip that was written but could not be queued stays on disk).
 Result<PlaylistSnapshot> cut_clip(App& app, double start, double end, const ClipPacketOpener& open);
 
-// Registers the ClipCutter that `playlist_cut` uses, reading packets through `open`.
+// Provides the ClipCutter port that `playlist_cut` uses, reading packets through `open`.
 void install_clip_cutter(App& app, ClipPacketOpener open);
 
 }  // namespace nuvra

@@ -10,7 +10,7 @@ void register_cover_commands(CommandTable& table) {
     if (!path) return path.take_error();
     auto url = read_cover(*path);
     return url ? Json(*url) : Json(nullptr);
-  });
+  }, {.on_abort = [](App&) { return Json(nullptr); }});
 }
 
 }  // namespace nuvra

@@ -88,8 +88,7 @@ void Handoff::stop() {
 std::string handoff_list_name(App& app, const HandoffSources& s) {
   if (s.active_list_name)
     if (auto name = s.active_list_name(app)) return *name;
-  if (s.youtube_list_title)
-    if (auto title = s.youtube_list_title(app)) return *title;
+  if (auto title = app.port<HandoffYoutube>().list_title(app)) return *title;
   return "Z komputera";
 }
 
@@ -99,7 +98,7 @@ Result<HandoffOffer> Handoff::start(App& app) {
   const PlaylistSnapshot queue = sources_.queue(app);
   auto list = std::make_shared<ServedList>();
   for (const auto& entry : queue.entries)
-    if (auto track = track_from_entry(entry, sources_.youtube_video_id)) list->tracks.push_back(*track);
+    if (auto track = track_from_entry(entry, app.port<HandoffYoutube>().video_id)) list->tracks.push_back(*track);
   if (list->tracks.empty()) return fail("lista jest pusta albo jej plików nie ma już na dysku");
 
   auto ip = sources_.local_address();

@@ -35,18 +35,25 @@ struct PlaybackPoint {
   bool finished = false;
 };
 
-// What the handoff reads from other features. The queue, the library's active list, the engine's
-// playback point and the address probe default to the registered objects; the YouTube account's
-// loaded list and its link classification are installed by that feature (without them no YouTube
-// entry is offered and the name falls back).
+// The port through which the handoff asks the YouTube account, provided by that feature; without
+// it no YouTube entry is offered and the name falls back.
+struct HandoffYoutube {
+  // The title of the YouTube list loaded into the queue.
+  std::function<std::optional<std::string>(App&)> list_title = [](App&) -> std::optional<std::string> {
+    return std::nullopt;
+  };
+  // The video id of a link, none for a link that is not a video.
+  YoutubeVideoId video_id = [](const std::string&) -> std::optional<std::string> { return std::nullopt; };
+};
+
+// What the handoff reads from the features below it. The queue, the library's active list, the
+// engine's playback point and the address probe default to the registered objects; tests replace
+// them.
 struct HandoffSources {
   // The queue; by default the registered Playlist's snapshot.
   std::function<PlaylistSnapshot(App&)> queue;
   // The name of the library's active list.
   std::function<std::optional<std::string>(App&)> active_list_name;
-  // The title of the YouTube list loaded into the queue.
-  std::function<std::optional<std::string>(App&)> youtube_list_title;
-  YoutubeVideoId youtube_video_id;
   std::function<PlaybackPoint(App&)> playback;
   // By default the datagram probes of local_network_address.
   LocalAddressProvider local_address;

@@ -58,15 +58,13 @@ void register_playlist_commands(CommandTable& table) {
         return to_json(playlist_add_job(c.app, std::move(*paths)));
       },
       // The window gets the queue as it is now rather than an error.
-      [](App& app) { return to_json(app.state<Playlist>().snapshot()); });
+      {.on_abort = [](App& app) { return to_json(app.state<Playlist>().snapshot()); }});
   table.add("playlist_cut", [](Call& c) -> Answer {
     auto start = c.arg<double>("start");
     if (!start) return start.take_error();
     auto end = c.arg<double>("end");
     if (!end) return end.take_error();
-    auto cutter = c.shared<ClipCutter>("cutter");
-    if (!cutter) return cutter.take_error();
-    auto snapshot = (*cutter)->cut(c.app, *start, *end);
+    auto snapshot = c.app.port<ClipCutter>().cut(c.app, *start, *end);
     if (!snapshot) return snapshot.take_error();
     return to_json(*snapshot);
   });

@@ -25,7 +25,7 @@ bool is_audio_path(const std::filesystem::path& path) {
 std::string path_text(const std::filesystem::path& path) { return path_to_text(path.native()); }
 
 std::vector<Entry> probe_entries(App& app, std::vector<std::string> paths) {
-  const FileProber& prober = app.state<FileProber>();
+  const FileProber& prober = app.port<FileProber>();
   std::vector<Entry> out;
   for (auto& path : paths) {
     auto length = prober.probe(path);

@@ -11,14 +11,18 @@
 
 namespace nuvra {
 
-// What adding files needs of the decoder and the tag reader, registered at start-up
-// (install_file_prober, playlist/probe) so that the queue does not link the decoder; tests
-// register fakes.
+// The port through which adding files reaches the decoder and the tag reader, provided at
+// start-up (install_file_prober, playlist/probe) so that the queue does not link the decoder;
+// tests provide fakes. Without a provider every file is refused.
 struct FileProber {
   // The track's length in seconds (0 when it states none), or the probe's error text.
-  std::function<Result<double>(const std::string& path)> probe;
+  std::function<Result<double>(const std::string& path)> probe = [](const std::string&) -> Result<double> {
+    return fail("nie mam czym zbadać pliku");
+  };
   // The caption of the file from its tags (the file name without extension when it has none).
-  std::function<std::string(const std::string& path)> caption;
+  std::function<std::string(const std::string& path)> caption = [](const std::string& path) {
+    return std::filesystem::path(path).stem().string();
+  };
 };
 
 // The file name's extension, lower-cased (ASCII letters only), is one of the audio extensions.

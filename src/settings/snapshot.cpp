@@ -28,6 +28,10 @@ Json to_json(const SettingsSnapshot& s) {
               {"lang", s.lang}};
 }
 
+void on_page_load(App& app, const std::string& label) {
+  if (label == "main") emit_settings_restored(app);
+}
+
 void emit_settings_restored(App& app) {
   Settings* s = app.try_state<Settings>();
   if (!s) return;

@@ -32,4 +32,7 @@ Json to_json(const SettingsSnapshot& s);
 // Broadcasts the current snapshot as `settings:restored`, whether or not the restore has run.
 void emit_settings_restored(App& app);
 
+// The page-load hook: every load of the main window's page sends the snapshot again.
+void on_page_load(App& app, const std::string& label);
+
 }  // namespace nuvra

@@ -19,7 +19,7 @@ void register_sources_commands(CommandTable& table) {
     auto items = sources::source_search(*source, *query, key->value_or(""), sources::catalogue_settings());
     if (!items) return items.take_error();
     return sources::to_json(*items);
-  });
+  }, {.abort_prefix = "szukanie zostało przerwane: ", .mode = RunMode::Pool});
   table.add("source_load", [](Call& c) -> Answer {
     auto source = c.arg<std::string>("source");
     if (!source) return source.take_error();
@@ -37,7 +37,7 @@ void register_sources_commands(CommandTable& table) {
                                       sources::catalogue_settings());
     if (!count) return count.take_error();
     return Json(static_cast<std::uint64_t>(*count));
-  });
+  }, {.abort_prefix = "pobieranie zostało przerwane: ", .mode = RunMode::Pool});
 }
 
 }  // namespace nuvra

@@ -320,4 +320,20 @@ Result<std::string> persisted_to_json(const Persisted& p) {
   return write_json(j, JsonStyle::Indented);
 }
 
+StoredLayouts stored_layouts(const Persisted& p) {
+  StoredLayouts l;
+  l.main = p.main;
+  l.playlist = p.playlist;
+  l.lyrics = p.lyrics;
+  l.shelf = p.shelf;
+  l.tube = p.tube;
+  l.youtube_web = p.youtube_web;
+  l.about = p.about;
+  l.eq = p.eq;
+  l.turntable = p.turntable;
+  l.eq_open = p.eq_open;
+  l.turntable_open = p.turntable_open;
+  return l;
+}
+
 }  // namespace nuvra

@@ -13,6 +13,7 @@
 #include "library/node.h"
 #include "playlist/entry.h"
 #include "windows/layouts.h"
+#include "windows/stored_layouts.h"
 
 namespace nuvra {
 
@@ -60,6 +61,9 @@ struct Persisted {
 
   bool operator==(const Persisted&) const = default;
 };
+
+// The window part of a record.
+StoredLayouts stored_layouts(const Persisted& p);
 
 // The record used when there is no usable file: the defaults above, with ten zero gains.
 Persisted default_persisted();

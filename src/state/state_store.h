@@ -10,8 +10,10 @@
 #include <string>
 #include <thread>
 
+#include <vector>
+
 #include "state/persisted.h"
-#include "state/state_links.h"
+#include "state/state_part.h"
 
 namespace nuvra {
 
@@ -19,7 +21,8 @@ class App;
 
 class StateStore {
  public:
-  StateLinks links;
+  // Added by the installers before the event loop runs; read-only afterwards.
+  std::vector<StatePart> parts;
 
   // Held for the whole of a save, so two saves never run at once.
   std::mutex save_lock;
@@ -38,9 +41,12 @@ class StateStore {
   std::function<bool(const std::string& name, std::function<void()> body)> spawn_thread;
 };
 
-// Registers the StateStore and the ScreenWatch, links the features the state gathers, and makes
-// request_save(app) reach request_state_save. Called once the features' objects are registered.
-StateStore& install_state(App& app);
+// Registers the StateStore and the ScreenWatch and provides the SaveRequests port, so that
+// request_save(app) reaches request_state_save. The features add their parts afterwards.
+StateStore& install_state_store(App& app);
+
+// Adds a feature's part to the save and the restore; dropped when the state store is not there.
+void add_state_part(App& app, StatePart part);
 
 // The roaming data folder (created first) joined with "state.json"; none when it cannot be made.
 std::optional<std::string> state_path();
@@ -52,7 +58,8 @@ Persisted load_state(App& app);
 // Gathers the state and writes the file, one save at a time. Nothing is raised to the caller.
 void save_state(App& app);
 
-// Copies the queue into the active list and, unless a save is pending, starts "nuvra-save", which
+// Runs the parts' on_request (the active list takes the queue) and, unless a save is pending,
+// starts "nuvra-save", which
 // waits and saves unless the program is exiting. A thread that cannot start: the save runs now.
 void request_state_save(App& app);
 

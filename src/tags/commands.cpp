@@ -9,8 +9,8 @@ void register_tags_commands(CommandTable& table) {
   table.add("tags_read", [](Call& c) -> Answer {
     auto path = c.arg<std::string>("path");
     if (!path) return path.take_error();
-    return to_json(read_tags(*path));
-  });
+    return to_json(read_tags(*path, c.app.port<ContainerTagReading>().read));
+  }, {.on_abort = [](App&) { return to_json(Tags{}); }});
   table.add("tags_write", [](Call& c) -> Answer {
     auto path = c.arg<std::string>("path");
     if (!path) return path.take_error();

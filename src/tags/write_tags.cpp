@@ -16,7 +16,7 @@ namespace nuvra {
 
 Result<std::string> write_tags(App& app, const std::string& path, const Tags& tags) {
   if (auto r = write_tags_to_file(path, tags); !r) return r.take_error();
-  const std::string caption = tag_caption(read_tags(path), path);
+  const std::string caption = tag_caption(read_tags(path, app.port<ContainerTagReading>().read), path);
   app.state<Playlist>().retitle(path, caption);
   emit_playlist_changed(app);
   request_save(app);
@@ -26,10 +26,11 @@ Result<std::string> write_tags(App& app, const std::string& path, const Tags& ta
 void fix_tag_captions(App& app) {
   Playlist& playlist = app.state<Playlist>();
   const PlaylistSnapshot snapshot = playlist.snapshot();
+  const ContainerTagReader& container = app.port<ContainerTagReading>().read;
   std::size_t changed = 0;
   for (const auto& entry : snapshot.entries) {
     if (entry.source != EntrySource::Local) continue;
-    const std::string caption = tag_caption(read_tags(entry.path), entry.path);
+    const std::string caption = tag_caption(read_tags(entry.path, container), entry.path);
     if (caption == entry.title) continue;
     playlist.retitle(entry.path, caption);
     ++changed;

@@ -5,6 +5,7 @@
 #include "windows/placement.h"
 #include "windows/window_ops.h"
 #include "windows/window_table.h"
+#include "windows/window_hooks.h"
 
 namespace nuvra {
 
@@ -47,12 +48,11 @@ void place(App& app, const std::string& label, const std::optional<Remembered>& 
 }  // namespace
 
 StoredLayouts load_layouts(App& app) {
-  auto& load = app.state<Dock>().hooks.load_layouts;
-  return load ? load() : StoredLayouts{};
+  return app.port<WindowStorage>().load_layouts();
 }
 
 void save_state_now(App& app) {
-  if (auto& save = app.state<Dock>().hooks.save_state) save();
+  app.port<WindowStorage>().save_state();
 }
 
 std::optional<std::string> open_aux_window(App& app, const std::string& label) {
@@ -75,7 +75,7 @@ std::optional<std::string> open_aux_window(App& app, const std::string& label) {
     log::warn(kWindowsLog, "nie mogę utworzyć okna " + label + ": framework odmówił");
     return std::nullopt;
   }
-  if (auto& effects = app.state<Dock>().hooks.apply_skin_effects) effects(label);
+  app.port<SkinEffects>().apply(label);
   return label;
 }
 

@@ -7,6 +7,7 @@
 #include "app/core/app.h"
 #include "windows/dock.h"
 #include "windows/layouts.h"
+#include "windows/stored_layouts.h"
 
 namespace nuvra {
 

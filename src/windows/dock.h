@@ -4,7 +4,7 @@
 // were minimised together with the main window, and a few first-show flags. Every field has its own
 // lock and no operation here holds two of them; none is held across a window operation.
 //
-// Registered once at start-up (app.manage(std::make_shared<Dock>())); the hooks are set then too.
+// Registered once at start-up by the windows' installer.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -16,8 +16,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "windows/window_hooks.h"
 
 namespace nuvra {
 
@@ -39,8 +37,6 @@ struct DockedWindow {
 class Dock {
  public:
   using Clock = std::chrono::steady_clock;
-
-  WindowHooks hooks;
 
   // How long `tube_show` waits for the screen page to report ready.
   std::chrono::milliseconds ready_wait{5000};

@@ -5,6 +5,7 @@
 #include "platform/log.h"
 #include "windows/geometry.h"
 #include "windows/window_ops.h"
+#include "windows/window_hooks.h"
 
 namespace nuvra {
 
@@ -77,7 +78,7 @@ void place_youtube_web(App& app, const std::string& label) {
   const Point beside{shifted(main->x, width), main->y};
 
   std::optional<LibraryLayout> remembered;
-  if (auto& load = app.state<Dock>().hooks.load_layouts) remembered = load().youtube_web;
+  remembered = app.port<WindowStorage>().load_layouts().youtube_web;
 
   Point aim = beside;
   if (remembered && (remembered->dx != 0 || remembered->dy != 0)) {

@@ -4,6 +4,7 @@
 #include "windows/docking.h"
 #include "windows/group_minimise.h"
 #include "windows/window_ops.h"
+#include "windows/window_hooks.h"
 
 namespace nuvra {
 
@@ -28,7 +29,7 @@ void on_window_event(App& app, const platform::WindowEvent& e) {
       break;
     case K::CloseRequested:
       if (!is_main) break;  // the pages turn their own close requests into a hide
-      if (auto& save = app.state<Dock>().hooks.save_before_exit) save();
+      app.port<WindowStorage>().save_before_exit();
       app.fw().exit(0);
       break;
     default:

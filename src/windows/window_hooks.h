@@ -1,7 +1,7 @@
 #pragma once
-// What the window code needs from features that build on it (the state file, skins).
-// Those features set the hooks at start-up, before the event loop runs; an unset hook does nothing
-// (or gives the empty answer noted), so the windows work before the features behind them exist.
+// The ports through which the window code reaches features that build on it. Each is provided at
+// start-up by the feature that answers; until then its members do nothing (or give the empty
+// answer noted), so the windows work before the features behind them exist.
 #include <functional>
 #include <string>
 
@@ -9,17 +9,22 @@
 
 namespace nuvra {
 
-struct WindowHooks {
-  // The layouts of the state file as it is now on disk (read afresh on every call). Unset: none.
-  std::function<StoredLayouts()> load_layouts;
+// Provided by the state file.
+struct WindowStorage {
+  // The layouts of the state file as it is now on disk (read afresh on every call). None: empty.
+  std::function<StoredLayouts()> load_layouts = [] { return StoredLayouts{}; };
   // Writes the state file at once, on the calling thread.
-  std::function<void()> save_state;
+  std::function<void()> save_state = [] {};
   // The single final save of the program: does the save only when no other exit path has done it.
   // The close request of `main` calls it and then ends the event loop with code 0.
-  std::function<void()> save_before_exit;
+  std::function<void()> save_before_exit = [] {};
+};
+
+// Provided by the skins.
+struct SkinEffects {
   // Applies the active skin's window effects to a newly created auxiliary window. Called on the
   // creating command's thread, which need not be the main thread.
-  std::function<void(const std::string& label)> apply_skin_effects;
+  std::function<void(const std::string& label)> apply = [](const std::string&) {};
 };
 
 }  // namespace nuvra

@@ -16,6 +16,11 @@ void App::not_registered(const char* type) {
   std::abort();
 }
 
+void App::provided_twice(const char* type) {
+  std::fprintf(stderr, "port provided twice: %s\n", type);
+  std::abort();
+}
+
 void App::emit(const std::string& event, const Json& payload) {
   std::string text;
   try {
@@ -62,7 +67,7 @@ void App::deliver_to_listeners(const std::string& event, const Json& payload) {
 }
 
 void request_save(App& app) {
-  if (app.request_save_hook) app.request_save_hook();
+  app.port<SaveRequests>().request();
 }
 
 }  // namespace nuvra

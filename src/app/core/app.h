@@ -63,24 +63,55 @@ class App {
   // Delivers an event (from a page or the backend) to the backend's listeners only.
   void deliver_to_listeners(const std::string& event, const Json& payload);
 
-  // --- upward calls, installed by the features that own them ----------------------------------
-  // The one way to ask for a state save (installed by the state feature).
-  std::function<void()> request_save_hook;
+  // --- ports: the one form of an upward call ---------------------------------------------------
+  // A port is a struct of std::function members declared by the feature that calls upward; every
+  // member starts as a no-op (or the empty answer its comment names). The installer of the
+  // feature that answers provides it once, before any window exists:
+  //
+  //   app.provide(CaptionFixing{.start = [](App& a) { spawn_caption_fix(a); }});  // tags
+  //   app.port<CaptionFixing>().start(app);   // the library, anywhere, any thread
+  //
+  // Without a provider port<P>() gives a default-constructed P, so a feature works before the
+  // one above it exists (in tests, or while it is not built yet).
+  template <class P>
+  void provide(P port) {
+    std::lock_guard lock(registry_mutex_);
+    auto [it, inserted] =
+        ports_.emplace(std::type_index(typeid(P)), std::make_shared<const P>(std::move(port)));
+    if (!inserted) provided_twice(typeid(P).name());
+  }
+  template <class P>
+  const P& port() const {
+    {
+      std::lock_guard lock(registry_mutex_);
+      auto it = ports_.find(std::type_index(typeid(P)));
+      if (it != ports_.end()) return *static_cast<const P*>(it->second.get());
+    }
+    static const P none{};
+    return none;
+  }
 
  private:
   [[noreturn]] static void registered_twice(const char* type);
   [[noreturn]] static void not_registered(const char* type);
+  [[noreturn]] static void provided_twice(const char* type);
 
   platform::Framework& fw_;
   mutable std::mutex registry_mutex_;
   std::map<std::type_index, std::shared_ptr<void>> registry_;
+  std::map<std::type_index, std::shared_ptr<const void>> ports_;
 
   std::mutex listeners_mutex_;
   int next_listener_ = 1;
   std::map<int, std::pair<std::string, Listener>> listeners_;
 };
 
-// Asks for a state save; does nothing before the state feature installed its hook.
+// How any feature asks for a state save; provided by the state feature.
+struct SaveRequests {
+  std::function<void()> request = [] {};
+};
+
+// Asks for a state save; does nothing while the state feature is not installed.
 void request_save(App& app);
 
 }  // namespace nuvra

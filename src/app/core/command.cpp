@@ -24,8 +24,9 @@ std::string text_not_found(std::string_view command) {
   return "command " + std::string(command) + " not found";
 }
 
-void CommandTable::add(std::string name, Handler handler, Fallback on_abnormal_end) {
-  if (!find_command(name)) {
+void CommandTable::add(std::string name, Handler handler, RowOptions options) {
+  auto spec = find_command(name);
+  if (!spec) {
     problems_.push_back("not a command of the table: " + name);
     return;
   }
@@ -33,24 +34,28 @@ void CommandTable::add(std::string name, Handler handler, Fallback on_abnormal_e
     problems_.push_back("registered twice: " + name);
     return;
   }
-  handlers_.push_back(Entry{std::move(name), std::move(handler), std::move(on_abnormal_end)});
+  if (options.mode && *options.mode != spec->mode) {
+    problems_.push_back("run mode differs from the table: " + name);
+    return;
+  }
+  rows_.push_back(Row{std::move(name), std::move(handler), std::move(options)});
 }
 
 const Handler* CommandTable::find(std::string_view name) const {
-  for (const auto& e : handlers_)
-    if (e.name == name) return &e.handler;
+  for (const auto& r : rows_)
+    if (r.name == name) return &r.handler;
   return nullptr;
 }
 
-const CommandTable::Fallback* CommandTable::fallback(std::string_view name) const {
-  for (const auto& e : handlers_)
-    if (e.name == name) return e.fallback ? &e.fallback : nullptr;
+const RowOptions* CommandTable::options(std::string_view name) const {
+  for (const auto& r : rows_)
+    if (r.name == name) return &r.options;
   return nullptr;
 }
 
 std::vector<std::string> CommandTable::names() const {
   std::vector<std::string> out;
-  for (const auto& e : handlers_) out.push_back(e.name);
+  for (const auto& r : rows_) out.push_back(r.name);
   return out;
 }
 

@@ -109,27 +109,39 @@ class Call {
 
 using Handler = std::function<Answer(Call&)>;
 
-// The handlers that the features provide, by command name.
+// What a row says besides its handler.
+struct RowOptions {
+  // The fixed answer of a pool command whose work ended abnormally (`tags_read` answers empty
+  // tags, `playlist_add` the unchanged queue). Without it the error text below is answered.
+  std::function<Json(App&)> on_abort = {};
+  // Put before the runtime's description of such a failure; "praca w tle przerwana: " if empty.
+  std::string abort_prefix = {};
+  // The mode the handler is written for; a row whose mode differs from the dispatcher's table
+  // is a programming error (reported by problems()). Unset: whatever the table says.
+  std::optional<RunMode> mode = {};
+};
+
+// The handlers that the features provide, by command name: one row per command.
+//
+//   table.add("tags_read", tags_read, {.on_abort = empty_tags, .mode = RunMode::Pool});
 class CommandTable {
  public:
   // Registers the handler of one of the dispatcher's commands; a name outside the dispatcher's
-  // table, or one registered twice, is a programming error (reported by problems()).
-  // `on_abnormal_end` gives the fixed answer of a pool command whose work ended abnormally
-  // (playlist_add answers the unchanged queue); without it the prefixed error text is answered.
-  using Fallback = std::function<Json(App&)>;
-  void add(std::string name, Handler handler, Fallback on_abnormal_end = {});
+  // table, one registered twice, or a mode that is not the table's is a programming error
+  // (reported by problems()).
+  void add(std::string name, Handler handler, RowOptions options = {});
   const Handler* find(std::string_view name) const;
-  const Fallback* fallback(std::string_view name) const;
+  const RowOptions* options(std::string_view name) const;
   const std::vector<std::string>& problems() const { return problems_; }
   std::vector<std::string> names() const;
 
  private:
-  struct Entry {
+  struct Row {
     std::string name;
     Handler handler;
-    Fallback fallback;
+    RowOptions options;
   };
-  std::vector<Entry> handlers_;
+  std::vector<Row> rows_;
   std::vector<std::string> problems_;
 };
 

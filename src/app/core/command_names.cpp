@@ -68,23 +68,9 @@ std::optional<CommandSpec> find_command(std::string_view name) {
   return std::nullopt;
 }
 
-Answer pool_failure_answer(std::string_view command, const std::string& cause,
-                           const std::function<Json()>& fixed_value) {
-  if (command == "skin_list" || command == "cover" || command == "tags_read" ||
-      command == "playlist_add") {
-    if (fixed_value) return Answer(fixed_value());
-    if (command == "skin_list") return Answer(Json::array());
-    if (command == "cover") return Answer(Json(nullptr));
-    if (command == "tags_read")
-      return Answer(Json{{"artist", ""}, {"title", ""}, {"album", ""}, {"year", ""},
-                         {"genre", ""}, {"track", ""}});
-  }
-  std::string prefix = "praca w tle przerwana: ";
-  if (command == "source_load") prefix = "pobieranie zostało przerwane: ";
-  else if (command == "source_search") prefix = "szukanie zostało przerwane: ";
-  else if (command == "lyrics_current") prefix = "pobieranie tekstu zostało przerwane: ";
-  else if (command == "spotify_token") prefix = "odnawianie tokenu zostało przerwane: ";
-  else if (command == "spotify_search") prefix = "wyszukiwanie zostało przerwane: ";
+Answer pool_failure_answer(App& app, const RowOptions& row, const std::string& cause) {
+  if (row.on_abort) return Answer(row.on_abort(app));
+  const std::string prefix = row.abort_prefix.empty() ? "praca w tle przerwana: " : row.abort_prefix;
   return Answer::failure(prefix + cause);
 }
 

@@ -20,9 +20,8 @@ const std::vector<CommandSpec>& command_specs();
 // are never commands.
 std::optional<CommandSpec> find_command(std::string_view name);
 
-// What a pool command answers when its work ends abnormally: a prefixed error text, or a fixed
-// value (four commands). `cause` is the runtime's description of the failure.
-Answer pool_failure_answer(std::string_view command, const std::string& cause,
-                           const std::function<Json()>& fixed_value);
+// What a pool command answers when its work ends abnormally: the row's fixed value, or the row's
+// prefix (a general one without) before `cause`, the runtime's description of the failure.
+Answer pool_failure_answer(App& app, const RowOptions& row, const std::string& cause);
 
 }  // namespace nuvra

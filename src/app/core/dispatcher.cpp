@@ -79,19 +79,15 @@ bool dispatch_command(App& app, const CommandTable& table, platform::IpcCall& ca
     }
     case RunMode::Pool: {
       auto owned = std::make_shared<platform::IpcCall>(std::move(call));
-      const CommandTable::Fallback* fb = table.fallback(spec->name);
-      tasks::spawn_blocking([&app, handler, owned, fb] {
+      const RowOptions* row = table.options(spec->name);
+      tasks::spawn_blocking([&app, handler, owned, row] {
         Answer a;
         try {
           a = run_handler(app, *handler, *owned);
         } catch (const std::exception& e) {
-          std::function<Json()> fixed;
-          if (fb) fixed = [&] { return (*fb)(app); };
-          a = pool_failure_answer(owned->command, e.what(), fixed);
+          a = pool_failure_answer(app, *row, e.what());
         } catch (...) {
-          std::function<Json()> fixed;
-          if (fb) fixed = [&] { return (*fb)(app); };
-          a = pool_failure_answer(owned->command, "nieznany błąd", fixed);
+          a = pool_failure_answer(app, *row, "nieznany błąd");
         }
         answer_call(*owned, a);
       });

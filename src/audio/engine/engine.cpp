@@ -1,5 +1,8 @@
 #include "audio/engine/engine.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <future>
 #include <system_error>
 
@@ -113,18 +116,29 @@ Result<void> Engine::listen() { return loopback_.listen(shared_, host_); }
 
 void Engine::unlisten() { loopback_.unlisten(*shared_); }
 
-void Engine::set_track_loaded_hook(TrackLoadedHook hook) {
-  std::lock_guard lock(hook_m_);
-  track_loaded_hook_ = std::move(hook);
+namespace {
+float unit_range(float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); }
+}  // namespace
+
+void Engine::set_volume(float volume) { shared_->volume.store(unit_range(volume)); }
+
+void Engine::set_balance(float balance) { shared_->balance.store(unit_range(balance)); }
+
+void Engine::set_levels(float volume, float balance) {
+  set_volume(volume);
+  set_balance(balance);
 }
 
-void Engine::track_loaded(App& app, const std::string& path) const {
-  TrackLoadedHook hook;
-  {
-    std::lock_guard lock(hook_m_);
-    hook = track_loaded_hook_;
-  }
-  if (hook) hook(app, path);
+void Engine::set_skip_silence(bool on) {
+  shared_->skip_silence.store(on);
+  shared_->silent_frames.store(0);
 }
+
+void Engine::set_level_match(bool on) {
+  shared_->level_match.store(on);
+  if (!on) shared_->level_gain.store(1.0f);
+}
+
+void Engine::set_eq_on(bool on) { shared_->eq.set_on(on); }
 
 }  // namespace nuvra::audio

@@ -30,6 +30,11 @@ class App;
 
 namespace nuvra::audio {
 
+// The port through which audio_load tells the stem feature about every successful load.
+struct TrackLoaded {
+  std::function<void(App& app, const std::string& path)> loaded = [](App&, const std::string&) {};
+};
+
 class Engine {
  public:
   // Builds the engine and starts nuvra-audio and nuvra-mood. Error: "nie mogę uruchomić wątku
@@ -62,10 +67,16 @@ class Engine {
   Result<void> listen();
   void unlisten();
 
-  // The stem feature's hook, run by audio_load after every successful load.
-  using TrackLoadedHook = std::function<void(App& app, const std::string& path)>;
-  void set_track_loaded_hook(TrackLoadedHook hook);
-  void track_loaded(App& app, const std::string& path) const;
+  // --- the switches and levels the other features set ----------------------------------------
+  // Volume and balance, each limited to 0..1 (NaN falls to 0), for the next device period.
+  void set_volume(float volume);
+  void set_balance(float balance);
+  void set_levels(float volume, float balance);
+  // Skipping trailing silence; the run of quiet frames counted so far starts again.
+  void set_skip_silence(bool on);
+  // Level matching; switched off, the track's gain goes back to unity.
+  void set_level_match(bool on);
+  void set_eq_on(bool on);
 
  private:
   explicit Engine(EngineOptions options);
@@ -79,8 +90,6 @@ class Engine {
   Loopback loopback_;
   std::mutex analyser_m_;
   Analyser analyser_;
-  mutable std::mutex hook_m_;
-  TrackLoadedHook track_loaded_hook_;
 
   std::thread audio_thread_;
   std::thread mood_thread_;

@@ -1,7 +1,5 @@
 #include "playlist/probe/install_file_prober.h"
 
-#include <memory>
-
 #include "audio/decode/opened_track.h"
 #include "playlist/file_probe.h"
 #include "tags/files/read_tags.h"
@@ -10,14 +8,16 @@
 namespace nuvra {
 
 void install_file_prober(App& app) {
-  auto prober = std::make_shared<FileProber>();
-  prober->probe = [](const std::string& path) -> Result<double> {
+  FileProber prober;
+  prober.probe = [](const std::string& path) -> Result<double> {
     auto info = audio::probe_track(path);
     if (!info) return info.take_error();
     return info->duration_seconds;
   };
-  prober->caption = [](const std::string& path) { return tag_caption(read_tags(path), path); };
-  app.manage(prober);
+  prober.caption = [&app](const std::string& path) {
+    return tag_caption(read_tags(path, app.port<ContainerTagReading>().read), path);
+  };
+  app.provide(std::move(prober));
 }
 
 }  // namespace nuvra

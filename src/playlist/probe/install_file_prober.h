@@ -3,7 +3,7 @@
 
 namespace nuvra {
 
-// Registers the FileProber of the program: the decoder's probe for the length and the caption
+// Provides the FileProber port of the program: the decoder's probe for the length and the caption
 // from the file's tags. Start-up calls it before the first command can add files.
 void install_file_prober(App& app);
 

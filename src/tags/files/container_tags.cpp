@@ -1,15 +1,11 @@
 #include "tags/files/container_tags.h"
 
 #include <filesystem>
-#include <mutex>
 
 #include "tags/files/text.h"
 
 namespace nuvra {
 namespace {
-
-std::mutex reader_mutex;
-ContainerTagReader installed_reader;
 
 bool equal_ascii_case(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
@@ -20,11 +16,6 @@ bool equal_ascii_case(const std::string& a, const std::string& b) {
 }
 
 }  // namespace
-
-void set_container_tag_reader(ContainerTagReader reader) {
-  std::lock_guard lock(reader_mutex);
-  installed_reader = std::move(reader);
-}
 
 std::optional<std::string> container_tag_value(const ContainerTags& tags,
                                                const std::vector<std::string>& names) {
@@ -51,7 +42,7 @@ Tags tags_from_container(const ContainerTags& tags) {
   return t;
 }
 
-Tags read_container_tags(const std::string& path) {
+Tags read_container_tags(const std::string& path, const ContainerTagReader& reader) {
   std::string ext = std::filesystem::path(path).extension().string();
   if (!ext.empty()) ext.erase(0, 1);
   if (!valid_utf8(ext)) return {};
@@ -59,11 +50,6 @@ Tags read_container_tags(const std::string& path) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   // Matroska video (mkv) is left out on purpose: only the audio kinds of these containers count.
   if (ext != "webm" && ext != "weba" && ext != "mka" && ext != "aac" && ext != "caf") return {};
-  ContainerTagReader reader;
-  {
-    std::lock_guard lock(reader_mutex);
-    reader = installed_reader;
-  }
   if (!reader) return {};
   auto tags = reader(path, ext);
   if (!tags) return {};

@@ -18,8 +18,13 @@ using ContainerTags = std::vector<std::pair<std::string, std::string>>;
 using ContainerTagReader =
     std::function<std::optional<ContainerTags>(const std::string& path, const std::string& hint)>;
 
-// Installed by whoever links the decoder; without one the container road gives empty tags.
-void set_container_tag_reader(ContainerTagReader reader);
+// The port through which the tag files reach the decoder's metadata, provided by the audio
+// feature; without it the container road gives empty tags.
+struct ContainerTagReading {
+  ContainerTagReader read = [](const std::string&, const std::string&) -> std::optional<ContainerTags> {
+    return std::nullopt;
+  };
+};
 
 // The first value, trimmed and not empty, of the first name (ASCII case ignored) that has one.
 std::optional<std::string> container_tag_value(const ContainerTags& tags,
@@ -28,7 +33,8 @@ std::optional<std::string> container_tag_value(const ContainerTags& tags,
 // The six fields from container metadata.
 Tags tags_from_container(const ContainerTags& tags);
 
-// The whole road for one path: extension check, probe, field lookup. Never fails.
-Tags read_container_tags(const std::string& path);
+// The whole road for one path: extension check, probe through `reader`, field lookup. Never
+// fails; an empty reader gives empty tags.
+Tags read_container_tags(const std::string& path, const ContainerTagReader& reader);
 
 }  // namespace nuvra

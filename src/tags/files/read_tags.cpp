@@ -44,11 +44,11 @@ std::unique_ptr<TagLib::FileStream> open_stream(const std::string& path) {
 
 }  // namespace
 
-Tags read_tags(const std::string& path) {
+Tags read_tags(const std::string& path, const ContainerTagReader& container) {
   auto stream = open_stream(path);
-  if (!stream) return read_container_tags(path);
+  if (!stream) return read_container_tags(path, container);
   auto file = TagFile::open(path, stream.get(), nullptr);
-  if (!file) return read_container_tags(path);
+  if (!file) return read_container_tags(path, container);
   auto tags = file->tags();
   if (tags.empty()) return {};
   return tags_from_items(*tags.front());

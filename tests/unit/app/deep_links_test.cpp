@@ -11,15 +11,10 @@ using namespace nuvra;
 namespace {
 struct Recorder {
   std::vector<std::pair<std::string, std::vector<std::string>>> calls;
-  Recorder() {
-    link_installers().spawn_plugin_installer = [this](App&, std::vector<std::string> l) {
-      calls.emplace_back("plugin", l);
-    };
-    link_installers().spawn_skin_installer = [this](App&, std::vector<std::string> l) {
-      calls.emplace_back("skin", l);
-    };
+  explicit Recorder(App& app) {
+    app.provide(PluginLinks{[this](App&, std::vector<std::string> l) { calls.emplace_back("plugin", l); }});
+    app.provide(SkinLinks{[this](App&, std::vector<std::string> l) { calls.emplace_back("skin", l); }});
   }
-  ~Recorder() { link_installers() = {}; }
 };
 }  // namespace
 
@@ -35,7 +30,7 @@ TEST(FilesFromArguments, DropsOptionsAndLinksAndJoinsTheWorkingDirectory) {
 TEST(DeepLinks, LinksAreSplitIntoAddOnsAndSkinsInOrder) {
   platform::FakeFramework fw;
   App app(fw);
-  Recorder r;
+  Recorder r(app);
   dispatch_deep_links(app, {"nuvra://plugin/install?id=a", "nuvra://skin/install?url=x", "nuvra://plugin/install?id=b",
                             "nuvra://PLUGIN/install?id=c"});
   ASSERT_EQ(r.calls.size(), 2u);
@@ -48,7 +43,7 @@ TEST(DeepLinks, LinksAreSplitIntoAddOnsAndSkinsInOrder) {
 TEST(DeepLinks, EventPayloadMustBeAnArrayOfValidUrls) {
   platform::FakeFramework fw;
   App app(fw);
-  Recorder r;
+  Recorder r(app);
   on_deep_link_event(app, R"("nuvra://plugin/x")");
   on_deep_link_event(app, R"(["nuvra://plugin/install?id=a", "not a url"])");
   on_deep_link_event(app, R"(["nuvra://plugin/install?id=a", 5])");
@@ -62,15 +57,15 @@ TEST(DeepLinks, EventPayloadMustBeAnArrayOfValidUrls) {
 TEST(SecondLaunch, OneLinkGoesToItsInstallerOnceAndAddsNoFile) {
   platform::FakeFramework fw;
   App app(fw);
-  Recorder r;
+  Recorder r(app);
   std::mutex m;
   std::condition_variable cv;
   std::vector<std::vector<std::string>> added;
-  add_paths_hook() = [&](App&, std::vector<std::string> files) {
+  app.provide(PathAdding{[&](App&, std::vector<std::string> files) {
     std::lock_guard lock(m);
     added.push_back(files);
     cv.notify_all();
-  };
+  }});
   platform::WindowConfig main;
   main.label = "main";
   fw.create_window(main);
@@ -101,5 +96,4 @@ TEST(SecondLaunch, OneLinkGoesToItsInstallerOnceAndAddsNoFile) {
   }
   EXPECT_TRUE(r.calls.empty());
   EXPECT_EQ(added[1], (std::vector<std::string>{"/other/x.mp3"}));
-  add_paths_hook() = nullptr;
 }

@@ -26,7 +26,7 @@ struct CommandRig {
     engine = *Engine::create(opt);
     app.manage(engine);
     app.manage(settings);
-    app.request_save_hook = [this] { ++saves; };
+    app.provide(SaveRequests{[this] { ++saves; }});
   }
   Answer call(const std::string& name, Json args = Json::object()) {
     Call c(app, name, "main", std::move(args));

@@ -214,7 +214,7 @@ TEST_F(CutClip, InsertsAfterTheSourceAndItsEarlierClips) {
 TEST_F(CutClip, InstalledCutterReadsThroughTheGivenOpener) {
   install_clip_cutter(app, open_track_packets);
   queue().replace({local(src)}, 0);
-  auto r = app.state<ClipCutter>().cut(app, 10, 20);
+  auto r = app.port<ClipCutter>().cut(app, 10, 20);
   ASSERT_TRUE(r.ok()) << r.error();
   EXPECT_EQ(paths(), (std::vector<std::string>{"Song.flac", "Song_1.flac"}));
   EXPECT_EQ(total_samples(dir.file("Song_1.flac")), 109u * 4096u);

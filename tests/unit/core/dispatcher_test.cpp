@@ -139,10 +139,12 @@ TEST(Dispatcher, PoolWorkThatEndsAbnormallyGetsItsPrefixOrFixedAnswer) {
   App app(fw);
   CommandTable table;
   auto boom = [](Call&) -> Answer { throw std::runtime_error("wybuch"); };
-  table.add("source_search", boom);
-  table.add("tags_read", boom);
-  table.add("cover", boom);
-  table.add("playlist_add", boom, [](App&) { return Json{{"entries", Json::array()}}; });
+  table.add("source_search", boom, {.abort_prefix = "szukanie zostało przerwane: "});
+  table.add("tags_read", boom,
+            {.on_abort = [](App&) { return Json{{"artist", ""}, {"title", ""}}; }});
+  table.add("cover", boom, {.on_abort = [](App&) { return Json(nullptr); }});
+  table.add("playlist_add", boom,
+            {.on_abort = [](App&) { return Json{{"entries", Json::array()}}; }, .mode = RunMode::Pool});
   table.add("skin_set", boom);
 
   auto r = call(app, table, "source_search", "{}");
@@ -166,7 +168,12 @@ TEST(CommandTable, RefusesUnknownAndDuplicateRegistrations) {
   table.add("quit", [](Call&) -> Answer { return {}; });
   table.add("quit", [](Call&) -> Answer { return {}; });
   table.add("Quit", [](Call&) -> Answer { return {}; });
-  EXPECT_EQ(table.problems().size(), 2u);
+  table.add("audio_load", [](Call&) -> Answer { return {}; }, {.mode = RunMode::Sync});
+  table.add("audio_play", [](Call&) -> Answer { return {}; }, {.mode = RunMode::Sync});
+  EXPECT_EQ(table.problems(),
+            (std::vector<std::string>{"registered twice: quit", "not a command of the table: Quit",
+                                      "run mode differs from the table: audio_load"}));
+  EXPECT_EQ(table.names(), (std::vector<std::string>{"quit", "audio_play"}));
 }
 
 namespace {

@@ -99,6 +99,8 @@ std::optional<std::string> fake_video_id(const std::string& link) {
 class HandoffServer : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The YouTube account's side, as that feature will provide it.
+    app.provide(HandoffYoutube{.list_title = [this](App&) { return youtube_title; }, .video_id = fake_video_id});
     song = dir.file("song.mp3");
     other = dir.file("notes.txt");
     std::ofstream(song, std::ios::binary) << std::string(20000, '\x5a') << "end";
@@ -122,7 +124,6 @@ class HandoffServer : public ::testing::Test {
   HandoffSources sources() {
     HandoffSources s;
     s.queue = [this](App&) { return queue; };
-    s.youtube_video_id = fake_video_id;
     s.playback = [this](App&) { return playback; };
     s.local_address = [] { return std::optional<std::string>("127.0.0.1"); };
     s.listen_address = "127.0.0.1";
@@ -150,6 +151,7 @@ class HandoffServer : public ::testing::Test {
   App app{fw};
   PlaylistSnapshot queue;
   PlaybackPoint playback{42.5, false};
+  std::optional<std::string> youtube_title;
   ServerLimits limits;
   std::unique_ptr<Handoff> handoff;
   uint16_t port = 0;
@@ -179,7 +181,7 @@ TEST_F(HandoffServer, OfferTakesFilesAndVideosOnly) {
 TEST_F(HandoffServer, ListNamePrefersTheActiveLibraryList) {
   HandoffSources s = sources();
   s.active_list_name = [](App&) { return std::optional<std::string>("Ulubione"); };
-  s.youtube_list_title = [](App&) { return std::optional<std::string>("YT"); };
+  youtube_title = "YT";
   EXPECT_EQ(handoff_list_name(app, s), "Ulubione");
   s.active_list_name = [](App&) { return std::nullopt; };
   EXPECT_EQ(handoff_list_name(app, s), "YT");

@@ -34,15 +34,13 @@ class LibraryTest : public ::testing::Test {
     library = std::make_shared<Library>();
     app.manage(playlist);
     app.manage(library);
-    auto hooks = std::make_shared<LibraryHooks>();
-    hooks->youtube_clear_loaded = [this](App&) { mark("youtube_clear_loaded"); };
-    hooks->spotify_clear_loaded = [this](App&) { mark("spotify_clear_loaded"); };
-    hooks->start_caption_fix = [this](App&) { mark("caption_fix"); };
-    app.manage(hooks);
-    app.request_save_hook = [this] {
+    app.provide(YoutubeQueueMark{[this](App&) { mark("youtube_clear_loaded"); }});
+    app.provide(SpotifyQueueMark{[this](App&) { mark("spotify_clear_loaded"); }});
+    app.provide(CaptionFixing{[this](App&) { mark("caption_fix"); }});
+    app.provide(SaveRequests{[this] {
       store_queue_in_active_list(app);
       mark("save");
-    };
+    }});
     register_library_commands(table);
     log::set_filter(log::Level::Info);
     log::capture(true);

@@ -37,8 +37,8 @@ class PlaylistTest : public ::testing::Test {
     settings = std::make_shared<Settings>();
     app.manage(settings);
     // A file "probes" when it exists and begins with "audio"; its length is the number after it.
-    auto prober = std::make_shared<FileProber>();
-    prober->probe = [](const std::string& path) -> Result<double> {
+    FileProber prober;
+    prober.probe = [](const std::string& path) -> Result<double> {
       std::ifstream in(path, std::ios::binary);
       if (!in) return fail("nie mogę otworzyć pliku");
       std::string word;
@@ -47,15 +47,15 @@ class PlaylistTest : public ::testing::Test {
       if (word != "audio") return fail("nieznany format");
       return seconds;
     };
-    prober->caption = [](const std::string& path) {
+    prober.caption = [](const std::string& path) {
       return std::filesystem::path(path).stem().string();
     };
-    app.manage(prober);
-    app.request_save_hook = [this] {
+    app.provide(std::move(prober));
+    app.provide(SaveRequests{[this] {
       std::lock_guard lock(m);
       save_marks.push_back(fw.emitted().size());
       cv.notify_all();
-    };
+    }});
     register_playlist_commands(table);
     log::set_filter(log::Level::Info);
     log::capture(true);

@@ -24,7 +24,7 @@ class SettingsTest : public ::testing::Test {
     ::setenv("XDG_DATA_HOME", dir.c_str(), 1);
     settings = std::make_shared<Settings>();
     app.manage(settings);
-    app.request_save_hook = [this] { ++saves; };
+    app.provide(SaveRequests{[this] { ++saves; }});
     register_settings_commands(table);
   }
   ~SettingsTest() override { std::filesystem::remove_all(dir); }

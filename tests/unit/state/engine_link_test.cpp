@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "audio/engine/engine.h"
 #include "audio/output/fake_host.h"
 #include "state/restore.h"
@@ -19,7 +21,7 @@ class EngineLink : public nuvra::testing::StateTest {
     EXPECT_TRUE(e.ok());
     engine = *e;
     app.manage(engine);
-    // The links were made before the engine existed: they look it up when they run.
+    // The parts were added before the engine existed: they look it up when they run.
   }
   std::shared_ptr<audio::Engine> engine;
 };
@@ -61,4 +63,23 @@ TEST_F(EngineLink, RestoredLevelsAndEqualiserReachTheEngineAndTheNextSave) {
   EXPECT_EQ(s.eq_bands[1], -12.0f);
   ASSERT_EQ(s.eq_frequencies.size(), 10u);
   EXPECT_EQ(s.eq_frequencies[9], 16000.0f);
+}
+
+TEST_F(EngineLink, StoredLevelsOutsideTheirRangeReachTheEngineLimited) {
+  struct Case {
+    float volume, balance, want_volume, want_balance;
+  };
+  const Case cases[] = {
+      {1.5f, -0.2f, 1.0f, 0.0f},
+      {NAN, 0.25f, 0.0f, 0.25f},
+      {0.5f, INFINITY, 0.5f, 1.0f},
+  };
+  for (const auto& c : cases) {
+    Persisted p = default_persisted();
+    p.volume = c.volume;
+    p.balance = c.balance;
+    restore_state(app, p);
+    EXPECT_EQ(engine->shared()->volume.load(), c.want_volume) << c.volume;
+    EXPECT_EQ(engine->shared()->balance.load(), c.want_balance) << c.balance;
+  }
 }

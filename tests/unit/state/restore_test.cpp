@@ -3,6 +3,7 @@
 #include "library/library.h"
 #include "playlist/playlist.h"
 #include "settings/snapshot.h"
+#include "state/state_part.h"
 #include "skins/skins.h"
 #include "state/restore.h"
 #include "state_fixture.h"
@@ -20,10 +21,11 @@ class Restore : public nuvra::testing::StateTest {
     app.manage(library);
     app.manage(playlist);
     app.manage(dock);
-    store->links.set_volume_balance = [this](float v, float b) {
-      volume = v;
-      balance = b;
-    };
+    // What reaches the engine's part (the engine brings the levels into range: engine_link_test).
+    add_state_part(app, StatePart{.restore = [this](const Persisted& p) {
+      volume = p.volume;
+      balance = p.balance;
+    }});
   }
   std::vector<std::string> event_names() {
     std::vector<std::string> out;
@@ -81,8 +83,8 @@ TEST_F(Restore, StoredValuesAreBroughtIntoTheirRanges) {
   EXPECT_EQ(settings->grip.load(), 100);
   EXPECT_EQ(settings->lang(), "pl");
   EXPECT_EQ(settings->screen(), "barsFire");
-  EXPECT_EQ(volume, 1.0f);
-  EXPECT_EQ(balance, 0.0f);
+  EXPECT_EQ(volume, 1.5f);
+  EXPECT_EQ(balance, -0.2f);
   auto snap = playlist->snapshot();
   EXPECT_EQ(snap.entries.size(), 3u);
   EXPECT_FALSE(snap.current.has_value());

@@ -1,7 +1,8 @@
 #pragma once
-// An App over the fake framework with Settings and the state store installed, the roaming folder
-// in a fresh temporary folder, and the save thread run on a std::thread that the test can hold
-// and join.
+// An App over the fake framework with Settings, the state store and every feature's part of the
+// state file installed (each finds its feature's object when it runs, so a test registers only
+// what it needs), the roaming folder in a fresh temporary folder, and the save thread run on a
+// std::thread that the test can hold and join.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -16,8 +17,15 @@
 #include "common/atomic_file.h"
 #include "platform/fake/fake_framework.h"
 #include "platform/log.h"
+#include "audio/install.h"
+#include "library/install.h"
+#include "library/library_hooks.h"
+#include "playlist/install.h"
+#include "settings/install.h"
 #include "settings/settings.h"
+#include "skins/install.h"
 #include "state/state_store.h"
+#include "windows/install.h"
 
 namespace nuvra::testing {
 
@@ -29,13 +37,16 @@ class StateTest : public ::testing::Test {
     ::setenv("XDG_DATA_HOME", dir.c_str(), 1);
     settings = std::make_shared<Settings>();
     app.manage(settings);
-    store = &install_state(app);
+    store = &install_state_store(app);
+    for (auto part : {audio_state_part(app), playlist_state_part(app), settings_state_part(app),
+                      windows_state_part(app), library_state_part(app), skins_state_part(app)})
+      add_state_part(app, std::move(part));
     store->spawn_thread = [this](const std::string& name, std::function<void()> body) {
       thread_names.push_back(name);
       threads.emplace_back(std::move(body));
       return true;
     };
-    store->links.fix_tag_captions = [this] { ++caption_fixes; };
+    app.provide(CaptionFixing{[this](App&) { ++caption_fixes; }});
     log::capture(true);
     (void)log::captured();
   }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "app/core/command.h"
+#include "library/library.h"
+#include "playlist/playlist.h"
 #include "state/commands.h"
 #include "state_fixture.h"
 
@@ -61,12 +63,12 @@ TEST_F(StateTest, SaveGathersEveryPartAndKeepsWhatItCannotRead) {
   before.eq = Offset{1, 2};
   write_file(*persisted_to_json(before));
 
-  std::vector<std::vector<Entry>> stored;
-  store->links.queue = [] { return QueueState{{local("/a.mp3"), local("/b.mp3")}, 1}; };
-  store->links.store_playlist = [&](std::vector<Entry> e) { stored.push_back(std::move(e)); };
-  store->links.library = [] {
-    return LibraryState{{Node{3, "lista", {}, {}}}, {}, std::uint64_t{3}};
-  };
+  auto playlist = std::make_shared<Playlist>();
+  auto library = std::make_shared<Library>();
+  app.manage(playlist);
+  app.manage(library);
+  playlist->replace({local("/a.mp3"), local("/b.mp3")}, 1);
+  library->restore({Node{3, "lista", {}, {}}}, 3, {}, {});
   settings->grip = 140;
   settings->set_screen("tunnel");
   settings->set_lang("en");
@@ -81,9 +83,10 @@ TEST_F(StateTest, SaveGathersEveryPartAndKeepsWhatItCannotRead) {
   Persisted p = saved();
   EXPECT_EQ(p.entries.size(), 2u);
   EXPECT_EQ(p.current, 1u);
-  ASSERT_EQ(stored.size(), 1u);  // the active list got the queue before the library was read
   EXPECT_EQ(p.active, 3u);
-  EXPECT_EQ(p.library.size(), 1u);
+  ASSERT_EQ(p.library.size(), 1u);
+  // The active list got the queue before the library was read.
+  EXPECT_EQ(p.library[0].entries, p.entries);
   EXPECT_EQ(p.grip, 140);
   EXPECT_EQ(p.screen, "tunnel");
   EXPECT_EQ(p.lang, "en");
@@ -107,7 +110,9 @@ TEST_F(StateTest, WithoutTheMainWindowEveryLayoutComesFromThePreviousFile) {
   before.youtube_web = LibraryLayout{9, 9, 640, 360, false};
   before.eq_open = true;
   write_file(*persisted_to_json(before));
-  store->links.queue = [] { return QueueState{{local("/fresh.mp3")}, std::nullopt}; };
+  auto playlist = std::make_shared<Playlist>();
+  app.manage(playlist);
+  playlist->replace({local("/fresh.mp3")}, std::nullopt);
   window("playlist", 0, 0, 10, 10);
   window("youtube-web", 0, 0, 10, 10);
   save_state(app);
@@ -133,7 +138,9 @@ TEST_F(StateTest, FullScreenScreenWindowKeepsTheLayoutsButSavesEverythingElse) {
   window("playlist", 500, 695, 440, 300);
   fw.set_fullscreen("tube", true);
   settings->shuffle = true;
-  store->links.queue = [] { return QueueState{{local("/x.mp3")}, 0}; };
+  auto playlist = std::make_shared<Playlist>();
+  app.manage(playlist);
+  playlist->replace({local("/x.mp3")}, 0);
 
   ASSERT_TRUE(save_before_exit(app));  // the final save too
   Persisted p = saved();
@@ -157,12 +164,20 @@ TEST_F(StateTest, FailedWriteKeepsTheOldFileAndIsLogged) {
 }
 
 TEST_F(StateTest, BurstOfRequestsGivesOneWriteAndTheQueueReachesTheListEveryTime) {
-  int stored = 0;
-  store->links.queue = [] { return QueueState{{local("/a.mp3")}, 0}; };
-  store->links.store_playlist = [&](std::vector<Entry>) { ++stored; };
+  auto playlist = std::make_shared<Playlist>();
+  auto library = std::make_shared<Library>();
+  app.manage(playlist);
+  app.manage(library);
+  library->restore({}, std::nullopt, {}, {});  // the default list, active
   hold_save_threads();
-  for (int i = 0; i < 10; ++i) request_save(app);
-  EXPECT_EQ(stored, 10);
+  for (int i = 0; i < 10; ++i) {
+    const std::vector<Entry> queue{local("/" + std::to_string(i) + ".mp3")};
+    playlist->replace(queue, 0);
+    request_save(app);
+    auto data = library->contents();
+    ASSERT_TRUE(data && data->nodes.size() == 1u);
+    EXPECT_EQ(data->nodes[0].entries, queue) << i;
+  }
   EXPECT_EQ(thread_names, std::vector<std::string>{"nuvra-save"});
   EXPECT_EQ(store->writes.load(), 0);
   release_save_threads();
@@ -233,12 +248,15 @@ TEST_F(StateTest, FolderThatCannotBeMadeMeansDefaultsAndNoWrite) {
 
 TEST_F(StateTest, PartThatThrowsIsLoggedAndNeverReachesTheCaller) {
   write_file("{\"grip\": 110}");
-  store->links.library = []() -> std::optional<LibraryState> { throw std::runtime_error("boom"); };
+  bool boom = true;
+  add_state_part(app, StatePart{.save = [&](Persisted&) {
+    if (boom) throw std::runtime_error("boom");
+  }});
   EXPECT_NO_THROW(save_state(app));
   EXPECT_EQ(file(), "{\"grip\": 110}");
   EXPECT_NE(log::captured().find("nie mogę złożyć stanu do zapisu: boom"), std::string::npos);
   // The lock was released: the next save goes through.
-  store->links.library = nullptr;
+  boom = false;
   save_state(app);
   EXPECT_EQ(saved().grip, 100);
 }

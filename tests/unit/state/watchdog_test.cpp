@@ -15,7 +15,9 @@ class Watchdog : public nuvra::testing::StateTest {
   Watchdog() {
     watch = &app.state<ScreenWatch>();
     watch->now = [this] { return t; };
-    app.request_save_hook = [this] { ++saves; };
+    // Every save request runs the parts' on_request at once; the save itself waits for the end.
+    add_state_part(app, StatePart{.on_request = [this] { ++saves; }});
+    hold_save_threads();
     register_state_commands(table);
   }
   void heartbeat() {

@@ -49,28 +49,27 @@ INSTANTIATE_TEST_SUITE_P(Readers, ContainerRoad,
 
 TEST_P(ContainerRoad, MatroskaWebmAdtsAndCafFiles) {
   fixtures::TempDir dir;
-  set_container_tag_reader(GetParam().read);
+  const ContainerTagReader& reader = GetParam().read;
   const std::string mka = dir.file("a.MKA"), mkv = dir.file("a.mkv");
   ASSERT_TRUE(fixtures::run("ffmpeg -v error -f lavfi -i sine=d=1 -metadata PERFORMER=X -metadata ARTIST='  ' "
                             "-metadata DATE_RELEASED=2019-01-01 -metadata PART_NUMBER=3/12 -f matroska -y " +
                             shell_word(mka)));
   std::filesystem::copy_file(mka, mkv);
-  EXPECT_EQ(read_tags(mka), (Tags{"X", "", "", "2019", "", "3/12"}));
-  EXPECT_EQ(read_tags(mkv), Tags{});
+  EXPECT_EQ(read_tags(mka, reader), (Tags{"X", "", "", "2019", "", "3/12"}));
+  EXPECT_EQ(read_tags(mkv, reader), Tags{});
 
   const std::string webm = dir.file("w.webm");
   ASSERT_TRUE(fixtures::run("ffmpeg -v error -f lavfi -i sine=d=1 -metadata ALBUM_ARTIST=W -metadata TITLE=Song "
                             "-metadata:s:a:0 GENRE=Jazz -metadata TRACKNUMBER=' 5 ' -y " + shell_word(webm)));
-  EXPECT_EQ(read_tags(webm), (Tags{"W", "Song", "", "", "Jazz", "5"}));
+  EXPECT_EQ(read_tags(webm, reader), (Tags{"W", "Song", "", "", "Jazz", "5"}));
 
   const std::string aac = dir.file("b.aac"), caf = dir.file("c.caf");
   ASSERT_TRUE(fixtures::run("ffmpeg -v error -f lavfi -i sine=d=1 -c:a aac -write_id3v2 1 -metadata artist=A "
                             "-metadata title=T -metadata date=1984 -y " + shell_word(aac)));
   ASSERT_TRUE(fixtures::run("ffmpeg -v error -f lavfi -i sine=d=1 -metadata artist=C -metadata album=D -y " +
                             shell_word(caf)));
-  EXPECT_EQ(read_tags(aac), (Tags{"A", "T", "", "1984", "", ""}));
-  EXPECT_EQ(read_tags(caf), (Tags{"C", "", "D", "", "", ""}));
-  set_container_tag_reader(nullptr);
+  EXPECT_EQ(read_tags(aac, reader), (Tags{"A", "T", "", "1984", "", ""}));
+  EXPECT_EQ(read_tags(caf, reader), (Tags{"C", "", "D", "", "", ""}));
 }
 
 // Container tags are stored bytes, not checked text: whatever is not UTF-8 reads as U+FFFD, so the

@@ -20,7 +20,7 @@ class TagQueue : public ::testing::Test {
  protected:
   void SetUp() override {
     app.manage(std::make_shared<Playlist>());
-    app.request_save_hook = [this] { ++saves; };
+    app.provide(SaveRequests{[this] { ++saves; }});
     song = dir.file("song.flac");
     ASSERT_TRUE(fixtures::run("ffmpeg -v error -f lavfi -i sine=d=1 -metadata ARTIST=A -metadata TITLE=T -y " +
                               shell_word(song)));

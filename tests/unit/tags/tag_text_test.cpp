@@ -43,15 +43,14 @@ TEST(ContainerTags, KeyListsTrimsAndCase) {
 
 TEST(ContainerTags, OnlyAudioContainerExtensionsTakeTheRoad) {
   std::vector<std::string> hints;
-  set_container_tag_reader([&](const std::string&, const std::string& hint) -> std::optional<ContainerTags> {
+  const ContainerTagReader reader = [&](const std::string&, const std::string& hint) -> std::optional<ContainerTags> {
     hints.push_back(hint);
     return ContainerTags{{"ARTIST", "X"}};
-  });
-  EXPECT_EQ(read_container_tags("/m/a.MKA").artist, "X");
-  EXPECT_EQ(read_container_tags("/m/a.webm").artist, "X");
-  EXPECT_EQ(read_container_tags("/m/a.mkv").artist, "");
-  EXPECT_EQ(read_container_tags("/m/a.\xFF").artist, "");
+  };
+  EXPECT_EQ(read_container_tags("/m/a.MKA", reader).artist, "X");
+  EXPECT_EQ(read_container_tags("/m/a.webm", reader).artist, "X");
+  EXPECT_EQ(read_container_tags("/m/a.mkv", reader).artist, "");
+  EXPECT_EQ(read_container_tags("/m/a.\xFF", reader).artist, "");
   EXPECT_EQ(hints, (std::vector<std::string>{"mka", "webm"}));
-  set_container_tag_reader(nullptr);
-  EXPECT_EQ(read_container_tags("/m/a.mka").artist, "");
+  EXPECT_EQ(read_container_tags("/m/a.mka", nullptr).artist, "");  // no reader: empty tags
 }

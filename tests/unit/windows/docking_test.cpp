@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "windows/window_events.h"
+#include "windows/window_hooks.h"
 #include "window_fixture.h"
 
 namespace nuvra {
@@ -134,8 +135,6 @@ TEST_F(GroupMinimise, MinimisingMainTakesOnlyVisibleWindowsAndFocusBringsThemBac
 }
 
 TEST_F(GroupMinimise, ClosingMainSavesOnceThroughTheExitPathAndEnds) {
-  int final_saves = 0;
-  dock->hooks.save_before_exit = [&] { ++final_saves; };
   fw.request_close("main");
   EXPECT_EQ(final_saves, 1);
   EXPECT_EQ(fw.exit_code(), 0);

@@ -1,5 +1,5 @@
 #pragma once
-// A main window on the fake framework with the Dock registered and its hooks counting what the
+// A main window on the fake framework with the Dock registered and its ports counting what the
 // window code asked of the features behind them.
 #include <gtest/gtest.h>
 
@@ -17,6 +17,7 @@
 #include "platform/fake/fake_framework.h"
 #include "platform/log.h"
 #include "windows/dock.h"
+#include "windows/window_hooks.h"
 
 namespace nuvra::testing {
 
@@ -54,13 +55,16 @@ class WindowsTest : public ::testing::Test {
   WindowsTest() : app(fw) {
     app.manage(dock);
     app.manage(std::make_shared<Library>());
-    dock->hooks.load_layouts = [this] {
-      ++loads;
-      return stored;
-    };
-    dock->hooks.save_state = [this] { ++saves; };
-    dock->hooks.apply_skin_effects = [this](const std::string& l) { skinned.push_back(l); };
-    app.request_save_hook = [this] { ++save_requests; };
+    app.provide(WindowStorage{
+        .load_layouts = [this] {
+          ++loads;
+          return stored;
+        },
+        .save_state = [this] { ++saves; },
+        .save_before_exit = [this] { ++final_saves; },
+    });
+    app.provide(SkinEffects{[this](const std::string& l) { skinned.push_back(l); }});
+    app.provide(SaveRequests{[this] { ++save_requests; }});
     fw.set_monitors({monitor(0, 0, 1920, 1080, 40)});
     platform::WindowConfig main;
     main.label = "main";
@@ -115,6 +119,7 @@ class WindowsTest : public ::testing::Test {
   StoredLayouts stored;
   int loads = 0;
   int saves = 0;
+  int final_saves = 0;
   int save_requests = 0;
   std::vector<std::string> skinned;
 };

@@ -1,4 +1,4 @@
-#include "state/capture.h"
+#include "windows/capture.h"
 
 #include <algorithm>
 #include <cstdint>

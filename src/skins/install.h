@@ -1,0 +1,13 @@
+#pragma once
+#include "app/core/install.h"
+#include "state/state_part.h"
+
+namespace nuvra {
+
+// The skins (not built yet beyond the active id): the shared object and its part of the state file.
+Result<void> install_skins(Install& in);
+
+// The active skin id; looks its objects up when it runs.
+StatePart skins_state_part(App& app);
+
+}  // namespace nuvra
