@@ -83,4 +83,14 @@ TEST(Installers, EveryFeatureJoinsWithItsObjectsRowsAndStateParts) {
     ASSERT_TRUE(row->on_abort) << a.command;
     EXPECT_EQ(row->on_abort(app), a.answer) << a.command;
   }
+  // And those whose abnormal end is an error say how it begins.
+  const std::pair<const char*, const char*> prefixes[] = {
+      {"source_search", "szukanie zostało przerwane: "},
+      {"source_load", "pobieranie zostało przerwane: "},
+  };
+  for (const auto& [command, prefix] : prefixes) {
+    const RowOptions* row = table.options(command);
+    ASSERT_NE(row, nullptr) << command;
+    EXPECT_EQ(row->abort_prefix, prefix) << command;
+  }
 }

@@ -24,7 +24,6 @@ class SourcesCommands : public ::testing::Test {
     library = std::make_shared<Library>();
     app.manage(playlist);
     app.manage(library);
-    app.manage(std::make_shared<LibraryHooks>());
     register_sources_commands(table);
     const std::string o = server.origin();
     ::setenv("NUVRA_TEST_RADIO_HOSTS", (o + "/a," + o + "/b").c_str(), 1);
