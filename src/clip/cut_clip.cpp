@@ -81,7 +81,8 @@ Result<PlaylistSnapshot> cut_clip(App& app, double start, double end, const Clip
   // The clip is probed before the queue is locked again, so file work never holds the queue.
   auto info = audio::probe_track(*clip);
   if (!info) return fail(kNotQueued);
-  Entry entry{*clip, tag_caption(read_tags(*clip, app.port<ContainerTagReading>().read), *clip), info->duration_seconds, EntrySource::Local};
+  const Tags tags = read_tags(*clip, app.port<ContainerTagReading>().read);
+  Entry entry{*clip, tag_caption(tags, *clip), info->duration_seconds, EntrySource::Local};
 
   auto inserted = playlist.edit([&](PlaylistSnapshot& q) {
     if (q.entries.empty()) {

@@ -16,7 +16,8 @@ namespace nuvra {
 
 Result<std::string> write_tags(App& app, const std::string& path, const Tags& tags) {
   if (auto r = write_tags_to_file(path, tags); !r) return r.take_error();
-  const std::string caption = tag_caption(read_tags(path, app.port<ContainerTagReading>().read), path);
+  const Tags read = read_tags(path, app.port<ContainerTagReading>().read);
+  const std::string caption = tag_caption(read, path);
   app.state<Playlist>().retitle(path, caption);
   emit_playlist_changed(app);
   request_save(app);

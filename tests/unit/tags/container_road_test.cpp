@@ -76,7 +76,7 @@ TEST_P(ContainerRoad, MatroskaWebmAdtsAndCafFiles) {
 // fields can always travel as JSON.
 TEST_P(ContainerRoad, InvalidUtf8BecomesReplacementCharacters) {
   fixtures::TempDir dir;
-  set_container_tag_reader(GetParam().read);
+  const ContainerTagReader& reader = GetParam().read;
   const std::string bad_title = "a\xFF" "b\xC3", bad_artist = "\xE2\x82";
   const std::string meta = "-metadata " + shell_word("TITLE=" + bad_title) + " -metadata " +
                            shell_word("ARTIST=" + bad_artist) + " -metadata " + shell_word("ALBUM=ok\xC5\x82");
@@ -89,11 +89,10 @@ TEST_P(ContainerRoad, InvalidUtf8BecomesReplacementCharacters) {
     ASSERT_TRUE(fixtures::run("ffmpeg -v error -f lavfi -i sine=d=1 " + meta + " " + c.options + " -y " +
                               shell_word(path)))
         << c.name;
-    const Tags t = read_tags(path);
+    const Tags t = read_tags(path, reader);
     EXPECT_EQ(t.title, "a\xEF\xBF\xBD" "b\xEF\xBF\xBD") << c.name;
     EXPECT_EQ(t.artist, "\xEF\xBF\xBD\xEF\xBF\xBD") << c.name;  // one for each byte
     EXPECT_EQ(t.album, "ok\xC5\x82") << c.name;
     EXPECT_NO_THROW((void)to_json(t).dump()) << c.name;
   }
-  set_container_tag_reader(nullptr);
 }
