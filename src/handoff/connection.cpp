@@ -217,10 +217,12 @@ Result<void> handle_handoff_request(const std::shared_ptr<ConnectionSlots::Slot>
   const int fd = slot->fd;
   // Every wait is a poll with its own deadline; the socket itself may block or not.
   auto result = answer(*slot, ctx);
-  if (result) drain(fd, ctx.limits);
   // The slot goes first: once it is gone nobody shuts this descriptor down, and only then may
-  // its number be reused.
+  // its number be reused. It goes before the drain, too: a connection whose reply is written
+  // holds no request any more, and the peer sees the end of the reply only after the slot is
+  // free, so its next connection finds the place it left.
   ctx.slots.release(slot);
+  if (result) drain(fd, ctx.limits);
   ::close(fd);
   return result;
 }
