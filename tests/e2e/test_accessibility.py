@@ -2,13 +2,14 @@
 lies where it is drawn, the library window works by keys alone, and its rows are named by their
 lists; texts are drawn whole."""
 import os
+import subprocess
 import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 from driver import Player  # noqa: E402
-from desktop import (accessible_app, accessible_nodes, click, element_centre, extents, key,  # noqa: E402
-                     role_name, wait_until)
+from desktop import (DRAWN_RECT, accessible_app, accessible_nodes, click, element_centre,  # noqa: E402
+                     extents, key, role_name, wait_until)
 
 BINARY = os.environ.get("NUVRA_BINARY", "nuvra")
 SHOTS = os.environ.get("NUVRA_SHOTS", "/tmp/nuvra-shots")
@@ -81,28 +82,25 @@ class Accessibility(unittest.TestCase):
             self.assertAlmostEqual(float(value) / (100 if float(value) > 1 else 1), fraction, delta=0.06)
 
     def test_the_notice_line_draws_polish_capitals_whole(self):
-        # The volume notice in Polish: "GŁOŚNOŚĆ: 30%". Its accents stand above the capitals' height;
-        # the line's clip must not cut them.
+        # The volume notice in Polish is "GŁOŚNOŚĆ: 30%". Accents stand above the capitals; the
+        # line's clip once cut them off ("GŁOSNOSC"). Drawn, accented capitals must reach higher
+        # than plain ones.
         x, y, w, h = dict(controls_of(self.app))["Głośność"]
         click(x + w * 0.3, y + h / 2)
         self.player.wait_for("main", "document.querySelector('.notice').textContent.startsWith('GŁOŚNOŚĆ')")
-        ink = self.player.eval("main", """(() => {
-          const line = document.querySelector('.notice');
-          const style = getComputedStyle(line);
-          const c = document.createElement('canvas').getContext('2d');
-          c.font = style.fontWeight + ' ' + style.fontSize + ' ' + style.fontFamily;
-          const m = c.measureText(line.textContent);
-          // Inside the line box the glyphs' font box is centred; the ink may rise above it.
-          const box = line.getBoundingClientRect();
-          const lineHeight = parseFloat(style.lineHeight) || box.height;
-          const fontBox = m.fontBoundingBoxAscent + m.fontBoundingBoxDescent;
-          const baseline = (lineHeight - fontBox) / 2 + m.fontBoundingBoxAscent;
-          return {inkTop: baseline - m.actualBoundingBoxAscent, inkBottom: baseline + m.actualBoundingBoxDescent,
-                  height: Math.min(box.height, lineHeight > box.height ? box.height : box.height)};
-        })()""")
-        self.assertGreaterEqual(ink["inkTop"], 0, ink)
-        self.assertLessEqual(ink["inkBottom"], ink["height"], ink)
-        self.player.snapshot("main", os.path.join(SHOTS, "notice.png"))
+        main = self.player.windows()["main"]
+        box = self.player.eval("main", "%s(document.querySelector('.notice'))" % DRAWN_RECT)
+        tops = {}
+        for text in ("SCZNO", "ŚĆŹŃÓ"):
+            self.player.eval("main", "document.querySelector('.notice').textContent = %r, true" % text)
+            shot = os.path.join(SHOTS, "notice-%s.png" % ("plain" if text == "SCZNO" else "accented"))
+            subprocess.run(["import", "-window", "root", "-crop", "%dx%d+%d+%d" % (
+                round(box["width"]), round(box["height"]), main["x"] + round(box["x"]), main["y"] + round(box["y"])),
+                shot], check=True)
+            ink = subprocess.run(["convert", shot, "+repage", "-colorspace", "gray", "-threshold", "35%",
+                                  "-format", "%@", "info:"], capture_output=True, text=True, check=True).stdout
+            tops[text] = int(ink.split("+")[2])
+        self.assertLess(tops["ŚĆŹŃÓ"], tops["SCZNO"], tops)
 
 
 def click_free_move(x, y):

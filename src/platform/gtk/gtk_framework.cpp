@@ -1086,10 +1086,9 @@ void GtkFramework::open_dialog(const OpenDialogOptions& o,
                          g_free(l->data);
                        }
                        g_slist_free(files);
-                       if (gchar* folder = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(d))) {
-                         pending->fw->last_dialog_folder_ = folder;
-                         g_free(folder);
-                       } else if (!paths.empty()) {
+                       // The folder that holds what was chosen (a chosen folder's parent, so its
+                       // neighbours are at hand next time).
+                       if (!paths.empty()) {
                          gchar* dir = g_path_get_dirname(text_to_path(paths.front()).c_str());
                          pending->fw->last_dialog_folder_ = dir;
                          g_free(dir);
