@@ -1,5 +1,8 @@
+import { readdirSync, readFileSync, statSync } from 'node:fs'
+import { join } from 'node:path'
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import type { PlaylistSnapshot } from '../records/playlist'
+import type { CommandName } from './commandMap'
 import { installFakeBridge } from './testing/fakeBridge'
 
 // The type check runs over this file as over every other: each `@ts-expect-error` line must be
@@ -52,5 +55,48 @@ describe('command map', () => {
       ['playlist_view', {}],
       ['eq_visible', {}],
     ])
+  })
+})
+
+// Every name of the map, once: the type check fails when one is missing or not in the map.
+const MAP_NAMES: Record<CommandName, true> = {
+  window_ready: true, window_drag_started: true, window_drag_finished: true, playlist_toggle: true,
+  library_toggle: true, lyrics_toggle: true, eq_toggle: true, turntable_toggle: true, cassette_toggle: true,
+  playlist_visible: true, library_visible: true, lyrics_visible: true, eq_visible: true, turntable_visible: true,
+  cassette_visible: true, tube_visible: true, tube_show: true, tube_hide: true, lyrics_hide: true,
+  options_show: true, options_tab: true, show_about: true, screen_heartbeat: true, about_open: true, reveal: true,
+  quit: true, settings_snapshot: true, language: true, language_set: true, screen_kind: true,
+  set_visualiser_mode: true, visual_style_set: true, slider_grip_set: true, slider_round_set: true,
+  set_clock_countdown: true, set_playback_modes: true, visualisation_active_set: true, audio_load: true,
+  audio_play: true, audio_pause: true, audio_stop: true, audio_seek: true, audio_set_volume: true,
+  audio_set_balance: true, audio_state: true, audio_listen: true, audio_unlisten: true, audio_spectrum: true,
+  audio_waveform: true, audio_extensions: true, eq_state: true, eq_set: true, eq_on_set: true, eq_save: true,
+  skip_silence: true, skip_silence_set: true, level_match: true, level_match_set: true, playlist_view: true,
+  playlist_add: true, playlist_select: true, playlist_remove: true, playlist_next: true, playlist_previous: true,
+  playlist_clear: true, playlist_cut: true, playlist_load_streams: true, library_view: true, library_create: true,
+  library_rename: true, library_remove: true, library_activate: true, library_set_favorite: true, tags_read: true,
+  tags_write: true, handoff_start: true, handoff_stop: true, source_search: true, source_load: true,
+  youtube_progress: true, skin_list: true, skin_active: true, skin_set: true, skin_install: true,
+  skin_remove: true, skin_folder: true, deconstruct: true,
+}
+
+// The string literals of the program's own sources, where every command is registered by name.
+function backendLiterals(): Set<string> {
+  const literals = new Set<string>()
+  const walk = (folder: string): void => {
+    for (const name of readdirSync(folder)) {
+      const path = join(folder, name)
+      if (statSync(path).isDirectory()) walk(path)
+      else if (/\.(cpp|h)$/.test(name)) for (const [, text] of readFileSync(path, 'utf8').matchAll(/"([a-z_]+)"/g)) literals.add(text)
+    }
+  }
+  walk(new URL('../../../src', import.meta.url).pathname)
+  return literals
+}
+
+describe('command names', () => {
+  it('names only commands the program registers', () => {
+    const known = backendLiterals()
+    expect(Object.keys(MAP_NAMES).filter((name) => !known.has(name))).toEqual([])
   })
 })
