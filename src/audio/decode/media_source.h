@@ -22,6 +22,9 @@ class MediaSource {
   virtual Result<uint64_t> seek(int64_t offset, SeekFrom whence) = 0;
   virtual bool is_seekable() const = 0;
   virtual std::optional<uint64_t> byte_length() const = 0;
+  // The probe is over: limits that hold only while opening (the HTTP source's open deadline) end
+  // here. Error: the opening overran such a limit.
+  virtual Result<void> opened() { return {}; }
 };
 
 }  // namespace nuvra::audio

@@ -163,6 +163,7 @@ Result<std::unique_ptr<OpenedTrack>> open_track(std::string_view path, const Ope
   // enough to learn its parameters, where the framework's default would wait five.
   if (!impl.source->is_seekable()) impl.fmt->max_analyze_duration = AV_TIME_BASE / 2;
   if (needs_stream_info(impl.fmt)) ff().avformat_find_stream_info(impl.fmt, nullptr);
+  if (auto r = impl.source->opened(); !r) return fail("nieznany format " + display + ": " + r.error());
 
   // The track: the first audio stream with a known codec and a rate, else the first audio stream.
   AVStream* chosen = nullptr;

@@ -68,6 +68,7 @@ Engine::~Engine() {
   mood_stop_cv_.notify_all();
   if (mood_thread_.joinable()) mood_thread_.join();
   loopback_.unlisten(*shared_);
+  shared_->opening.abort();
   {
     std::lock_guard lock(commands_m_);
     commands_.reset();
@@ -76,12 +77,16 @@ Engine::~Engine() {
 }
 
 Result<void> Engine::send(AudioCommand command) {
+  // A Stop must not wait behind an open that hangs on the network: it ends that open first.
+  if (std::holds_alternative<cmd::Stop>(command)) shared_->opening.abort();
   std::lock_guard lock(commands_m_);
   if (!commands_.send(std::move(command))) return fail("wątek audio nie odpowiada");
   return {};
 }
 
 Result<TrackInfo> Engine::load(const std::string& path) {
+  // The new track replaces whatever is being opened; that open ends now instead of holding this one.
+  shared_->opening.abort();
   std::promise<Result<TrackInfo>> reply;
   auto answer = reply.get_future();
   if (auto r = send(cmd::Load{path, std::move(reply)}); !r) return r.take_error();

@@ -48,10 +48,11 @@ class Engine {
 
   const std::shared_ptr<EngineShared>& shared() const { return shared_; }
 
-  // Hands a command to the audio thread. Error: "wątek audio nie odpowiada".
+  // Hands a command to the audio thread; a Stop first ends an open that is under way (it fails).
+  // Error: "wątek audio nie odpowiada".
   Result<void> send(AudioCommand command);
-  // Loads a track and waits for the audio thread's answer (up to the load time-out). Blocks: call
-  // it only from a blocking-pool worker.
+  // Loads a track and waits for the audio thread's answer (up to the load time-out); an open still
+  // under way is ended first. Blocks: call it only from a blocking-pool worker.
   Result<TrackInfo> load(const std::string& path);
   // Installs the stem mixer, or removes it with nullptr.
   void set_stems(std::shared_ptr<StemSource> source);

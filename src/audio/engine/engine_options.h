@@ -6,6 +6,7 @@
 #include <memory>
 #include <thread>
 
+#include "audio/http/http_source.h"
 #include "audio/output/driver.h"
 #include "common/result.h"
 
@@ -25,6 +26,8 @@ struct EngineOptions {
   // The prefill wait at a track start: up to `prefill_tries` sleeps of `prefill_sleep`.
   int prefill_tries = 100;
   std::chrono::milliseconds prefill_sleep{5};
+  // Time-outs of HTTP streams (the abort flag is each track's own).
+  HttpOptions http;
   // Starts a track's decoder thread; a test may make it fail. Default: std::thread.
   std::function<Result<std::thread>(std::function<void()>)> start_decoder;
 };

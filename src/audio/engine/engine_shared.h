@@ -12,6 +12,7 @@
 #include <span>
 
 #include "audio/engine/atomic_f32.h"
+#include "audio/engine/opening_slot.h"
 #include "audio/engine/stem_source.h"
 #include "audio/eq/equalizer.h"
 
@@ -61,6 +62,9 @@ struct EngineShared {
   // and by a scan around its generation test and publication, so that a result only ever lands
   // on the track it was measured for. Never taken by a callback.
   std::mutex scan_m;
+
+  // The track being opened (see OpeningSlot); never touched by a callback.
+  OpeningSlot opening;
 
   // --- helpers -------------------------------------------------------------------------------
   std::shared_ptr<StemSource> stem_source() const;

@@ -37,9 +37,16 @@ Result<StartedTrack> start_track(output::Host& host, const EngineOptions& option
   EngineShared& sh = *shared;
   auto abort = std::make_shared<std::atomic<bool>>(false);
   OpenOptions open_options;
+  open_options.http = options.http;
   open_options.http.abort = abort;
+  sh.opening.arm(abort);
   auto opened = open_track(path, open_options);
+  sh.opening.disarm();
   if (!opened) return opened.take_error();
+  // Stop or the next Load came just as the open succeeded: the stream's transfers are ended, so
+  // the track could not play anyway.
+  if (abort->load() && !is_local_path(path))
+    return fail("nie mogę połączyć się z " + path + ": połączenie nie powiodło się: przerwane");
   std::unique_ptr<OpenedTrack> track = std::move(opened).value();
   const TrackInfo info = track->info();
   const bool seekable = track->seekable();

@@ -78,8 +78,12 @@ std::optional<uint64_t> http_length(long status, std::optional<std::string_view>
 // longer than a poll interval and the abort flag is always seen.
 class HttpSource::Connection {
  public:
-  Connection(const std::string& url, std::optional<uint64_t> range_from, const HttpOptions& options)
-      : options_(options) {
+  using Deadline = std::optional<std::chrono::steady_clock::time_point>;
+
+  // `deadline` (the source's open deadline, read at every step) outlives the connection.
+  Connection(const std::string& url, std::optional<uint64_t> range_from, const HttpOptions& options,
+             const Deadline& deadline)
+      : options_(options), deadline_(&deadline) {
     easy_ = curl().easy_init();
     multi_ = curl().multi_init();
     if (!easy_ || !multi_) {
@@ -113,8 +117,8 @@ class HttpSource::Connection {
   }
 
   // An empty body: what a 416 at a re-request stands for.
-  static std::unique_ptr<Connection> empty(const HttpOptions& options) {
-    auto c = std::unique_ptr<Connection>(new Connection(options));
+  static std::unique_ptr<Connection> empty(const HttpOptions& options, const Deadline& deadline) {
+    auto c = std::unique_ptr<Connection>(new Connection(options, deadline));
     c->done_ = true;
     return c;
   }
@@ -137,6 +141,9 @@ class HttpSource::Connection {
   }
 
   long status() const { return status_; }
+  // The last read failed on the low-speed limit while bytes still came in: the server is alive
+  // but too slow to play from, and asking it again would only start the wait over.
+  bool trickling() const { return trickling_; }
   std::optional<std::string_view> header(const std::string& lower_name) const {
     auto it = fields_.find(lower_name);
     if (it == fields_.end()) return std::nullopt;
@@ -145,7 +152,6 @@ class HttpSource::Connection {
 
   // Up to `size` body bytes; 0 at the end of the body.
   Result<size_t> read(uint8_t* buffer, size_t size) {
-    auto last_data = std::chrono::steady_clock::now();
     while (held() == 0 && !done_) {
       if (paused_) {
         paused_ = false;
@@ -153,10 +159,21 @@ class HttpSource::Connection {
         continue;
       }
       const size_t before = body_.size();
+      const auto started = std::chrono::steady_clock::now();
       if (auto r = pump(); !r) return r.take_error();
-      if (body_.size() != before) last_data = std::chrono::steady_clock::now();
-      else if (std::chrono::steady_clock::now() - last_data > options_.read_timeout)
-        return fail("połączenie nie powiodło się: przekroczony czas odczytu");
+      // The low-speed limit counts only the time a reader waits: a paused player that reads
+      // nothing for minutes does not make the response look slow.
+      waited_ += std::chrono::steady_clock::now() - started;
+      waited_bytes_ += body_.size() - before;
+      if (waited_ >= options_.read_timeout) {
+        const auto seconds = std::chrono::duration<double>(options_.read_timeout).count();
+        if (static_cast<double>(waited_bytes_) < seconds * kLowSpeedBytesPerSecond) {
+          trickling_ = waited_bytes_ > 0;
+          return fail("połączenie nie powiodło się: przekroczony czas odczytu");
+        }
+        waited_ = {};
+        waited_bytes_ = 0;
+      }
     }
     if (held() == 0) {
       if (result_ != CURLE_OK) return fail(transfer_error());
@@ -173,12 +190,14 @@ class HttpSource::Connection {
   }
 
  private:
-  explicit Connection(const HttpOptions& options) : options_(options) {}
+  Connection(const HttpOptions& options, const Deadline& deadline) : options_(options), deadline_(&deadline) {}
 
   size_t held() const { return body_.size() - consumed_; }
 
   Result<void> pump() {
     if (aborted()) return fail("połączenie nie powiodło się: przerwane");
+    if (*deadline_ && std::chrono::steady_clock::now() >= **deadline_)
+      return fail("połączenie nie powiodło się: przekroczony czas otwierania");
     int running = 0;
     curl().multi_perform(multi_, &running);
     int left = 0;
@@ -243,6 +262,10 @@ class HttpSource::Connection {
   }
 
   HttpOptions options_;
+  const Deadline* deadline_;
+  std::chrono::steady_clock::duration waited_{};  // readers' wait since the last low-speed check
+  uint64_t waited_bytes_ = 0;                      // bytes that came in during that wait
+  bool trickling_ = false;
   CURL* easy_ = nullptr;
   CURLM* multi_ = nullptr;
   curl_slist* headers_ = nullptr;
@@ -269,10 +292,11 @@ Result<std::unique_ptr<HttpSource>> HttpSource::open(std::string_view address, H
   }
   src->url_ = std::string(url);
   src->options_ = std::move(options);
+  src->deadline_ = std::chrono::steady_clock::now() + src->options_.open_timeout;
 
   const std::string prefix = "nie mogę połączyć się z " + std::string(address) + ": ";
   auto conn = std::make_unique<Connection>(src->url_, src->live_ ? std::nullopt : std::optional<uint64_t>(0),
-                                           src->options_);
+                                           src->options_, src->deadline_);
   if (auto r = conn->wait_headers(); !r) return fail(prefix + r.error());
   const long status = conn->status();
   if (status >= 400) return fail(prefix + "połączenie nie powiodło się: HTTP " + std::to_string(status));
@@ -285,15 +309,23 @@ Result<std::unique_ptr<HttpSource>> HttpSource::open(std::string_view address, H
   return src;
 }
 
+Result<void> HttpSource::opened() {
+  const bool expired = deadline_ && std::chrono::steady_clock::now() >= *deadline_;
+  deadline_.reset();
+  if (expired) return fail("połączenie nie powiodło się: przekroczony czas otwierania");
+  return {};
+}
+
 bool HttpSource::is_seekable() const { return length_.has_value() && ranges_ && !live_; }
 
 Result<void> HttpSource::reconnect() {
   connection_.reset();
-  auto conn = std::make_unique<Connection>(url_, live_ ? std::nullopt : std::optional<uint64_t>(position_), options_);
+  auto conn = std::make_unique<Connection>(url_, live_ ? std::nullopt : std::optional<uint64_t>(position_), options_,
+                                           deadline_);
   if (auto r = conn->wait_headers(); !r) return r;
   const long status = conn->status();
   if (status == 416) {
-    conn = Connection::empty(options_);
+    conn = Connection::empty(options_, deadline_);
   } else if (status >= 400) {
     return fail("połączenie nie powiodło się: HTTP " + std::to_string(status));
   } else if (status != 206 && position_ != 0) {
@@ -330,10 +362,18 @@ Result<size_t> HttpSource::inner_read(uint8_t* buffer, size_t size) {
 }
 
 Result<size_t> HttpSource::read(uint8_t* buffer, size_t size) {
+  if (too_slow_) return fail(*too_slow_);
   if (length_ && position_ >= *length_) return size_t{0};
   auto n = inner_read(buffer, size);
   if (!n) {
-    if (live_ || (options_.abort && options_.abort->load())) return n;
+    if (connection_ && connection_->trickling()) {
+      // Every later read would wait out the same trickle: the source is done.
+      too_slow_ = n.error();
+      connection_.reset();
+      return n;
+    }
+    const bool expired = deadline_ && std::chrono::steady_clock::now() >= *deadline_;
+    if (live_ || expired || (options_.abort && options_.abort->load())) return n;
     connection_.reset();
     n = inner_read(buffer, size);
     if (!n) return n;

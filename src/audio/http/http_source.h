@@ -15,12 +15,21 @@ namespace nuvra::audio {
 
 struct HttpOptions {
   std::chrono::milliseconds connect_timeout{10'000};
-  // No byte for this long while a transfer is waited on ends it ("read time-out").
+  // The read time-out, as a low-speed limit: once readers have waited this long in all for the
+  // response, it must have brought them at least kLowSpeedBytesPerSecond in that time, or the
+  // read fails. A server that sends a byte now and then does not hold a reader for ever.
   std::chrono::milliseconds read_timeout{20'000};
+  // The first request and the probe together end within this; a server that answers slowly
+  // cannot hold the opening of a track (and so the audio thread) for longer.
+  std::chrono::milliseconds open_timeout{20'000};
   long max_redirects = 20;
   // Set from any thread to end every transfer of this source at once (reads then fail).
   std::shared_ptr<std::atomic<bool>> abort;
 };
+
+// Below this rate (over the read time-out's stretch of waiting) a response counts as stalled. No
+// stream the player decodes is that slow: Opus at its leanest needs about three times as much.
+constexpr uint64_t kLowSpeedBytesPerSecond = 256;
 
 class HttpSource final : public MediaSource {
  public:
@@ -33,6 +42,9 @@ class HttpSource final : public MediaSource {
   Result<uint64_t> seek(int64_t offset, SeekFrom whence) override;
   bool is_seekable() const override;
   std::optional<uint64_t> byte_length() const override { return length_; }
+  // Ends the open deadline (open_track calls it once the probe is done); an error when the
+  // deadline had passed.
+  Result<void> opened() override;
 
   bool live() const { return live_; }
   bool ranges() const { return ranges_; }
@@ -54,6 +66,10 @@ class HttpSource final : public MediaSource {
   std::unique_ptr<Connection> connection_;
   uint64_t connection_position_ = 0;
   uint64_t position_ = 0;
+  // While opening: the moment by which the first request and the probe must be done.
+  std::optional<std::chrono::steady_clock::time_point> deadline_;
+  // Set once a response trickled below the low-speed limit: every later read fails with it.
+  std::optional<std::string> too_slow_;
   bool live_ = false;
   bool ranges_ = false;
 };

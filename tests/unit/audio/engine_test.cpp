@@ -2,12 +2,14 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <future>
 #include <fstream>
 #include <iterator>
 #include <thread>
 
 #include "audio/engine/engine.h"
 #include "audio/output/fake_host.h"
+#include "../audio_decode/fixtures.h"
 #include "../audio_decode/http_server.h"
 #include "wait.h"
 #include "wav_fixture.h"
@@ -154,7 +156,8 @@ TEST(Engine, SeeksAreLimitedToTheTrackAndKeepThePauseState) {
   rig.send(cmd::Seek{0.0});
   rig.send(cmd::Play{});
   rig.send(cmd::Seek{0.5});
-  ASSERT_TRUE(eventually(*rig.host, [&] { return rig.sh().base_frame.load() == 24000; }));
+  // Small periods: the two-second track must not play out while a busy machine delays the seek.
+  ASSERT_TRUE(eventually(*rig.host, [&] { return rig.sh().base_frame.load() == 24000; }, 16));
   EXPECT_TRUE(rig.output_stream()->running) << "a seek while playing keeps the stream running";
   EXPECT_TRUE(rig.sh().playing.load());
 }
@@ -411,4 +414,59 @@ TEST(Engine, AStreamThatCannotSeekPlaysOnWhereItStands) {
   ASSERT_TRUE(fixtures::wait_until([&] { return rig.sh().finished.load(); }, 20, [&] { play(2400); }));
   EXPECT_EQ(next, 192000u) << "the track ends at its real end";
   EXPECT_DOUBLE_EQ(rig.engine->snapshot().position, 4.0);
+}
+
+// A server that trickles while the stream is probed holds the open, and with it the audio thread.
+// Stop and the next Load reach that open and end it, and so does its deadline; afterwards the
+// engine loads and plays as before.
+TEST(Engine, AStreamThatHangsWhileOpeningHoldsNothingElse) {
+  using namespace std::chrono_literals;
+  const auto bytes = audio::testing::read_bytes(audio::testing::sine_mp3());
+  const std::string mp3(bytes.begin(), bytes.end());
+  audio::testing::TestHttpServer server([&](const audio::testing::HttpRequest& req, size_t) {
+    auto r = audio::testing::TestHttpServer::ranged(req, mp3);
+    r.headers.push_back({"Content-Type", "audio/mpeg"});
+    r.trickle = 10ms;  // a byte now and then: every single read is kept alive
+    return r;
+  });
+  enum class End { Stop, NextLoad, Deadline };
+  struct Case {
+    const char* name;
+    End end;
+    std::chrono::milliseconds open_timeout;
+    const char* error_end;
+  } cases[] = {
+      {"Stop ends the open", End::Stop, 600s, "połączenie nie powiodło się: przerwane"},
+      {"the next Load ends the open", End::NextLoad, 600s, "połączenie nie powiodło się: przerwane"},
+      {"the open deadline ends it", End::Deadline, 1s, "połączenie nie powiodło się: przekroczony czas otwierania"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EngineOptions opt;
+    opt.http.read_timeout = 600s;  // far beyond the test: only what the case names ends the open
+    opt.http.open_timeout = c.open_timeout;
+    opt.load_timeout = 120s;
+    EngineRig rig(opt);
+    const auto asked = server.requests().size();
+    auto opening = std::async(std::launch::async, [&] { return rig.engine->load(server.url("/radio.mp3")); });
+    ASSERT_TRUE(eventually(*rig.host, [&] { return server.requests().size() > asked; }, 0));
+    if (c.end != End::Deadline)
+      ASSERT_EQ(opening.wait_for(100ms), std::future_status::timeout) << "the trickle holds the open";
+    if (c.end == End::Stop) rig.send(cmd::Stop{});
+    if (c.end == End::NextLoad) {
+      auto next = rig.engine->load(tone48());
+      ASSERT_TRUE(next) << next.error();
+    }
+    ASSERT_EQ(opening.wait_for(60s), std::future_status::ready) << "the open was not ended";
+    auto r = opening.get();
+    ASSERT_FALSE(r);
+    EXPECT_TRUE(r.error().ends_with(c.error_end)) << r.error();
+    EXPECT_NE(r.error().find(server.url("/radio.mp3")), std::string::npos) << r.error();
+
+    // The engine is free again: a local file loads and plays.
+    auto local = rig.engine->load(tone48());
+    ASSERT_TRUE(local) << local.error();
+    rig.send(cmd::Play{});
+    ASSERT_TRUE(eventually(*rig.host, [&] { return rig.sh().played_frames.load() >= 4800; }));
+  }
 }

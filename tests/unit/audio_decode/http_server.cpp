@@ -144,7 +144,16 @@ void TestHttpServer::serve(int fd) {
   if (!has_length) out += "Content-Length: " + std::to_string(r.body.size()) + "\r\n";
   out += "\r\n";
   const size_t n = r.cut_after ? std::min(*r.cut_after, r.body.size()) : r.body.size();
-  if (send_all(fd, out.data(), out.size()) && send_all(fd, r.body.data(), n) && r.stall_after_cut) hold();
+  if (r.trickle) {
+    bool ok = send_all(fd, out.data(), out.size());
+    for (size_t i = 0; ok && i < n; ++i) {
+      ok = send_all(fd, r.body.data() + i, 1);
+      std::unique_lock g(lock_);
+      if (stop_cv_.wait_for(g, *r.trickle, [&] { return stopping_.load(); })) break;
+    }
+  } else if (send_all(fd, out.data(), out.size()) && send_all(fd, r.body.data(), n) && r.stall_after_cut) {
+    hold();
+  }
   ::shutdown(fd, SHUT_RDWR);
   ::close(fd);
 }

@@ -2,6 +2,7 @@
 // A small HTTP/1.1 server on 127.0.0.1 for the tests: one thread per connection, every response
 // closes its connection. The test decides each response from the request.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -29,6 +30,8 @@ struct HttpResponse {
   std::optional<size_t> cut_after;   // close the connection after this many body bytes
   bool stall_before_headers = false; // say nothing until the server stops
   bool stall_after_cut = false;      // at cut_after, hold the connection open instead of closing
+  // Send the body one byte at a time, this far apart (until it ends or the server stops).
+  std::optional<std::chrono::milliseconds> trickle;
 };
 
 class TestHttpServer {

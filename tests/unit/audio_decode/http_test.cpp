@@ -304,6 +304,53 @@ TEST(HttpSourceTest, StalledReadTimesOutAndResumesAtItsPosition) {
   EXPECT_EQ(server.requests()[1].header("range"), "bytes=100-");
 }
 
+// A server that sends a byte now and then keeps every single read alive, but neither a reader nor
+// the probe may be held by it for ever: the low-speed limit ends the reading of the source, the
+// open deadline ends the probe, however the framework goes on asking.
+TEST(HttpTrack, ATricklingServerCannotHoldAReadOrTheOpen) {
+  const auto bytes = read_bytes(sine_mp3());
+  const std::string mp3(bytes.begin(), bytes.end());
+  TestHttpServer server([&](const HttpRequest& req, size_t) {
+    HttpResponse r = TestHttpServer::ranged(req, mp3);  // the one retry trickles as well
+    r.headers.push_back({"Content-Type", "audio/mpeg"});
+    r.trickle = 20ms;  // 50 bytes a second
+    return r;
+  });
+
+  HttpOptions slow;
+  slow.read_timeout = 1s;
+  auto src = HttpSource::open(server.url("/radio.mp3"), slow);
+  ASSERT_TRUE(src.ok()) << src.error();
+  ASSERT_TRUE((*src)->opened().ok());
+  auto reading = std::async(std::launch::async, [&]() -> Result<size_t> {
+    uint8_t b[4096];
+    for (size_t got = 0; got < 4096;) {
+      auto n = (*src)->read(b, sizeof b - got);
+      if (!n) return n;
+      got += *n;
+    }
+    return size_t{4096};
+  });
+  ASSERT_EQ(reading.wait_for(60s), std::future_status::ready) << "the reader is held by the trickle";
+  auto read = reading.get();
+  ASSERT_FALSE(read.ok()) << "80 seconds of trickle cannot have been waited for";
+  EXPECT_EQ(read.error(), "połączenie nie powiodło się: przekroczony czas odczytu");
+  EXPECT_EQ(server.requests().size(), 1u) << "a server that trickles is not asked again";
+  uint8_t more[10];
+  EXPECT_FALSE((*src)->read(more, sizeof more).ok()) << "nor by a later read";
+  EXPECT_EQ(server.requests().size(), 1u);
+
+  OpenOptions options;
+  options.http.read_timeout = 600s;
+  options.http.open_timeout = 1s;
+  auto opening = std::async(std::launch::async, [&] { return open_track(server.url("/radio.mp3"), options); });
+  ASSERT_EQ(opening.wait_for(60s), std::future_status::ready) << "the probe is held by the trickle";
+  auto opened = opening.get();
+  ASSERT_FALSE(opened.ok());
+  EXPECT_EQ(opened.error(),
+            "nieznany format " + server.url("/radio.mp3") + ": połączenie nie powiodło się: przekroczony czas otwierania");
+}
+
 TEST(HttpTrack, ProbesAServedFileAndClosesWithoutWaiting) {
   const auto bytes = read_bytes(sine_wav());
   const std::string wav(bytes.begin(), bytes.end());
