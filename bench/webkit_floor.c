@@ -2,15 +2,35 @@
  * showing a one-line page, and optionally three more views sharing its web process, as the player's
  * windows do. Prints "loaded <CLOCK_MONOTONIC seconds>" when the first page has finished loading.
  * The engine is set up as the player sets it up (renderer, cache model), so the difference is the
- * player's own. Usage: webkit_floor [views] */
+ * player's own.
+ *
+ * Usage: webkit_floor [views] [--tick HZ] [--bars] [--transparent] [--policy always|never]
+ *   --tick HZ      the page changes its text (or its bars) HZ times a second, on its own clock
+ *   --bars         what changes is a 24 × 16 grid of glowing segments instead of one line of text
+ *   --transparent  an RGBA window with a clear view background, as the player's windows are
+ *   --policy       the view's hardware acceleration policy (default: on demand, as before) */
 #include <gtk/gtk.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <time.h>
 #include <webkit2/webkit2.h>
 
-static const char PAGE[] =
-    "<!doctype html><html><body style='background:#000;color:#3c3'><div id=app>Nuvra 00:00</div></body></html>";
+static const char PAGE_HEAD[] =
+    "<!doctype html><html><head><style>body{margin:0;background:#000;color:#3c3;font:38px monospace}"
+    "rect{fill:#132}rect.on{fill:#3f6;filter:drop-shadow(0 0 2px #3f6)}svg{width:220px;height:100px}"
+    "</style></head><body><div id=app>Nuvra 00:00</div>";
+static const char PAGE_SCRIPT[] =
+    "<script>const hz=%d, bars=%d; const app=document.getElementById('app'); let n=0; let rects=[];"
+    "if(bars){const ns='http://www.w3.org/2000/svg'; const s=document.createElementNS(ns,'svg');"
+    "s.setAttribute('viewBox','0 0 96 48'); for(let c=0;c<24;c++)for(let r=0;r<16;r++){"
+    "const e=document.createElementNS(ns,'rect'); e.setAttribute('x',c*4+.4); e.setAttribute('y',r*3+.5);"
+    "e.setAttribute('width',3.2); e.setAttribute('height',2.2); s.appendChild(e); rects.push(e)}"
+    "document.body.appendChild(s)}"
+    "if(hz>0)setInterval(()=>{n++; if(bars){for(let c=0;c<24;c++){const l=Math.round(8+7*Math.sin(n/5+c));"
+    "for(let r=0;r<16;r++)rects[c*16+r].setAttribute('class',16-r<=l?'on':'')}}"
+    "else app.textContent='Nuvra '+String(Math.floor(n/60)).padStart(2,'0')+':'+String(n%%60).padStart(2,'0')"
+    "},1000/hz)</script></body></html>";
 
 static void on_load(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   (void)view;
@@ -27,18 +47,46 @@ int main(int argc, char** argv) {
   setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
   gtk_init(&argc, &argv);
   webkit_web_context_set_cache_model(webkit_web_context_get_default(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-  int views = argc > 1 ? atoi(argv[1]) : 1;
+  int views = 1, tick = 0, bars = 0, transparent = 0;
+  WebKitHardwareAccelerationPolicy policy = WEBKIT_HARDWARE_ACCELERATION_POLICY_ON_DEMAND;
+  for (int i = 1; i < argc; i++) {
+    if (!strcmp(argv[i], "--tick") && i + 1 < argc) tick = atoi(argv[++i]);
+    else if (!strcmp(argv[i], "--bars")) bars = 1;
+    else if (!strcmp(argv[i], "--transparent")) transparent = 1;
+    else if (!strcmp(argv[i], "--policy") && i + 1 < argc) {
+      const char* p = argv[++i];
+      policy = !strcmp(p, "never") ? WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER
+                                   : WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS;
+    } else views = atoi(argv[i]);
+  }
+  char page[8192];
+  snprintf(page, sizeof page, "%s", PAGE_HEAD);
+  snprintf(page + strlen(page), sizeof page - strlen(page), PAGE_SCRIPT, tick, bars);
   WebKitWebView* first = NULL;
   for (int i = 0; i < views; i++) {
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(window), 440, 195);
-    GtkWidget* view = first ? webkit_web_view_new_with_related_view(first) : webkit_web_view_new();
+    if (transparent) {
+      GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window));
+      if (visual) gtk_widget_set_visual(window, visual);
+      gtk_widget_set_app_paintable(window, TRUE);
+    }
+    WebKitSettings* settings = webkit_settings_new();
+    webkit_settings_set_hardware_acceleration_policy(settings, policy);
+    GtkWidget* view = first ? GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", first, "settings",
+                                                      settings, NULL))
+                            : GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", settings, NULL));
+    g_object_unref(settings);
+    if (transparent) {
+      GdkRGBA clear = {0, 0, 0, 0};
+      webkit_web_view_set_background_color(WEBKIT_WEB_VIEW(view), &clear);
+    }
     if (!first) {
       first = WEBKIT_WEB_VIEW(view);
       g_signal_connect(view, "load-changed", G_CALLBACK(on_load), NULL);
     }
     gtk_container_add(GTK_CONTAINER(window), view);
-    webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), PAGE, "about:blank");
+    webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), page, "about:blank");
     gtk_widget_show_all(window);
   }
   g_signal_connect(gtk_widget_get_toplevel(GTK_WIDGET(first)), "destroy", G_CALLBACK(gtk_main_quit), NULL);

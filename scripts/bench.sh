@@ -1,17 +1,31 @@
 #!/usr/bin/env bash
-# Builds the test build and runs the benchmarks in bench/ under a private session.
-# Usage: scripts/bench.sh [extra arguments for bench/startup.py, e.g. --other audacious]
-# The engine's floor (bench/webkit_floor.c) is always measured beside the player, and the catalogue
-# parsing (bench/catalogue_bench.cpp) beside xmllint.
+# Builds the test build and runs the benchmarks in bench/ under a private session, with the other
+# players and tools that are installed measured the same way beside ours.
+# Usage: scripts/bench.sh [startup|catalogue|playback]... [-- extra arguments for the playback benchmark]
+# With no names it runs every benchmark. The engine's floor (bench/webkit_floor.c) is measured beside
+# the player, and the catalogue parsing (bench/catalogue_bench.cpp) beside xmllint.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
-scripts/install-deps.sh --tests
+which=()
+while [ $# -gt 0 ] && [ "$1" != "--" ]; do which+=("$1"); shift; done
+[ "${1:-}" = "--" ] && shift
+[ ${#which[@]} -eq 0 ] && which=(startup catalogue playback)
+scripts/install-deps.sh --bench
 build=$top/build-test
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNUVRA_TEST_HOOKS=ON -DNUVRA_BENCH=ON >/dev/null
 cmake --build "$build" --target nuvra webkit_floor catalogue_bench -j "$(nproc)"
 source "$top/scripts/session.sh"
 start_session
 trap stop_session EXIT
-python3 bench/startup.py "$build/nuvra" --floor "$build/bench/webkit_floor" "$@"
-python3 bench/catalogue.py "$build/bench/catalogue_bench"
+for name in "${which[@]}"; do
+  case "$name" in
+    startup)
+      others=()
+      for peer in audacious qmmp; do command -v "$peer" >/dev/null && others+=(--other "$peer"); done
+      python3 bench/startup.py "$build/nuvra" --floor "$build/bench/webkit_floor" "${others[@]}" ;;
+    catalogue) python3 bench/catalogue.py "$build/bench/catalogue_bench" ;;
+    playback) python3 bench/playback_cost.py "$build/nuvra" --floor "$build/bench/webkit_floor" "$@" ;;
+    *) echo "unknown benchmark: $name" >&2; exit 2 ;;
+  esac
+done

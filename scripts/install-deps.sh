@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing (and only those), so a second run costs nothing.
-# Usage: scripts/install-deps.sh [--tests]
+# Usage: scripts/install-deps.sh [--tests] [--bench]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 lists=("$here/packages.txt")
-[ "${1:-}" = "--tests" ] && lists+=("$here/test-packages.txt")
+for arg in "$@"; do
+  case "$arg" in
+    --tests) lists+=("$here/test-packages.txt") ;;
+    --bench) lists+=("$here/test-packages.txt" "$here/bench-packages.txt") ;;
+  esac
+done
 want=$(grep -h -v -E '^\s*(#|$)' "${lists[@]}")
 missing=()
 for p in $want; do

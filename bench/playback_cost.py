@@ -1,0 +1,392 @@
+"""Playback cost: CPU seconds (user + system of the whole process tree) per 60 s of playback, for the
+player and for the other players installed here, started the same way on the same private session
+and playing the same generated 60 s FLAC (WAV for paplay) to the session's null sink.
+
+Conditions for the player: main window visible with each visualiser mode, minimised, hidden, paused
+with the window visible, and the engine alone (no window visible) with all ten equaliser bands on.
+For each it prints the median over the repeats, the split between the player's own process and
+WebKit's web process, the page's round trips per second, and once the CPU of one round trip (a burst
+of state requests while paused, less the paused cost). Run through scripts/bench.sh.
+
+Usage: playback_cost.py NUVRA [--seconds 20] [--repeats 3] [--only nuvra,qmmp,...] [--shots DIR]
+"""
+import argparse
+import json
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
+from driver import Player  # noqa: E402
+
+TICK = os.sysconf("SC_CLK_TCK")
+EQ_GAINS = [6, 4, 2, -2, -4, -2, 2, 4, 5, 6]
+EQ_FREQS = [31, 63, 125, 250, 500, 1000, 2000, 4000, 8000, 16000]
+
+# Counts the page's bridge calls: each one is a window message the shim posts towards the handler.
+COUNTER = ("(() => { if (!window.__benchCalls) { window.__benchCalls = {n: 0};"
+           " window.addEventListener('message', (e) => { if (e.data && e.data.__nuvra === 'call')"
+           " window.__benchCalls.n++ }) } return window.__benchCalls.n })()")
+
+
+def tree_pids(root):
+    pids, frontier = [root], [root]
+    while frontier:
+        pid = frontier.pop()
+        try:
+            with open("/proc/%d/task/%d/children" % (pid, pid)) as f:
+                kids = [int(x) for x in f.read().split()]
+        except OSError:
+            kids = []
+        pids += kids
+        frontier += kids
+    return pids
+
+
+def proc_cpu(pid):
+    """(name, seconds of user + system CPU) of one process, its finished threads included."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            stat = f.read()
+    except OSError:
+        return None, 0.0
+    name = stat[stat.index("(") + 1:stat.rindex(")")]
+    fields = stat[stat.rindex(")") + 2:].split()
+    return name, (int(fields[11]) + int(fields[12])) / TICK
+
+
+def tree_cpu(root):
+    """CPU seconds of each process of the tree, keyed by pid: (name, seconds)."""
+    return {pid: proc_cpu(pid) for pid in tree_pids(root)}
+
+
+def kind(name):
+    if name and "WebProc" in name:
+        return "web"
+    if name and "NetworkProc" in name:
+        return "net"
+    return "player"
+
+
+def measure(root, seconds, counter=None):
+    """CPU per 60 s over `seconds`, split by kind of process, and calls per second."""
+    before = tree_cpu(root)
+    calls0 = counter() if counter else 0
+    t0 = time.monotonic()
+    time.sleep(seconds)  # a benchmark's measuring window, not a wait for a condition
+    after = tree_cpu(root)
+    calls1 = counter() if counter else 0
+    elapsed = time.monotonic() - t0
+    split = {"player": 0.0, "web": 0.0, "net": 0.0}
+    for pid, (name, cpu) in after.items():
+        split[kind(name)] += cpu - before.get(pid, (name, 0.0))[1]
+    scale = 60.0 / elapsed
+    split = {k: v * scale for k, v in split.items()}
+    return {"total": sum(split.values()), **split, "calls": (calls1 - calls0) / elapsed}
+
+
+def wait_until(test, timeout=60, what="condition"):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        try:
+            if test():
+                return
+        except (RuntimeError, OSError, ValueError):
+            pass
+        time.sleep(0.05)
+    raise RuntimeError("timed out waiting for " + what)
+
+
+def make_fixtures(folder):
+    flac = os.path.join(folder, "music.flac")
+    wav = os.path.join(folder, "music.wav")
+    # A moving spectrum: pink noise under a slow tremolo and a chord that sweeps.
+    subprocess.run(["sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "60", "pinknoise",
+                    "synth", "60", "sine", "mix", "110-880", "tremolo", "1.5", "70", "vol", "0.5"],
+                   check=True)
+    subprocess.run(["sox", wav, flac], check=True)
+    return flac, wav
+
+
+# ---- the player -------------------------------------------------------------------------------
+
+class Nuvra:
+    def __init__(self, binary):
+        self.p = Player(binary)
+
+    def __enter__(self):
+        self.p.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.p.stop()
+        self.p.cleanup()
+
+    @property
+    def pid(self):
+        return self.p.proc.pid
+
+    def call(self, cmd, args=None, label="main"):
+        r = self.p.call(label, cmd, args)
+        if not r.get("ok"):
+            raise RuntimeError("%s failed: %s" % (cmd, r.get("error")))
+        return r.get("value")
+
+    def calls(self):
+        return self.p.eval("main", COUNTER)
+
+    def play(self, path):
+        self.call("playlist_add", {"paths": [path]})
+        wait_until(lambda: len(self.call("playlist_view").get("entries", [])) > 0, what="the queue")
+        self.call("playlist_select", {"index": 0})
+        wait_until(lambda: self.p.eval("main", "!!document.querySelector('.visualiser')")
+                   and self.call("audio_state")["playing"] and self.call("audio_state")["position"] > 0.5,
+                   what="playback")
+        self.calls()
+
+    def mode(self, name):
+        for _ in range(4):
+            if self.p.eval("main", "document.querySelector('.visualiser').dataset.mode") == name:
+                return
+            self.p.eval("main", "document.querySelector('.visualiser').click(), true")
+        raise RuntimeError("no visualiser mode " + name)
+
+    def xid(self):
+        out = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(self.pid),
+                              "--name", "Nuvra"], capture_output=True, text=True, timeout=30).stdout.split()
+        return out[0]
+
+    def minimise(self):
+        subprocess.run(["xdotool", "windowminimize", "--sync", self.xid()], check=True, timeout=30)
+        wait_until(lambda: self.p.windows()["main"]["minimized"], what="the window minimised")
+
+    def hide(self):
+        self.p.eval("main", "window.__NUVRA__.post(JSON.stringify({op:'plugin:window|hide',args:{}})), true")
+        wait_until(lambda: not self.p.windows()["main"]["visible"], what="the window hidden")
+
+    def pause(self):
+        self.p.eval("main", "document.querySelector('svg[data-icon=\"pause\"]').closest('button').click(), true")
+        wait_until(lambda: not self.call("audio_state")["playing"], what="pause")
+
+    def equaliser(self):
+        self.call("eq_set", {"preamp": -6, "bands": EQ_GAINS, "frequencies": EQ_FREQS,
+                             "qualities": [1.4] * 10})
+        self.call("eq_on_set", {"value": True})
+
+    def burst(self, n):
+        """n state requests one after another from the page; answers the seconds they took."""
+        return self.p.eval("main", "(async () => { const t = performance.now(); for (let i = 0; i < %d; i++)"
+                           " await window.__NUVRA__.post(JSON.stringify({cmd:'audio_state',args:{}}));"
+                           " return (performance.now() - t) / 1000 })()" % n)
+
+
+def nuvra_conditions(binary, flac, seconds, repeats, shots):
+    rows = {}
+
+    def run(label, setup):
+        results = []
+        for r in range(repeats):
+            with Nuvra(binary) as n:
+                n.play(flac)
+                setup(n)
+                time.sleep(2)  # let the change settle before the window opens
+                results.append(measure(n.pid, seconds, n.calls))
+                if shots and r == 0:
+                    n.p.snapshot("main", os.path.join(shots, label.replace(" ", "-") + ".png"))
+        rows[label] = results
+
+    for mode in ("bars", "scope", "waterfall", "logo"):
+        run("visible, " + mode, lambda n, m=mode: n.mode(m))
+    run("minimised", lambda n: n.minimise())
+    run("hidden", lambda n: n.hide())
+    run("paused, visible", lambda n: n.pause())
+    run("engine + EQ, no window", lambda n: (n.equaliser(), n.hide()))
+
+    # One round trip: a burst of state requests while paused, less what paused costs anyway.
+    with Nuvra(binary) as n:
+        n.play(flac)
+        n.pause()
+        time.sleep(2)
+        idle = measure(n.pid, min(seconds, 10))["total"] / 60.0
+        before = sum(c for _, c in tree_cpu(n.pid).values())
+        count = 2000
+        took = n.burst(count)
+        spent = sum(c for _, c in tree_cpu(n.pid).values()) - before - idle * took
+        rows["_round_trip"] = {"cpu_ms": spent / count * 1000, "wall_ms": took / count * 1000}
+    return rows
+
+
+# ---- other players ----------------------------------------------------------------------------
+
+def private_home():
+    home = tempfile.mkdtemp(prefix="bench-peer-")
+    env = dict(os.environ, HOME=home)
+    for var, sub in (("XDG_DATA_HOME", "data"), ("XDG_CACHE_HOME", "cache"), ("XDG_STATE_HOME", "state"),
+                     ("XDG_CONFIG_HOME", "config")):
+        env[var] = os.path.join(home, sub)
+        os.makedirs(env[var], exist_ok=True)
+    return home, env
+
+
+def audacious_config(env, eq):
+    folder = os.path.join(env["XDG_CONFIG_HOME"], "audacious")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "config"), "w") as f:
+        f.write("[audacious]\n")
+        if eq:
+            f.write("equalizer_active=TRUE\nequalizer_preamp=-6\nequalizer_bands=%s\n"
+                    % ",".join(str(g) for g in EQ_GAINS))
+        f.write("\n[pulse_audio]\n")
+        f.write("[output]\n")
+
+
+def mpv_eq():
+    return "--af=lavfi=[%s]" % ",".join("equalizer=f=%d:t=q:w=1.4:g=%d" % (f, g)
+                                         for f, g in zip(EQ_FREQS, EQ_GAINS))
+
+
+PEERS = {
+    # name: (command builder, has a window, prepare the home)
+    "audacious": (lambda flac, wav: ["audacious", flac], True, lambda env: audacious_config(env, False)),
+    "audacious -H + EQ": (lambda flac, wav: ["audacious", "-H", flac], False, lambda env: audacious_config(env, True)),
+    "qmmp": (lambda flac, wav: ["qmmp", flac], True, None),
+    "mpv --no-video": (lambda flac, wav: ["mpv", "--no-video", "--no-config", "--ao=pulse", flac], False, None),
+    "mpv + EQ": (lambda flac, wav: ["mpv", "--no-video", "--no-config", "--ao=pulse", mpv_eq(), flac], False, None),
+    "paplay (WAV)": (lambda flac, wav: ["paplay", wav], False, None),
+}
+
+
+def our_stream_is_playing(pid):
+    out = subprocess.run(["pactl", "list", "sink-inputs"], capture_output=True, text=True).stdout
+    tree = set(str(p) for p in tree_pids(pid))
+    return any(line.strip().startswith("application.process.id = ") and line.split('"')[1] in tree
+               for line in out.splitlines() if '"' in line)
+
+
+def peer_conditions(name, flac, wav, seconds, repeats):
+    build, windowed, prepare = PEERS[name]
+    argv = build(flac, wav)
+    if not shutil.which(argv[0]):
+        return None
+    rows = {}
+    for cond in (("window visible", "minimised") if windowed else ("playing",)):
+        results = []
+        for _ in range(repeats):
+            home, env = private_home()
+            if prepare:
+                prepare(env)
+            proc = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                    cwd=home)
+            try:
+                wait_until(lambda: our_stream_is_playing(proc.pid), timeout=30, what=name + " playing")
+                if windowed:
+                    out = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid",
+                                          str(proc.pid)], capture_output=True, text=True, timeout=30).stdout
+                    if cond == "minimised":
+                        for xid in out.split():
+                            subprocess.run(["xdotool", "windowminimize", xid], timeout=30)
+                time.sleep(2)
+                results.append(measure(proc.pid, seconds))
+            finally:
+                proc.terminate()
+                try:
+                    proc.wait(timeout=10)
+                except subprocess.TimeoutExpired:
+                    proc.kill()
+                    proc.wait()
+                shutil.rmtree(home, ignore_errors=True)
+        rows[cond] = results
+    return rows
+
+
+# ---- the rendering engine's floor -------------------------------------------------------------
+
+FLOORS = {
+    "engine floor: text at 30 Hz": ["--tick", "30", "--transparent"],
+    "engine floor: 24x16 glowing bars at 30 Hz": ["--tick", "30", "--bars", "--transparent"],
+    "engine floor: still page": ["--transparent"],
+}
+
+
+def floor_conditions(binary, seconds, repeats):
+    rows = {}
+    for label, argv in FLOORS.items():
+        results = []
+        for _ in range(repeats):
+            proc = subprocess.Popen([binary, *argv], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+            try:
+                proc.stdout.readline()
+                time.sleep(2)
+                results.append(measure(proc.pid, seconds))
+            finally:
+                proc.terminate()
+                proc.wait(timeout=10)
+        rows[label] = results
+    return rows
+
+
+# ---- report -----------------------------------------------------------------------------------
+
+def median(results, key):
+    return statistics.median(r[key] for r in results)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("binary")
+    ap.add_argument("--seconds", type=float, default=20)
+    ap.add_argument("--repeats", type=int, default=3)
+    ap.add_argument("--only", default="", help="comma-separated: nuvra and peer names")
+    ap.add_argument("--shots", help="a folder for the main window's snapshot in each condition")
+    ap.add_argument("--floor", help="the webkit_floor program: a bare view changing at 30 Hz")
+    ap.add_argument("--json", help="also write the raw figures here")
+    a = ap.parse_args()
+    only = [x.strip() for x in a.only.split(",") if x.strip()]
+    want = lambda name: not only or any(name.startswith(o) for o in only)  # noqa: E731
+    folder = tempfile.mkdtemp(prefix="bench-playback-")
+    flac, wav = make_fixtures(folder)
+    if a.shots:
+        os.makedirs(a.shots, exist_ok=True)
+    raw = {}
+    print("CPU s per 60 s of playback (user+sys of the process tree), median of %d × %.0f s"
+          % (a.repeats, a.seconds))
+    print("%-42s %8s %8s %8s %10s" % ("condition", "total", "player", "web", "calls/s"))
+    if want("nuvra"):
+        rows = nuvra_conditions(os.path.abspath(a.binary), flac, a.seconds, a.repeats, a.shots)
+        raw["nuvra"] = rows
+        for label, results in rows.items():
+            if label.startswith("_"):
+                continue
+            print("%-42s %8.2f %8.2f %8.2f %10.1f" % ("nuvra " + label, median(results, "total"),
+                                                     median(results, "player"), median(results, "web"),
+                                                     median(results, "calls")))
+        rt = rows["_round_trip"]
+        print("nuvra one round trip: %.3f ms CPU (both processes), %.3f ms wall" % (rt["cpu_ms"], rt["wall_ms"]))
+    if a.floor and want("engine floor"):
+        rows = floor_conditions(a.floor, a.seconds, a.repeats)
+        raw["floor"] = rows
+        for label, results in rows.items():
+            print("%-42s %8.2f %8.2f %8.2f" % (label, median(results, "total"), median(results, "player"),
+                                              median(results, "web")))
+    for name in PEERS:
+        if not want(name):
+            continue
+        rows = peer_conditions(name, flac, wav, a.seconds, a.repeats)
+        if rows is None:
+            print("%-42s not installed" % name)
+            continue
+        raw[name] = rows
+        for cond, results in rows.items():
+            print("%-42s %8.2f" % (name + " " + cond if cond != "playing" else name, median(results, "total")))
+    if a.json:
+        with open(a.json, "w") as f:
+            json.dump(raw, f, indent=1)
+    shutil.rmtree(folder, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
