@@ -4,6 +4,9 @@ import { errorText, inFramework, invoke } from '../../shell/framework'
 import { logMessage } from '../../shell/log'
 
 const STATE_POLL_MS = 100
+// While nothing moves on screen (paused, stopped, or the window not shown) the state is still read,
+// to notice the end of a track and a change made elsewhere, but without moving anything 10 times a second.
+const QUIET_POLL_MS = 1000
 const VISUAL_POLL_MS = 33
 const HOLD_MS = 300
 
@@ -40,7 +43,10 @@ export class EngineClient implements Player {
   listening = $state(false)
   onFinished: () => void = () => {}
 
-  private stateTimer: ReturnType<typeof setInterval> | undefined
+  private stateTimer: ReturnType<typeof setTimeout> | undefined
+  private statePolling = false
+  private stateInFlight = false
+  private shown = true
   private visualTimer: ReturnType<typeof setInterval> | undefined
   private visualActive = false
   private visualInFlight = false
@@ -59,6 +65,8 @@ export class EngineClient implements Player {
 
   private hold(): void {
     this.holdUntil = performance.now() + HOLD_MS
+    // After a local action the engine's answer matters at once, at the fast rate.
+    this.pollStateSoon()
   }
 
   async adopt(): Promise<void> {
@@ -182,20 +190,55 @@ export class EngineClient implements Player {
     else this.stopVisualPoll()
   }
 
+  /** Whether the window is shown: while it is not, the state is read at the quiet rate. */
+  setShown(shown: boolean): void {
+    if (shown === this.shown) return
+    this.shown = shown
+    if (shown) this.pollStateSoon()
+  }
+
   dispose(): void {
     this.disposed = true
-    clearInterval(this.stateTimer)
+    this.statePolling = false
+    clearTimeout(this.stateTimer)
     this.stateTimer = undefined
     this.visualActive = false
     this.stopVisualPoll()
   }
 
   private startStatePoll(): void {
-    if (this.stateTimer !== undefined || this.disposed) return
-    this.stateTimer = setInterval(() => void this.pollState(), STATE_POLL_MS)
+    if (this.statePolling || this.disposed) return
+    this.statePolling = true
+    this.scheduleStatePoll()
+  }
+
+  /** 100 ms while the clock and the slider move on screen, once a second otherwise. */
+  private statePeriod(): number {
+    return (this.playing || performance.now() < this.holdUntil) && this.shown ? STATE_POLL_MS : QUIET_POLL_MS
+  }
+
+  private scheduleStatePoll(period = this.statePeriod()): void {
+    clearTimeout(this.stateTimer)
+    this.stateTimer = setTimeout(() => void this.pollState(), period)
+  }
+
+  /** Brings the next state read forward to the fast rate (a quiet wait may have a second to run). */
+  private pollStateSoon(): void {
+    if (this.statePolling && !this.stateInFlight) this.scheduleStatePoll(STATE_POLL_MS)
   }
 
   private async pollState(): Promise<void> {
+    this.stateTimer = undefined
+    this.stateInFlight = true
+    try {
+      await this.readState()
+    } finally {
+      this.stateInFlight = false
+      if (this.statePolling && this.stateTimer === undefined) this.scheduleStatePoll()
+    }
+  }
+
+  private async readState(): Promise<void> {
     let state: AudioState
     try {
       state = await invoke('audio_state')

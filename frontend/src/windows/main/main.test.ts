@@ -3,7 +3,11 @@ import { pl } from '../../texts/pl'
 import { checkCut, initialCutEnd, parseCutTime } from './cutTime'
 import { balanceNotice, clockText, gripFromSnapshot, volumeNotice } from './playerNotices'
 import {
+  BAR_COLUMNS,
+  BAR_SEGMENTS,
+  SEGMENT_KINDS,
   barLevel,
+  barPaths,
   falloffFactor,
   logoPulse,
   modeAt,
@@ -53,6 +57,39 @@ describe('bars', () => {
     [12, false, true, 'off'],
   ] as const)('segment %i (peaks %s, echo %s) shows %s', (s, peaks, echo, kind) => {
     expect(segmentKind(s, 5, markers, { peaks, echo })).toBe(kind)
+  })
+
+  // Each path is a list of "M x y h3.2v2.2h-3.2z" segment outlines.
+  const outlines = (d: string) => [...d.matchAll(/M([\d.]+) ([\d.]+)h3\.2v2\.2h-3\.2z/g)].map((m) => [Number(m[1]), Number(m[2])])
+  it('draws every segment of the grid exactly once, in the kind each one shows', () => {
+    const levels = Array.from({ length: BAR_COLUMNS }, (_, i) => i % (BAR_SEGMENTS + 1))
+    const columnMarkers = levels.map((level) => ({ peak: Math.min(16, level + 3), echo: level + 1, trail: level + 2 }))
+    const paths = barPaths(levels, columnMarkers, { peaks: true, echo: true })
+    const seen = new Map<string, string>()
+    for (const kind of SEGMENT_KINDS) {
+      for (const [x, y] of outlines(paths[kind])) {
+        const key = `${x},${y}`
+        expect(seen.has(key), key).toBe(false)
+        seen.set(key, kind)
+      }
+    }
+    expect(seen.size).toBe(BAR_COLUMNS * BAR_SEGMENTS)
+    for (let column = 0; column < BAR_COLUMNS; column += 1) {
+      for (let s = 1; s <= BAR_SEGMENTS; s += 1) {
+        const key = `${column * 4 + 0.4},${(BAR_SEGMENTS - s) * 3 + 0.5}`
+        expect(seen.get(key), key).toBe(segmentKind(s, levels[column], columnMarkers[column], { peaks: true, echo: true }))
+      }
+    }
+  })
+
+  it.each([
+    ['silence with no markers', 0, undefined, { lit: 0, off: 16 }],
+    ['a full column', 16, { peak: 16, echo: 16, trail: 16 }, { lit: 15, peak: 1 }],
+    ['a falling column', 4, { peak: 9, echo: 6, trail: 8 }, { lit: 4, echo: 2, trail: 2, peak: 1, off: 7 }],
+  ] as const)('one column showing %s', (_name, level, marker, counts) => {
+    const paths = barPaths([level], marker ? [marker] : [], { peaks: true, echo: true })
+    const firstColumn = (kind: (typeof SEGMENT_KINDS)[number]) => outlines(paths[kind]).filter(([x]) => x < 4).length
+    for (const kind of SEGMENT_KINDS) expect(firstColumn(kind), kind).toBe((counts as Record<string, number>)[kind] ?? 0)
   })
 })
 

@@ -36,9 +36,12 @@ export class MainPlayer {
   remotePlaying = $state(false)
   remoteKind: RemoteKind = $state('youtube')
   cutEnd: number | null = $state(null)
+  /** Whether the window is on screen (not minimised or hidden): only then is anything drawn. */
+  shown = $state(true)
 
   private noticeTimer: ReturnType<typeof setTimeout> | undefined
   private readonly events = new Subscriptions()
+  private stopVisibility = () => {}
 
   constructor(private readonly texts: () => UiTexts) {}
 
@@ -50,6 +53,11 @@ export class MainPlayer {
   get visualisationActive(): boolean {
     if (this.remotePlaying) return (remotePlayer(this.remoteKind)?.playing ?? false) && this.engine.listening
     return this.engine.playing
+  }
+
+  /** The visualiser moves only while there is sound to show and a window to show it in. */
+  get visualiserRunning(): boolean {
+    return this.visualisationActive && this.shown
   }
 
   get title(): string {
@@ -90,6 +98,12 @@ export class MainPlayer {
     this.events.follow('eq:visible', (visible) => (this.eqVisible = visible))
     this.events.follow('settings:grip', (grip) => (this.grip = grip))
     this.events.follow('settings:thumb', (round) => (this.round = round))
+    if (typeof document !== 'undefined') {
+      const visibility = () => this.setShown(document.visibilityState !== 'hidden')
+      document.addEventListener('visibilitychange', visibility)
+      this.stopVisibility = () => document.removeEventListener('visibilitychange', visibility)
+      visibility()
+    }
     void this.startUp()
   }
 
@@ -132,6 +146,7 @@ export class MainPlayer {
 
   dispose(): void {
     this.events.stop()
+    this.stopVisibility()
     this.engine.dispose()
     this.queue.dispose()
     clearTimeout(this.noticeTimer)
@@ -235,8 +250,13 @@ export class MainPlayer {
     if (typeof visible === 'boolean') this.playlistVisible = visible
   }
 
+  setShown(shown: boolean): void {
+    this.shown = shown
+    this.engine.setShown(shown)
+  }
+
+  /** Tells the program whether sound is being visualised (other windows follow it). */
   reportVisualisation(active: boolean): void {
-    this.engine.setVisualizationActive(active)
     void this.command('nie mogę przekazać stanu wizualizacji', 'visualisation_active_set', { value: active })
   }
 }

@@ -73,6 +73,47 @@ describe('engine client', () => {
     engine.dispose()
   })
 
+  it.each([
+    ['playing on screen', true, true, 30],
+    ['playing with the window not shown', true, false, 3],
+    ['paused on screen', false, true, 3],
+    ['paused with the window not shown', false, false, 3],
+  ])('reads the state %s about %i times in 3 s', async (_name, playing, shown, polls) => {
+    const { EngineClient } = await import('./engineClient.svelte')
+    const engine = new EngineClient()
+    answers.audio_load = () => info(100)
+    answers.audio_state = () => state({ playing, duration: 100 })
+    await engine.load('/a.flac')
+    engine.setShown(shown)
+    if (playing) engine.play()
+    await vi.advanceTimersByTimeAsync(1000) // the hold after play reads fast for a moment
+    const before = commands('audio_state').length
+    await vi.advanceTimersByTimeAsync(3000)
+    const read = commands('audio_state').length - before
+    expect(read).toBeGreaterThanOrEqual(polls - 1)
+    expect(read).toBeLessThanOrEqual(polls + 1)
+    engine.dispose()
+  })
+
+  it('reads the state at once when the window is shown again or a local action needs the answer', async () => {
+    const { EngineClient } = await import('./engineClient.svelte')
+    const engine = new EngineClient()
+    answers.audio_load = () => info(100)
+    answers.audio_state = () => state({ playing: false, position: 3, duration: 100 })
+    await engine.load('/a.flac')
+    engine.setShown(false)
+    await vi.advanceTimersByTimeAsync(1500)
+    const quiet = commands('audio_state').length
+    engine.setShown(true)
+    await vi.advanceTimersByTimeAsync(150)
+    expect(commands('audio_state').length).toBe(quiet + 1)
+    // Playing elsewhere (another window resumed the engine) shows within the quiet period.
+    answers.audio_state = () => state({ playing: true, position: 4, duration: 100 })
+    await vi.advanceTimersByTimeAsync(1100)
+    expect([engine.playing, engine.position]).toEqual([true, 4])
+    engine.dispose()
+  })
+
   it('sends the kept volume and balance with every load and logs the track', async () => {
     const { EngineClient } = await import('./engineClient.svelte')
     const engine = new EngineClient()

@@ -66,6 +66,32 @@ export function segmentKind(
   return 'off'
 }
 
+// Lit segments first, so that their glow lies under whatever is drawn above them.
+export const SEGMENT_KINDS: readonly SegmentKind[] = ['lit', 'off', 'echo', 'trail', 'peak']
+
+/** Where segment s (1 … 16) of a column sits in the bars' 96 × 48 view. */
+const segmentRect = (column: number, s: number) =>
+  `M${column * 4 + 0.4} ${(BAR_SEGMENTS - s) * 3 + 0.5}h3.2v2.2h-3.2z`
+
+/**
+ * The bars as one outline per kind of segment: the whole grid changes as five attributes of five
+ * paths, not as one element per segment, so a frame costs a few attribute writes and one repaint of
+ * the visualiser.
+ */
+export function barPaths(
+  levels: readonly number[],
+  markers: readonly Markers[],
+  options: { peaks: boolean; echo: boolean },
+): Record<SegmentKind, string> {
+  const paths: Record<SegmentKind, string> = { off: '', lit: '', echo: '', trail: '', peak: '' }
+  for (let column = 0; column < BAR_COLUMNS; column += 1) {
+    const level = levels[column] ?? 0
+    const marker = markers[column] ?? { peak: 0, echo: 0, trail: 0 }
+    for (let s = 1; s <= BAR_SEGMENTS; s += 1) paths[segmentKind(s, level, marker, options)] += segmentRect(column, s)
+  }
+  return paths
+}
+
 /** The scope line's points; two zero points when there is too little to draw. */
 export function scopePoints(wave: readonly number[]): string {
   if (wave.length < 2) return '0.00,50.00 100.00,50.00'
