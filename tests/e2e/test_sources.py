@@ -11,6 +11,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
+from desktop import click_element, key, wait_until  # noqa: E402
 from driver import Player  # noqa: E402
 
 BINARY = os.environ.get("NUVRA_BINARY", "nuvra")
@@ -90,11 +91,15 @@ class SourcesPanel(unittest.TestCase):
         cls.stream.stop()
 
     def open_library(self, player):
-        self.assertTrue(player.call("main", "library_toggle")["ok"])
+        # After a restart the window comes back by itself when it was shown at the quit.
+        if not player.call("main", "library_visible").get("value"):
+            self.assertTrue(player.call("main", "library_toggle")["ok"])
+        wait_until(lambda: player.call("main", "library_visible").get("value"), what="the library window")
         player.wait_for("library", "document.querySelector('[role=tab]')", timeout=60)
 
     def click_tab(self, player, index):
-        player.eval("library", "document.querySelectorAll('[role=tab]')[%d].click(), true" % index)
+        """A real pointer click on the tab button."""
+        click_element(player, "library", ".tabs [role=tab]:nth-child(%d)" % (index + 1))
 
     def rows(self, player):
         return player.eval("library", "[...document.querySelectorAll('.results .row:not(.head) .title')]"
@@ -128,14 +133,21 @@ class SourcesPanel(unittest.TestCase):
                           self.catalogue.requests())
             p.snapshot("library", os.path.join(SHOTS, "sources-radio-pl.png"))
 
+            # Typing a name and Enter searches by name.
+            click_element(p, "library", ".search input")
+            subprocess.run(["xdotool", "type", "--delay", "40", "Trójka"], check=True)
+            key("Return")
+            p.wait_for("library", "document.querySelector('.results .row.head .title').textContent === 'Trójka'")
+            self.assertTrue(any(r.endswith("&name=Tr%C3%B3jka") for r in self.catalogue.requests()))
+
             # A chip searches its query and titles the collection with its label.
-            p.eval("library", "[...document.querySelectorAll('.chip')][0].click(), true")
+            click_element(p, "library", ".chips .chip")
             p.wait_for("library", "document.querySelector('.chip.on') && "
                                   "document.querySelector('.results .row.head .title').textContent === 'Polska'")
             self.assertTrue(any(r.endswith("&countrycode=PL") for r in self.catalogue.requests()))
 
             # A station row puts every station into the queue; the main window plays the first.
-            p.eval("library", "document.querySelectorAll('.results .row:not(.head)')[1].click(), true")
+            click_element(p, "library", ".results .row:not(.head)")
             view = self.wait_queue(p, "Polska")
             self.assertEqual(len(view["entries"]), 3)
             self.assertEqual(view["entries"][0]["title"], "Poland · MP3 128 kb/s — Stacja 1")
@@ -158,7 +170,7 @@ class SourcesPanel(unittest.TestCase):
             self.click_tab(p, 5)
             p.wait_for("library", "document.querySelectorAll('.results .row').length === 1 && "
                                   "document.querySelector('.results .row .title').textContent === 'Koncert w Opolu'")
-            p.eval("library", "document.querySelector('.results .row').click(), true")
+            click_element(p, "library", ".results .row .title")
             view = self.wait_queue(p, "Koncert w Opolu")
             self.assertEqual([e["title"] for e in view["entries"]],
                              ["Zespół — Pierwszy", "Zespół — Drugi", "Zespół — Trzeci"])
@@ -166,7 +178,7 @@ class SourcesPanel(unittest.TestCase):
             p.wait_for("library", "document.querySelector('.results .row.loaded')")
 
             # Its star makes it a favourite.
-            p.eval("library", "document.querySelector('.results .row .star').click(), true")
+            click_element(p, "library", ".results .row .star")
             p.wait_for("library", "document.querySelector('.results .row .star.enabled')")
             p.snapshot("library", os.path.join(SHOTS, "sources-archive-pl.png"))
             p.call("main", "language_set", {"value": "en"})
