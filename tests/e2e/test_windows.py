@@ -145,17 +145,20 @@ class TitleBarDrags(unittest.TestCase):
                  (80, 10), (-25, -45), (40, 60), (-90, 15), (5, -30)]
         for i, (dx, dy) in enumerate(steps):
             before = {label: d.pos(label) for label in ("main", "playlist", "equalizer")}
+            offsets = {label: (before[label][0] - before["main"][0], before[label][1] - before["main"][1])
+                       for label in ("playlist", "equalizer")}
             d.drag("main", dx, dy)
             want = (before["main"][0] + dx, before["main"][1] + dy)
-            now = wait_until("main moved by (%d, %d) in drag %d" % (dx, dy, i + 1),
-                             lambda: d.pos("main") if near(d.pos("main"), want) else None)
-            for label in ("playlist", "equalizer"):
-                offset = (before[label][0] - before["main"][0], before[label][1] - before["main"][1])
-                wait_until("%s kept its offset %r in drag %d" % (label, offset, i + 1),
-                           lambda: (d.pos(label)[0] - now[0], d.pos(label)[1] - now[1]) == offset)
-            # The page heard where its window went.
-            wait_until("the page heard the move of drag %d" % (i + 1),
-                       lambda: d.moves("main") and d.moves("main")[-1] == now)
+
+            def settled():
+                """Main where the drag took it, the docked windows at their offsets from it, and
+                the page told of that place."""
+                w = d.p.windows()
+                now = (w["main"]["x"], w["main"]["y"])
+                kept = {label: (w[label]["x"] - now[0], w[label]["y"] - now[1]) for label in offsets}
+                heard = d.moves("main")
+                return near(now, want) and kept == offsets and heard and heard[-1] == now
+            wait_until("drag %d by (%d, %d) to move main and its docked windows" % (i + 1, dx, dy), settled)
             if i in (0, 9):
                 screenshot("drag-%02d.png" % (i + 1))
 
@@ -276,15 +279,18 @@ class HungScreen(unittest.TestCase):
             p.eval("tube", "(setTimeout(() => { for (;;) {} }, 50), true)")
             hung_text = "EKRAN SIĘ ZAWIESIŁ"
             noticed = False
+            slowest = 0.0
             deadline = time.time() + 40
             while time.time() < deadline and not noticed:
                 began = time.time()
                 text = p.eval("main", "document.body.innerText")
                 took = time.time() - began
+                slowest = max(slowest, took)
                 self.assertLess(took, 1.0, "the main window took %.2f s to answer" % took)
                 noticed = hung_text in text and "tube" not in p.windows()
                 time.sleep(0.2)
             self.assertTrue(noticed, "the watchdog's notice never showed in the main window")
+            print("slowest answer of the main window while the screen page hung: %.3f s" % slowest, file=sys.stderr)
             # The hung page's process was ended, not left spinning; the main window's stays.
             left = wait_until("the hung page's process ended",
                               lambda: web_processes(p) if len(web_processes(p)) == 1 else None)
