@@ -49,6 +49,12 @@ TEST_F(Watchdog, SilentShownWindowIsDestroyedAfterTwelveSecondsAndItsKindRemembe
   EXPECT_TRUE(watch_screen(app));
   fw.run_pending();
   EXPECT_FALSE(tube_exists());
+  // The hung page's process is ended before its window goes: destroying the view alone would
+  // leave it spinning.
+  std::vector<std::string> ops;
+  for (const auto& op : fw.ops())
+    if (op.label == "tube" && (op.op == "terminate_page" || op.op == "destroy")) ops.push_back(op.op);
+  EXPECT_EQ(ops, (std::vector<std::string>{"terminate_page", "destroy"}));
   EXPECT_EQ(events(), (std::vector<std::string>{"screen:kind \"random\"", "tube:hung \"wormhole\""}));
   EXPECT_EQ(settings->screen(), "random");
   EXPECT_EQ(read_hung_visuals(), std::vector<std::string>{"wormhole"});
