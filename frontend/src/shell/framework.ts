@@ -172,11 +172,6 @@ export class WindowHandle {
   }
 }
 
-/** Framework events of the hosting window; only the current window receives them. */
-export function onMoved(handler: (position: Position) => void): Promise<() => void> {
-  return listen('nuvra://moved', (payload) => handler(payload))
-}
-
 const closeHandlers = new Set<(request: CloseRequest) => void | Promise<void>>()
 
 // The native close is always held back and handed to the page: a window whose page

@@ -1,5 +1,6 @@
-import { currentWindow, errorText, inFramework, onMoved, windowByLabel, type Position } from '../shell/framework'
+import { currentWindow, errorText, inFramework, windowByLabel, type Position } from '../shell/framework'
 import { logMessage } from '../shell/log'
+import { Subscriptions } from '../shell/subscriptions'
 import type { WindowLabel } from '../shell/windowLabels'
 import { isDragging } from '../titlebar/drag'
 import { bestSnap, touches, type Rect } from './snapRect'
@@ -40,9 +41,8 @@ export function watchSnapping(labels: readonly WindowLabel[]): () => void {
   if (!inFramework()) return () => {}
   let timer: ReturnType<typeof setTimeout> | undefined
   let running = false
-  let stopped = false
-  let unlisten: (() => void) | undefined
-  onMoved((position) => {
+  const events = new Subscriptions()
+  void events.follow('nuvra://moved', (position) => {
     if (!isDragging()) return
     clearTimeout(timer)
     timer = setTimeout(async () => {
@@ -56,14 +56,8 @@ export function watchSnapping(labels: readonly WindowLabel[]): () => void {
       }
     }, SNAP_DELAY_MS)
   })
-    .then((stop) => {
-      if (stopped) stop()
-      else unlisten = stop
-    })
-    .catch(() => {})
   return () => {
-    stopped = true
+    events.stop()
     clearTimeout(timer)
-    unlisten?.()
   }
 }

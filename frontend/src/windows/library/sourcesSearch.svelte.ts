@@ -9,7 +9,7 @@ import { collectionTitle, RequestOrder, type SourceId, type SourceItem } from '.
 export type SearchCall = (args: CommandArgs<'source_search'>) => Promise<CommandResult<'source_search'>>
 
 export class SourcesSearch {
-  results: SourceItem[] = $state([])
+  results: SourceItem[] = $state.raw([])
   searching = $state(false)
   searched = $state(false)
   error = $state('')
