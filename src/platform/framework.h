@@ -3,7 +3,8 @@
 // pages, monitors, dialogs, single instance and the event loop.
 //
 // Two implementations: GtkFramework (GTK 3 + WebKitGTK, src/platform/gtk) and FakeFramework
-// (src/platform/fake) for unit tests. Program code sees only this interface.
+// (src/platform/fake) for unit tests. Program code sees only this interface. The operations pages
+// ask of the framework itself are answered over this interface too (page_operations.h).
 //
 // Threads: the main thread owns every window. Operations marked [main] must be called on the main
 // thread (use post_to_main from elsewhere). Operations marked [any] may be called from any thread;
@@ -14,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace nuvra::platform {
@@ -99,13 +101,14 @@ struct IpcCall {
   std::function<void(bool ok, const std::string& json)> reply;
 };
 
-// A framework operation requested by a page ("plugin:window|start_dragging"), already allowed by
-// the gate. `reply` as above.
-struct FrameworkCall {
-  std::string window_label;
-  std::string operation;
-  std::string body;
-  std::function<void(bool ok, const std::string& json)> reply;
+// One item of a page's context menu: a separator, a leaf that answers its id, or a submenu.
+struct MenuItem {
+  std::string text;
+  std::string id;                 // a leaf's answer; its text when the page gave none
+  std::optional<bool> checked;    // a check item
+  bool enabled = true;
+  bool separator = false;
+  std::vector<MenuItem> items;    // non-empty: a submenu
 };
 
 struct DialogFilter {
@@ -165,8 +168,17 @@ class Framework {
   // Ends the web process of a window created with own_process at once: a page that hangs cannot
   // be asked to stop. Windows that share a process are left alone.
   virtual void terminate_page(const std::string& label) = 0;          // [main]
-  // Starts a native move of the window by the pointer; returns when the drag ends.
-  virtual void start_dragging(const std::string& label) = 0;          // [main]
+  // Starts a native move of the window by the pointer, measured from `from` (the press, in root
+  // coordinates) or from where the pointer is now; `done` runs on the main thread once the drag is
+  // over, at once when the button is already up or the window is being dragged already.
+  virtual void start_dragging(const std::string& label, std::optional<std::pair<int, int>> from,
+                              std::function<void()> done) = 0;        // [main]
+  // True while the window follows a drag it started.
+  virtual bool dragged(const std::string& label) const = 0;           // [any]
+  virtual std::string title(const std::string& label) const = 0;      // [main]
+  // The page's own close button, handled like the window manager's close: the window-event hook
+  // first (which may veto), then the page is told "nuvra://close-requested" and decides.
+  virtual void close_from_page(const std::string& label) = 0;         // [main]
   // Called by the window-event hook while it handles a CloseRequested event.
   virtual void veto_close(const std::string& label) = 0;              // [main]
 
@@ -185,11 +197,18 @@ class Framework {
   virtual void emit(const std::string& event, const std::string& payload_json) = 0;
   virtual void emit_to(const std::string& label, const std::string& event,
                        const std::string& payload_json) = 0;
+  // Delivers a page's event to every page, or to `target`'s page only, naming the sender. [main]
+  virtual void relay_page_event(const std::string& from, const std::optional<std::string>& target,
+                                const std::string& event, const std::string& payload_json) = 0;
   // Evaluates a script in a window's page; the result comes back as JSON text (test driver). [main]
   virtual void eval(const std::string& label, const std::string& js,
                     std::function<void(bool ok, const std::string& result)> done) = 0;
 
   // --- dialogs and desktop -----------------------------------------------------------------------
+  // Shows a context menu at (x, y) of the window's page; `done` gets the chosen leaf's id, or none
+  // when the menu closed without a choice. [main]
+  virtual void popup_menu(const std::string& label, const std::vector<MenuItem>& items, int x, int y,
+                          std::function<void(std::optional<std::string> id)> done) = 0;
   // The chosen paths as text (path_to_text), or none when cancelled. [main]
   virtual void open_dialog(const OpenDialogOptions& options,
                            std::function<void(std::optional<std::vector<std::string>>)> done) = 0;
@@ -205,7 +224,6 @@ class Framework {
 
   // --- hooks, set by the program before the loop runs --------------------------------------------
   std::function<void(IpcCall)> on_command;               // program commands (already gated)
-  std::function<void(FrameworkCall)> on_framework_call;  // allowed framework operations
   std::function<void(const WindowEvent&)> on_window_event;
   std::function<void(const std::string& label, const std::string& url)> on_page_load;
   // A page emitted an event (page-to-page events are relayed to the pages by the framework itself).

@@ -96,7 +96,6 @@ FAKE_OP(focus, w.focused = true)
 FAKE_OP(minimize, w.minimized = true)
 FAKE_OP(unminimize, w.minimized = false)
 FAKE_OP(toggle_maximize, w.maximized = !w.maximized)
-FAKE_OP(start_dragging, )
 FAKE_OP(terminate_page, )
 #undef FAKE_OP
 
@@ -135,9 +134,73 @@ void FakeFramework::set_min_size(const std::string& label, double w, double h) {
   }
 }
 
-void FakeFramework::set_title(const std::string& label, const std::string&) {
+void FakeFramework::set_title(const std::string& label, const std::string& title) {
   std::lock_guard lock(m_);
   record("set_title", label);
+  if (auto it = configs_.find(label); it != configs_.end()) it->second.title = title;
+}
+
+std::string FakeFramework::title(const std::string& label) const {
+  std::lock_guard lock(m_);
+  auto it = configs_.find(label);
+  return it == configs_.end() ? "" : it->second.title;
+}
+
+void FakeFramework::start_dragging(const std::string& label, std::optional<std::pair<int, int>>,
+                                   std::function<void()> done) {
+  {
+    std::lock_guard lock(m_);
+    record("start_dragging", label);
+  }
+  if (done) done();
+}
+
+bool FakeFramework::dragged(const std::string& label) const {
+  std::lock_guard lock(m_);
+  auto it = dragged_.find(label);
+  return it != dragged_.end() && it->second;
+}
+
+void FakeFramework::set_dragged(const std::string& label, bool on) {
+  std::lock_guard lock(m_);
+  dragged_[label] = on;
+}
+
+void FakeFramework::close_from_page(const std::string& label) {
+  {
+    std::lock_guard lock(m_);
+    record("close_from_page", label);
+  }
+  if (on_window_event) on_window_event(WindowEvent{label, WindowEventKind::CloseRequested});
+}
+
+void FakeFramework::relay_page_event(const std::string& from, const std::optional<std::string>& target,
+                                     const std::string& event, const std::string& payload_json) {
+  std::lock_guard lock(m_);
+  if (target && !windows_.count(*target)) return;
+  emitted_.push_back(Emitted{target.value_or(""), event, payload_json, from});
+}
+
+void FakeFramework::popup_menu(const std::string& label, const std::vector<MenuItem>& items, int, int,
+                               std::function<void(std::optional<std::string>)> done) {
+  std::optional<std::string> answer;
+  {
+    std::lock_guard lock(m_);
+    record("popup_menu", label);
+    menus_.push_back(items);
+    answer = menu_answer_;
+  }
+  done(answer);
+}
+
+void FakeFramework::set_menu_answer(std::optional<std::string> id) {
+  std::lock_guard lock(m_);
+  menu_answer_ = std::move(id);
+}
+
+std::vector<std::vector<MenuItem>> FakeFramework::menus() const {
+  std::lock_guard lock(m_);
+  return menus_;
 }
 void FakeFramework::set_background(const std::string& label, uint32_t) {
   std::lock_guard lock(m_);
@@ -232,11 +295,12 @@ void FakeFramework::eval(const std::string&, const std::string&,
   if (done) done(false, "\"no page in the fake framework\"");
 }
 
-void FakeFramework::open_dialog(const OpenDialogOptions&,
+void FakeFramework::open_dialog(const OpenDialogOptions& options,
                                 std::function<void(std::optional<std::vector<std::string>>)> done) {
   std::optional<std::vector<std::string>> answer;
   {
     std::lock_guard lock(m_);
+    dialogs_.push_back(options);
     answer = dialog_answer_;
   }
   if (done) done(answer);
@@ -312,6 +376,10 @@ std::optional<int> FakeFramework::exit_code() const {
 void FakeFramework::set_dialog_answer(std::optional<std::vector<std::string>> paths) {
   std::lock_guard lock(m_);
   dialog_answer_ = std::move(paths);
+}
+std::vector<OpenDialogOptions> FakeFramework::dialogs() const {
+  std::lock_guard lock(m_);
+  return dialogs_;
 }
 std::vector<std::string> FakeFramework::revealed() const {
   std::lock_guard lock(m_);

@@ -17,6 +17,7 @@ class FakeFramework : public Framework {
     std::string target;  // empty for a broadcast
     std::string event;
     std::string payload;
+    std::string source = "backend";  // the page that sent a relayed event
   };
   struct Op {
     std::string op, label;
@@ -44,7 +45,13 @@ class FakeFramework : public Framework {
   void request_close(const std::string& label) override;
   void destroy(const std::string& label) override;
   void terminate_page(const std::string& label) override;
-  void start_dragging(const std::string& label) override;
+  // The drag is over at once.
+  void start_dragging(const std::string& label, std::optional<std::pair<int, int>> from,
+                      std::function<void()> done) override;
+  bool dragged(const std::string& label) const override;
+  std::string title(const std::string& label) const override;
+  // Handed to the window-event hook as a CloseRequested event; nothing else happens.
+  void close_from_page(const std::string& label) override;
   void veto_close(const std::string& label) override;
 
   std::optional<WindowInfo> window(const std::string& label) const override;
@@ -61,6 +68,11 @@ class FakeFramework : public Framework {
                const std::string& payload_json) override;
   void eval(const std::string& label, const std::string& js,
             std::function<void(bool, const std::string&)> done) override;
+  void relay_page_event(const std::string& from, const std::optional<std::string>& target,
+                        const std::string& event, const std::string& payload_json) override;
+  // Answers what set_menu_answer set (none at first) and keeps the items for menus().
+  void popup_menu(const std::string& label, const std::vector<MenuItem>& items, int x, int y,
+                  std::function<void(std::optional<std::string> id)> done) override;
 
   void open_dialog(const OpenDialogOptions& options,
                    std::function<void(std::optional<std::vector<std::string>>)> done) override;
@@ -82,6 +94,11 @@ class FakeFramework : public Framework {
   std::optional<int> exit_code() const;
   // What the next open dialog answers.
   void set_dialog_answer(std::optional<std::vector<std::string>> paths);
+  std::vector<OpenDialogOptions> dialogs() const;
+  void set_menu_answer(std::optional<std::string> id);
+  std::vector<std::vector<MenuItem>> menus() const;
+  // Marks a window as followed by a drag (dragged()).
+  void set_dragged(const std::string& label, bool on);
   std::vector<std::string> revealed() const;
   std::vector<std::string> opened_uris() const;
   // Makes the desktop launches (open_uri, reveal) fail with this cause; empty: they succeed.
@@ -103,6 +120,10 @@ class FakeFramework : public Framework {
   std::vector<Op> ops_;
   std::optional<int> exit_code_;
   std::optional<std::vector<std::string>> dialog_answer_;
+  std::vector<OpenDialogOptions> dialogs_;
+  std::optional<std::string> menu_answer_;
+  std::vector<std::vector<MenuItem>> menus_;
+  std::map<std::string, bool> dragged_;
   std::vector<std::string> revealed_, uris_;
   std::string launch_failure_;
   std::vector<ChildViewConfig> children_;

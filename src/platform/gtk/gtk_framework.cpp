@@ -440,7 +440,7 @@ struct GtkCallbacks {
 };
 
 GtkFramework::GtkFramework(PageSource pages, OperationGate gate, std::string version)
-    : pages_(std::move(pages)), gate_(std::move(gate)), version_(std::move(version)),
+    : pages_(std::move(pages)), site_{std::move(gate), "Nuvra", std::move(version)},
       main_id_(std::this_thread::get_id()) {}
 
 GtkFramework::~GtkFramework() = default;
@@ -555,7 +555,7 @@ bool GtkFramework::create_window(const WindowConfig& c) {
   // One user content manager per view (so a message tells its window).
   w->ucm = webkit_user_content_manager_new();
   std::string shim = replace_all(gtk::kMainShim, "%LABEL%", json(c.label).dump());
-  shim = replace_all(shim, "%VERSION%", json(version_).dump());
+  shim = replace_all(shim, "%VERSION%", json(site_.version).dump());
   const char* allow[] = {"nuvra-app://*/*", nullptr};
   WebKitUserScript* main_script = webkit_user_script_new(
       shim.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
@@ -780,9 +780,25 @@ void GtkFramework::terminate_page(const std::string& label) {
   if (w->config.own_process) webkit_web_view_terminate_web_process(w->view);
 }
 
-void GtkFramework::start_dragging(const std::string& label) {
-  WIN_OR_RETURN(label);
-  drag_window(w, std::nullopt, nullptr);
+void GtkFramework::start_dragging(const std::string& label, std::optional<std::pair<int, int>> from,
+                                  std::function<void()> done) {
+  Win* w = find(label);
+  if (!w) {
+    if (done) done();
+    return;
+  }
+  drag_window(w, from, std::move(done));
+}
+
+std::string GtkFramework::title(const std::string& label) const {
+  Win* w = find(label);
+  if (!w) return "";
+  const char* t = gtk_window_get_title(GTK_WINDOW(w->window));
+  return t ? t : "";
+}
+
+void GtkFramework::close_from_page(const std::string& label) {
+  if (Win* w = find(label)) GtkCallbacks::on_delete(w->window, nullptr, w);
 }
 
 void GtkFramework::drag_window(Win* w, std::optional<std::pair<int, int>> from, std::function<void()> done) {
@@ -966,9 +982,13 @@ void GtkFramework::emit_to(const std::string& label, const std::string& event, c
   if (Win* w = find(label)) send_event(w, event, payload_json, "backend");
 }
 
-void GtkFramework::relay_page_event(const std::string& from, const std::string& event, const std::string& payload) {
-  for (auto& [label, w] : windows_) send_event(w, event, payload, from);
-  if (on_page_event) on_page_event(from, event, payload);
+void GtkFramework::relay_page_event(const std::string& from, const std::optional<std::string>& target,
+                                    const std::string& event, const std::string& payload_json) {
+  if (!target) {
+    for (auto& [label, w] : windows_) send_event(w, event, payload_json, from);
+  } else if (Win* t = find(*target)) {
+    send_event(t, event, payload_json, from);
+  }
 }
 
 void GtkFramework::eval(const std::string& label, const std::string& js,
@@ -1205,13 +1225,6 @@ void GtkFramework::exit(int code) {
   });
 }
 
-std::string GtkFramework::effective_label(Win* caller, const std::string& args_json) const {
-  json args = json::parse(args_json, nullptr, false);
-  if (args.is_object() && args.contains("label") && args["label"].is_string())
-    return args["label"].get<std::string>();
-  return caller->label;
-}
-
 void GtkFramework::handle_message(Win* w, const std::string& body, WebKitScriptMessageReply* reply,
                                   JSCContext* context) {
   webkit_script_message_reply_ref(reply);
@@ -1271,208 +1284,53 @@ void GtkFramework::handle_message(Win* w, const std::string& body, WebKitScriptM
     std::string op = msg["op"].get<std::string>();
     // Letting its own window close after a close request is the page's answer, not an operation
     // of the grant table.
-    if (op == "plugin:window|destroy" && w->close_pending && effective_label(w, args) == caller) {
+    if (op == "plugin:window|destroy" && w->close_pending && operation_label(caller, args) == caller) {
       once(true, "null");
       destroy(caller);
       return;
     }
-    if (!gate_ || !gate_(caller, op)) {
-      once(false, json("operacja niedozwolona: " + op).dump());
-      return;
-    }
-    handle_operation(w, op, args, once);
+    answer_page_operation(*this, site_, caller, op, args, once);
     return;
   }
   once(false, json("nieprawidłowa wiadomość").dump());
 }
 
-void GtkFramework::handle_operation(Win* caller, const std::string& op, const std::string& args_json,
-                                    std::function<void(bool, const std::string&)> reply) {
-  json args = json::parse(args_json, nullptr, false);
-  if (!args.is_object()) args = json::object();
-  std::string label = effective_label(caller, args_json);
-  auto info = window(label);
-  auto need_window = [&]() -> bool {
-    if (!find(label)) {
-      reply(false, json("nie ma okna " + label).dump());
-      return false;
-    }
-    return true;
-  };
-  const std::string area_window = "plugin:window|";
-  if (op.rfind(area_window, 0) == 0) {
-    std::string name = op.substr(area_window.size());
-    if (name == "get_all_windows") {
-      reply(true, json(labels()).dump());
-      return;
-    }
-    if (name == "available_monitors" || name == "primary_monitor" || name == "current_monitor") {
-      json list = json::array();
-      for (const auto& m : monitors())
-        list.push_back({{"name", m.name}, {"x", m.geometry.x}, {"y", m.geometry.y}, {"width", m.geometry.width},
-                        {"height", m.geometry.height},
-                        {"work", {{"x", m.work_area.x}, {"y", m.work_area.y}, {"width", m.work_area.width},
-                                  {"height", m.work_area.height}}},
-                        {"scale", m.scale}});
-      reply(true, name == "available_monitors" ? list.dump() : (list.empty() ? "null" : list[0].dump()));
-      return;
-    }
-    if (!need_window()) return;
-    if (name == "minimize") minimize(label);
-    else if (name == "toggle_maximize" || name == "internal_toggle_maximize") toggle_maximize(label);
-    else if (name == "close") {
-      // The page's own close: the backend's close handling runs first, like a native close.
-      Win* w = find(label);
-      GtkCallbacks::on_delete(w->window, nullptr, w);
-    } else if (name == "hide") hide(label);
-    else if (name == "start_dragging") {
-      // Answered when the drag is over (the button is up and the window manager's move has
-      // ended), so the page knows that the moves it heard meanwhile came from the drag.
-      std::optional<std::pair<int, int>> from;
-      if (args.contains("x") && args["x"].is_number_integer() && args.contains("y") && args["y"].is_number_integer())
-        from = std::make_pair(args["x"].get<int>(), args["y"].get<int>());
-      drag_window(find(label), from, [reply] { reply(true, "null"); });
-      return;
-    } else if (name == "set_position") {
-      int x = args.value("x", 0), y = args.value("y", 0);
-      set_position(label, x, y);
-    } else if (name == "set_fullscreen") {
-      set_fullscreen(label, args.value("value", false));
-    } else if (name == "outer_position" || name == "inner_position") {
-      reply(true, json{{"x", info ? info->x : 0}, {"y", info ? info->y : 0}}.dump());
-      return;
-    } else if (name == "outer_size" || name == "inner_size") {
-      int wdt = info ? (name == "outer_size" ? info->outer_width : info->width) : 0;
-      int hgt = info ? (name == "outer_size" ? info->outer_height : info->height) : 0;
-      reply(true, json{{"width", wdt}, {"height", hgt}}.dump());
-      return;
-    } else if (name == "scale_factor") {
-      reply(true, json(info ? info->scale : 1.0).dump());
-      return;
-    } else if (name == "is_focused" || name == "is_visible" || name == "is_minimized" ||
-               name == "is_maximized" || name == "is_fullscreen" || name == "is_decorated" ||
-               name == "is_resizable") {
-      bool v = false;
-      if (info) {
-        // The window the user drags by its title bar has the focus, although the window
-        // manager, which holds the keyboard while it moves the window, reports it only after.
-        if (name == "is_focused") v = info->focused || dragged(label);
-        else if (name == "is_visible") v = info->visible;
-        else if (name == "is_minimized") v = info->minimized;
-        else if (name == "is_maximized") v = info->maximized;
-        else if (name == "is_fullscreen") v = info->fullscreen;
-        else if (name == "is_decorated") v = info->decorated;
-        else v = info->resizable;
-      }
-      reply(true, json(v).dump());
-      return;
-    } else if (name == "title") {
-      Win* w = find(label);
-      reply(true, json(gtk_window_get_title(GTK_WINDOW(w->window)) ?: "").dump());
-      return;
-    } else {
-      reply(false, json("nieobsługiwana operacja: " + op).dump());
-      return;
-    }
-    reply(true, "null");
+void GtkFramework::popup_menu(const std::string& label, const std::vector<MenuItem>& items, int x, int y,
+                              std::function<void(std::optional<std::string> id)> done) {
+  Win* w = find(label);
+  if (!w) {
+    done(std::nullopt);
     return;
   }
-  if (op == "plugin:app|version") {
-    reply(true, json(version_).dump());
-    return;
-  }
-  if (op == "plugin:app|name") {
-    reply(true, json("Nuvra").dump());
-    return;
-  }
-  if (op == "plugin:event|emit") {
-    std::string event = args.value("event", "");
-    std::string payload = args.contains("payload") ? args["payload"].dump() : "null";
-    relay_page_event(caller->label, event, payload);
-    reply(true, "null");
-    return;
-  }
-  if (op == "plugin:event|emit_to") {
-    std::string target = args.value("target", "");
-    std::string event = args.value("event", "");
-    std::string payload = args.contains("payload") ? args["payload"].dump() : "null";
-    if (Win* t = find(target)) send_event(t, event, payload, caller->label);
-    if (on_page_event) on_page_event(caller->label, event, payload);
-    reply(true, "null");
-    return;
-  }
-  if (op == "plugin:dialog|open") {
-    OpenDialogOptions o;
-    o.parent_label = caller->label;
-    o.title = args.value("title", "");
-    o.directory = args.value("directory", false);
-    o.multiple = args.value("multiple", false);
-    if (args.contains("filters") && args["filters"].is_array())
-      for (const auto& f : args["filters"]) {
-        DialogFilter df;
-        df.name = f.value("name", "");
-        if (f.contains("extensions") && f["extensions"].is_array())
-          for (const auto& e : f["extensions"])
-            if (e.is_string()) df.extensions.push_back(e.get<std::string>());
-        o.filters.push_back(df);
-      }
-    open_dialog(o, [reply](std::optional<std::vector<std::string>> paths) {
-      reply(true, paths ? json(*paths).dump() : "null");
-    });
-    return;
-  }
-  if (op == "plugin:log|log") {
-    int level = args.value("level", 3);
-    std::string message = args.value("message", "");
-    if (args.contains("location") && args["location"].is_string())
-      message = args["location"].get<std::string>() + ": " + message;
-    log::Level l = level >= 5 ? log::Level::Error : level == 4 ? log::Level::Warn : log::Level::Info;
-    log::write(l, "webview:" + caller->label, message);
-    reply(true, "null");
-    return;
-  }
-  if (op == "plugin:menu|popup") {
-    popup_menu(caller, args_json, reply);
-    return;
-  }
-  reply(false, json("nieobsługiwana operacja: " + op).dump());
-}
-
-void GtkFramework::popup_menu(Win* w, const std::string& args_json,
-                              std::function<void(bool, const std::string&)> reply) {
-  json args = json::parse(args_json, nullptr, false);
   struct MenuCtx {
-    std::function<void(bool, const std::string&)> reply;
+    std::function<void(std::optional<std::string>)> done;
     bool answered = false;
   };
-  auto* ctx = new MenuCtx{std::move(reply)};
-  std::function<GtkWidget*(const json&)> build = [&](const json& items) -> GtkWidget* {
+  auto* ctx = new MenuCtx{std::move(done)};
+  std::function<GtkWidget*(const std::vector<MenuItem>&)> build = [&](const std::vector<MenuItem>& entries) {
     GtkWidget* menu = gtk_menu_new();
-    if (!items.is_array()) return menu;
-    for (const auto& it : items) {
+    for (const auto& it : entries) {
       GtkWidget* item;
-      if (it.value("separator", false)) {
+      if (it.separator) {
         item = gtk_separator_menu_item_new();
       } else {
-        std::string text = it.value("text", "");
-        if (it.contains("checked") && it["checked"].is_boolean()) {
-          item = gtk_check_menu_item_new_with_label(text.c_str());
-          gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), it["checked"].get<bool>());
+        if (it.checked) {
+          item = gtk_check_menu_item_new_with_label(it.text.c_str());
+          gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), *it.checked);
         } else {
-          item = gtk_menu_item_new_with_label(text.c_str());
+          item = gtk_menu_item_new_with_label(it.text.c_str());
         }
-        gtk_widget_set_sensitive(item, it.value("enabled", true));
-        if (it.contains("items") && it["items"].is_array() && !it["items"].empty()) {
-          gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), build(it["items"]));
+        gtk_widget_set_sensitive(item, it.enabled);
+        if (!it.items.empty()) {
+          gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), build(it.items));
         } else {
-          std::string id = it.contains("id") ? (it["id"].is_string() ? it["id"].get<std::string>() : it["id"].dump()) : text;
-          g_object_set_data_full(G_OBJECT(item), "nuvra-id", g_strdup(id.c_str()), g_free);
+          g_object_set_data_full(G_OBJECT(item), "nuvra-id", g_strdup(it.id.c_str()), g_free);
           g_signal_connect(item, "activate", G_CALLBACK(+[](GtkMenuItem* mi, gpointer p) {
                              auto* c = static_cast<MenuCtx*>(p);
                              if (c->answered) return;
                              c->answered = true;
                              const char* id = static_cast<const char*>(g_object_get_data(G_OBJECT(mi), "nuvra-id"));
-                             c->reply(true, json(id ? id : "").dump());
+                             c->done(std::string(id ? id : ""));
                            }),
                            ctx);
         }
@@ -1481,19 +1339,19 @@ void GtkFramework::popup_menu(Win* w, const std::string& args_json,
     }
     return menu;
   };
-  GtkWidget* menu = build(args.is_object() ? args.value("items", json::array()) : json::array());
+  GtkWidget* menu = build(items);
   gtk_widget_show_all(menu);
   g_signal_connect(menu, "deactivate", G_CALLBACK(+[](GtkMenuShell* m, gpointer p) {
                      // Activation of an item comes after deactivation: answer "nothing" a moment later.
                      g_timeout_add(50, [](gpointer q) -> gboolean {
                            auto* c = static_cast<MenuCtx*>(q);
-                           if (!c->answered) c->reply(true, "null");
+                           if (!c->answered) c->done(std::nullopt);
                            delete c;
                            return G_SOURCE_REMOVE;
                          }, p);
                    }),
                    ctx);
-  GdkRectangle rect{args.is_object() ? args.value("x", 0) : 0, args.is_object() ? args.value("y", 0) : 0, 1, 1};
+  GdkRectangle rect{x, y, 1, 1};
   gtk_menu_popup_at_rect(GTK_MENU(menu), gtk_widget_get_window(GTK_WIDGET(w->view)), &rect, GDK_GRAVITY_NORTH_WEST,
                          GDK_GRAVITY_NORTH_WEST, nullptr);
 }

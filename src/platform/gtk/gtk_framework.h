@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/framework.h"
+#include "platform/page_operations.h"
 
 namespace nuvra::platform {
 
@@ -20,9 +21,6 @@ struct PageFile {
   std::string content_type;
 };
 using PageSource = std::function<std::optional<PageFile>(const std::string& request_path)>;
-
-// Which framework operations a window label may call (the grant table).
-using OperationGate = std::function<bool(const std::string& label, const std::string& operation)>;
 
 inline constexpr const char* kPageScheme = "nuvra-app";
 
@@ -54,7 +52,11 @@ class GtkFramework : public Framework {
   void request_close(const std::string& label) override;
   void destroy(const std::string& label) override;
   void terminate_page(const std::string& label) override;
-  void start_dragging(const std::string& label) override;
+  void start_dragging(const std::string& label, std::optional<std::pair<int, int>> from,
+                      std::function<void()> done) override;
+  bool dragged(const std::string& label) const override;
+  std::string title(const std::string& label) const override;
+  void close_from_page(const std::string& label) override;
   void veto_close(const std::string& label) override;
 
   std::optional<WindowInfo> window(const std::string& label) const override;
@@ -71,7 +73,11 @@ class GtkFramework : public Framework {
                const std::string& payload_json) override;
   void eval(const std::string& label, const std::string& js,
             std::function<void(bool, const std::string&)> done) override;
+  void relay_page_event(const std::string& from, const std::optional<std::string>& target,
+                        const std::string& event, const std::string& payload_json) override;
 
+  void popup_menu(const std::string& label, const std::vector<MenuItem>& items, int x, int y,
+                  std::function<void(std::optional<std::string> id)> done) override;
   void open_dialog(const OpenDialogOptions& options,
                    std::function<void(std::optional<std::vector<std::string>>)> done) override;
   bool reveal_in_file_manager(const std::string& path, std::string* cause = nullptr) override;
@@ -81,13 +87,9 @@ class GtkFramework : public Framework {
   int exit_code() const { return exit_code_; }
   // The X window of a window (test driver: the window manager's tools address windows by it). [any]
   std::optional<unsigned long> native_id(const std::string& label) const;
-  // Whether a title-bar drag of the window runs (test driver). [any]
-  bool dragged(const std::string& label) const;
   // Saves a PNG of the window's page (test driver). [main]
   void snapshot(const std::string& label, const std::string& png_path,
                 std::function<void(bool ok, const std::string& error)> done);
-  // Relays a page event to every page and the backend hook. [main]
-  void relay_page_event(const std::string& from, const std::string& event, const std::string& payload);
 
   struct Win;
   struct Child;
@@ -107,14 +109,9 @@ class GtkFramework : public Framework {
   void send_event(Win* w, const std::string& event, const std::string& payload_json,
                   const std::string& source);
   void handle_message(Win* w, const std::string& body, WebKitScriptMessageReply* reply, JSCContext* context);
-  void handle_operation(Win* w, const std::string& op, const std::string& args_json,
-                        std::function<void(bool, const std::string&)> reply);
-  void popup_menu(Win* w, const std::string& args_json, std::function<void(bool, const std::string&)> reply);
-  std::string effective_label(Win* caller, const std::string& args_json) const;
 
   PageSource pages_;
-  OperationGate gate_;
-  std::string version_;
+  PageSite site_;
   // Where the next open dialog starts (main thread only).
   std::string last_dialog_folder_;
   std::string dialog_start_folder() const;
