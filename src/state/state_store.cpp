@@ -8,6 +8,7 @@
 
 #include "app/core/app.h"
 #include "common/atomic_file.h"
+#include "common/strict_json.h"
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "platform/tasks.h"
@@ -83,14 +84,22 @@ Persisted load_state(App& app) {
   (void)app;
   auto path = state_path();
   if (!path) return default_persisted();
-  bool missing = false;
-  auto text = read_file(*path, &missing);
-  if (!text) {
-    if (!missing) warn("nie mogę odczytać " + *path + ": " + text.error());
-    return default_persisted();
+  // A file larger than the reader takes is refused before it is read into memory, and moved
+  // aside like any other file that is no state record.
+  std::error_code size_ec;
+  const std::uintmax_t size = std::filesystem::file_size(*path, size_ec);
+  Result<Persisted> parsed =
+      fail("text longer than " + std::to_string(kStrictJsonMaxBytes) + " bytes");
+  if (size_ec || size <= kStrictJsonMaxBytes) {
+    bool missing = false;
+    auto text = read_file(*path, &missing);
+    if (!text) {
+      if (!missing) warn("nie mogę odczytać " + *path + ": " + text.error());
+      return default_persisted();
+    }
+    parsed = parse_persisted(*text);
+    if (parsed) return std::move(*parsed);
   }
-  auto parsed = parse_persisted(*text);
-  if (parsed) return std::move(*parsed);
   const std::string aside = broken_path(*path);
   if (std::rename(path->c_str(), aside.c_str()) == 0) {
     warn("nie rozumiem " + *path + ": " + parsed.error() + " — zaczynam od zera, stary plik w " +

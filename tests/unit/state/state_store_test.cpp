@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core/command.h"
+#include "common/strict_json.h"
 #include "library/library.h"
 #include "playlist/playlist.h"
 #include "state/commands.h"
@@ -46,6 +47,14 @@ TEST_F(StateTest, BrokenFileIsMovedAsideAndReplacesAnOlderOne) {
   write_file(nul_tail);
   EXPECT_EQ(load_state(app), default_persisted());
   EXPECT_EQ(*read_file(app_dir() + "/state.json.broken"), nul_tail);
+
+  // One larger than the reader takes is moved aside unread (a hole, so the test writes nothing).
+  write_file("{}");
+  std::filesystem::resize_file(path(), kStrictJsonMaxBytes + 1);
+  EXPECT_EQ(load_state(app), default_persisted());
+  EXPECT_FALSE(std::filesystem::exists(path()));
+  EXPECT_EQ(std::filesystem::file_size(app_dir() + "/state.json.broken"), kStrictJsonMaxBytes + 1);
+  EXPECT_NE(log::captured().find("text longer than"), std::string::npos);
 }
 
 TEST_F(StateTest, UnreadableFileIsLeftInPlace) {
