@@ -69,6 +69,12 @@ struct OpenedTrack::Impl {
   std::unique_ptr<Decoder> decoder;
   int stream = -1;
   uint64_t next_position = 0;
+  // Timestamp (in the stream's time base) of the track's first audible frame, and the same in
+  // frames: an MP3's encoder delay, which the decoder drops at the start. Packet positions are the
+  // container's; a seek target is an audible frame, so it is moved by this much on the way in and
+  // out, and lands where playing from the start would be at that frame.
+  int64_t first_ts = 0;
+  uint64_t delay = 0;
 
   ~Impl() {
     decoder.reset();
@@ -218,7 +224,15 @@ Result<std::unique_ptr<OpenedTrack>> open_track(std::string_view path, const Ope
            std::strncmp(ff().avcodec_get_name(par->codec_id), "pcm_", 4) == 0)
     info.bits_per_sample = static_cast<uint32_t>(par->bits_per_coded_sample);
 
-  StreamSetup setup{par, chosen->time_base.num, chosen->time_base.den, INT64_MIN};
+  if (par->codec_id != AV_CODEC_ID_OPUS && chosen->start_time != AV_NOPTS_VALUE && chosen->start_time > 0)
+    impl.first_ts = chosen->start_time;
+  impl.delay = frames_at(impl.first_ts, track->time_base_ ? track->time_base_->num : 0,
+                         track->time_base_ ? track->time_base_->den : 0, info.sample_rate);
+
+  // The stream's first timestamp, when the container states it: Opus drops its pre-skip from
+  // there, also when the first packet it sees comes after a seek.
+  const int64_t start_pts = chosen->start_time != AV_NOPTS_VALUE ? chosen->start_time : INT64_MIN;
+  StreamSetup setup{par, chosen->time_base.num, chosen->time_base.den, start_pts};
   auto decoder = codec_registry().make(setup);
   if (!decoder) return fail("brak dekodera dla tego strumienia: " + decoder.error());
   impl.decoder = std::move(*decoder);
@@ -308,13 +322,14 @@ DecodeStatus OpenedTrack::decode_packet() {
     // After a seek the reader lands at or before the target: frames before it are not played.
     const uint64_t target = *trim_before_;
     const uint64_t frames = block.size() / ch;
-    if (packet_position_ + frames <= target) {
+    const uint64_t at = packet_position_ > impl.delay ? packet_position_ - impl.delay : 0;
+    if (at + frames <= target) {
       impl.next_position = packet_position_ + frames;
       return DecodeStatus::Ok;  // empty block
     }
-    if (packet_position_ < target) {
-      block = block.subspan(static_cast<size_t>(target - packet_position_) * ch);
-      packet_position_ = target;
+    if (at < target) {
+      block = block.subspan(static_cast<size_t>(target - at) * ch);
+      packet_position_ += target - at;
     }
     trim_before_.reset();
   }
@@ -368,14 +383,15 @@ Result<void> OpenedTrack::seek(uint64_t frame) {
   if (!impl.source->is_seekable()) return fail("strumienia nie da się przewijać");
   AVStream* st = impl.fmt->streams[impl.stream];
   const long double seconds = static_cast<long double>(frame) / info_.sample_rate;
-  const int64_t ts = saturate_cast<int64_t>(std::round(seconds * st->time_base.den / st->time_base.num));
+  const int64_t ts =
+      saturate_cast<int64_t>(std::round(seconds * st->time_base.den / st->time_base.num)) + impl.first_ts;
   impl.io_error.clear();
   int rc = ff().avformat_seek_file(impl.fmt, impl.stream, INT64_MIN, ts, ts, 0);
   if (rc < 0) rc = ff().av_seek_frame(impl.fmt, impl.stream, ts, AVSEEK_FLAG_BACKWARD);
   impl.decoder->reset();
   if (rc < 0) return fail(impl.error_text(rc));
   trim_before_ = frame;
-  impl.next_position = frame;
+  impl.next_position = frame + impl.delay;
   return {};
 }
 
