@@ -46,6 +46,7 @@ export class EngineClient implements Player {
   private stateTimer: ReturnType<typeof setTimeout> | undefined
   private statePolling = false
   private stateInFlight = false
+  private lastStateRead = Number.NEGATIVE_INFINITY
   private shown = true
   private visualTimer: ReturnType<typeof setInterval> | undefined
   private visualActive = false
@@ -229,6 +230,12 @@ export class EngineClient implements Player {
 
   private async pollState(): Promise<void> {
     this.stateTimer = undefined
+    // While the visualisation poll runs it brings the state along with one answer in three, so the
+    // clock, the slider and the visualiser change in the same frame; this timer only stands by.
+    if (this.visualTimer !== undefined && performance.now() - this.lastStateRead < 2 * STATE_POLL_MS) {
+      this.scheduleStatePoll()
+      return
+    }
     this.stateInFlight = true
     try {
       await this.readState()
@@ -243,10 +250,19 @@ export class EngineClient implements Player {
     try {
       state = await invoke('audio_state')
     } catch (error) {
-      this.dispose()
-      logMessage('error', `utracono kontakt z silnikiem audio: ${errorText(error)}`)
+      this.lose(error)
       return
     }
+    this.applyState(state)
+  }
+
+  private lose(error: unknown): void {
+    this.dispose()
+    logMessage('error', `utracono kontakt z silnikiem audio: ${errorText(error)}`)
+  }
+
+  private applyState(state: AudioState): void {
+    this.lastStateRead = performance.now()
     this.underruns = state.underruns
     this.transparent = state.transparent
     if (typeof state.duration === 'number' && state.duration > 0) this.duration = state.duration
@@ -285,8 +301,22 @@ export class EngineClient implements Player {
     this.visualInFlight = true
     const generation = this.visualGeneration
     const scope = this.scopeMode
+    const withState =
+      this.statePolling && !this.stateInFlight && performance.now() - this.lastStateRead >= STATE_POLL_MS - VISUAL_POLL_MS / 2
+    if (withState) this.stateInFlight = true
     try {
-      const values = await invoke(scope ? 'audio_waveform' : 'audio_spectrum')
+      const [visual, state] = await Promise.allSettled([
+        invoke(scope ? 'audio_waveform' : 'audio_spectrum'),
+        withState ? invoke('audio_state') : Promise.resolve(null),
+      ])
+      if (withState) this.stateInFlight = false
+      if (state.status === 'rejected') {
+        this.lose(state.reason)
+        return
+      }
+      if (state.value) this.applyState(state.value)
+      if (visual.status === 'rejected') throw visual.reason
+      const values = visual.value
       if (generation !== this.visualGeneration) return
       if (scope) this.wave = values
       else this.spectrum = values
@@ -297,6 +327,7 @@ export class EngineClient implements Player {
         logMessage('error', `wizualizacja zamilkła: ${errorText(error)}`)
       }
     } finally {
+      if (withState) this.stateInFlight = false
       this.visualInFlight = false
     }
   }

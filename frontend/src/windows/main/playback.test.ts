@@ -95,6 +95,28 @@ describe('engine client', () => {
     engine.dispose()
   })
 
+  it('brings the state along with one spectrum in three while the visualiser runs', async () => {
+    const { EngineClient } = await import('./engineClient.svelte')
+    const engine = new EngineClient()
+    answers.audio_load = () => info(100)
+    answers.audio_state = () => state({ playing: true, duration: 100 })
+    answers.audio_spectrum = () => Array(24).fill(0.5)
+    await engine.load('/a.flac')
+    engine.play()
+    engine.setVisualizationActive(true)
+    await vi.advanceTimersByTimeAsync(1000)
+    const from = bridge.sent.length
+    await vi.advanceTimersByTimeAsync(3000)
+    const sent = bridge.sent.slice(from).map((m) => m.cmd)
+    const states = sent.filter((c) => c === 'audio_state').length
+    expect(states).toBeGreaterThanOrEqual(27)
+    expect(states).toBeLessThanOrEqual(33)
+    expect(sent.filter((c) => c === 'audio_spectrum').length).toBeGreaterThanOrEqual(85)
+    // Each state request goes out in the same turn as a spectrum request, so both land in one frame.
+    sent.forEach((c, i) => c === 'audio_state' && expect(sent[i - 1]).toBe('audio_spectrum'))
+    engine.dispose()
+  })
+
   it('reads the state at once when the window is shown again or a local action needs the answer', async () => {
     const { EngineClient } = await import('./engineClient.svelte')
     const engine = new EngineClient()
