@@ -81,14 +81,16 @@ class LineReader {
 // The bytes, all taken by the peer within `timeout`.
 Result<void> send_within(int fd, const char* data, std::size_t size, std::chrono::milliseconds timeout) {
   const auto until = Clock::now() + timeout;
+  // Sends first and waits only when the peer's window is full: a fast peer costs one call per piece.
   while (size > 0) {
-    auto ready = wait_ready(fd, POLLOUT, until);
-    if (!ready) return ready.take_error();
-    if (!*ready) return fail("przekroczony czas wysyłania");
     ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n < 0) {
-      if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
-      return os_error(errno);
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN && errno != EWOULDBLOCK) return os_error(errno);
+      auto ready = wait_ready(fd, POLLOUT, until);
+      if (!ready) return ready.take_error();
+      if (!*ready) return fail("przekroczony czas wysyłania");
+      continue;
     }
     data += n;
     size -= static_cast<std::size_t>(n);
