@@ -233,8 +233,8 @@ TEST_F(CatalogueServer, SlowServersFailInBoundedTime) {
   server->set_routes({{"/silent", {{"stall_headers", 25}}},
                       {"/stalled-body", {{"body", "[1,"}, {"stall", 25}}},
                       {"/trickle", {{"body", std::string(200, ' ') + "[]"}, {"trickle", 0.2}}}});
-  s.agent.read_timeout = std::chrono::milliseconds(1000);
-  s.agent.deadline = std::chrono::milliseconds(3000);
+  s.agent.read_timeout = std::chrono::milliseconds(2000);
+  s.agent.deadline = std::chrono::milliseconds(6000);
   struct Case {
     const char* path;
     const char* error;

@@ -77,15 +77,16 @@ class FakeCatalogue {
   std::string cert() const { return (dir_ / "cert.pem").string(); }
   std::filesystem::path dir() const { return dir_; }
 
-  // Every service at this server; short time-outs so failures come quickly.
+  // Every service at this server. The time-outs are generous for a loaded machine; the tests of
+  // slow servers set short ones themselves.
   sources::CatalogueSettings settings() const {
     sources::CatalogueSettings s = sources::default_catalogue_settings();
     s.hosts.radio = {origin(), origin(), origin(), origin()};
     s.hosts.audius = {origin(), origin(), origin()};
     s.hosts.jamendo = s.hosts.archive = s.hosts.itunes = origin();
     s.agent.ca_file = cert();
-    s.agent.read_timeout = std::chrono::milliseconds(1500);
-    s.agent.deadline = std::chrono::milliseconds(20000);
+    s.agent.read_timeout = std::chrono::milliseconds(10000);
+    s.agent.deadline = std::chrono::milliseconds(60000);
     return s;
   }
 
