@@ -2,14 +2,14 @@
 
 #include <memory>
 
+#include "lyrics/commands.h"
 #include "lyrics/lyrics.h"
 
 namespace nuvra {
 
-// When `lyrics_current` is built, its row answers an abnormal end with
-// {.abort_prefix = "pobieranie tekstu zostało przerwane: "}.
 Result<void> install_lyrics(Install& in) {
   in.app.manage(std::make_shared<Lyrics>());
+  register_lyrics_commands(in.commands);
   return {};
 }
 

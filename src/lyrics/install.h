@@ -3,7 +3,7 @@
 
 namespace nuvra {
 
-// Lyrics (not built yet): its shared object.
+// Lyrics: the request gate and the lyrics_current command.
 Result<void> install_lyrics(Install& in);
 
 }  // namespace nuvra

@@ -31,8 +31,14 @@ struct Transfer {
       t.status = space == std::string_view::npos ? 0 : std::atol(std::string(line.substr(space + 1, 3)).c_str());
       t.location = false;
       t.final = false;
+      t.response.retry_after.reset();
     } else if (line.size() >= 9 && strncasecmp(line.data(), "location:", 9) == 0) {
       t.location = true;
+    } else if (line.size() >= 12 && strncasecmp(line.data(), "retry-after:", 12) == 0) {
+      std::string_view value = line.substr(12);
+      while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+      while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' ')) value.remove_suffix(1);
+      t.response.retry_after = std::string(value);
     } else if (line == "\r\n" || line == "\n") {
       const bool interim = t.status < 200;
       const bool followed = t.status >= 300 && t.status < 400 && t.location;
@@ -72,8 +78,10 @@ std::string mib_text(std::size_t bytes) {
 
 }  // namespace
 
-Result<CatalogueResponse> catalogue_get(const std::string& address, const AgentOptions& agent,
-                                        std::size_t limit, OverLimit over) {
+namespace {
+
+Result<CatalogueResponse> transfer(const std::string& address, const AgentOptions& agent, std::size_t limit,
+                                   OverLimit over, bool status_is_answer) {
   const std::string no_answer = "brak połączenia z serwerem: ";
   if (auto loaded = audio::load_curl(); !loaded) return fail(no_answer + loaded.error());
   CURL* easy = curl().easy_init();
@@ -112,7 +120,13 @@ Result<CatalogueResponse> catalogue_get(const std::string& address, const AgentO
   if (status == 0) status = t.status;
   const std::string cause = error_buffer[0] ? error_buffer : curl().easy_strerror(code);
 
-  if (t.final && status >= 400) return fail("serwer odpowiedział błędem " + std::to_string(status));
+  if (t.final && status >= 400) {
+    if (!status_is_answer) return fail("serwer odpowiedział błędem " + std::to_string(status));
+    CatalogueResponse response;
+    response.status = status;
+    response.retry_after = std::move(t.response.retry_after);
+    return response;
+  }
   CatalogueResponse response = std::move(t.response);
   response.status = status;
   if (response.cut) return response;
@@ -125,6 +139,18 @@ Result<CatalogueResponse> catalogue_get(const std::string& address, const AgentO
     response.body_error = cause;
   }
   return response;
+}
+
+}  // namespace
+
+Result<CatalogueResponse> catalogue_get(const std::string& address, const AgentOptions& agent,
+                                        std::size_t limit, OverLimit over) {
+  return transfer(address, agent, limit, over, false);
+}
+
+Result<CatalogueResponse> catalogue_get_any_status(const std::string& address, const AgentOptions& agent,
+                                                   std::size_t limit) {
+  return transfer(address, agent, limit, OverLimit::Fail, true);
 }
 
 Result<Json> fetch_json(const std::string& address, const AgentOptions& agent) {

@@ -20,6 +20,7 @@ struct CatalogueResponse {
   std::string body;
   bool cut = false;                       // the body went on past the limit and was cut there
   std::optional<std::string> body_error;  // the body could not be read to its end: why
+  std::optional<std::string> retry_after;  // the final response's Retry-After text, as it came
 };
 
 enum class OverLimit { Fail, Cut };
@@ -31,6 +32,11 @@ enum class OverLimit { Fail, Cut };
 // a body longer than `limit` is cut there (OverLimit::Cut) or reported in `body_error`.
 Result<CatalogueResponse> catalogue_get(const std::string& address, const AgentOptions& agent,
                                         std::size_t limit, OverLimit over = OverLimit::Fail);
+
+// As catalogue_get, but a final status of 400 or above is the response (its body left unread)
+// rather than an error, for callers that tell statuses apart (404 is "nothing", 429 "wait").
+Result<CatalogueResponse> catalogue_get_any_status(const std::string& address, const AgentOptions& agent,
+                                                   std::size_t limit);
 
 // catalogue_get, then the whole body (at most agent.json_limit bytes) as one JSON value of any
 // shape. Errors: catalogue_get's, or "nieczytelna odpowiedź serwera: {cause}".
