@@ -37,6 +37,8 @@ function(nuvra_unit_test name)
   add_executable(test_${name} ${srcs})
   target_link_libraries(test_${name} PRIVATE nuvra_options nuvra_testing ${F_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(test_${name} PRIVATE NUVRA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  # The shared App harness (tests/unit/support/app_harness.h).
+  target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/unit/support)
   if(F_LOCK)
     gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit RESOURCE_LOCK "${F_LOCK}")
   else()

@@ -1,19 +1,16 @@
 #pragma once
-// An App over the fake framework with Playlist and Library, recording hooks for the account
-// services and the caption fix, and a save request that mirrors the queue into the active list as
-// the state save does. timeline() lists events, saves and hook calls in the order they happened.
+// The harness with Playlist and Library, recording ports for the account services and the caption
+// fix, and a save request that mirrors the queue into the active list as the state save does.
+// timeline() lists events, saves and port calls in the order they happened.
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "app/core/app.h"
-#include "app/core/command.h"
+#include "app_harness.h"
 #include "library/commands.h"
 #include "library/library.h"
 #include "library/library_hooks.h"
 #include "library/queue_mirror.h"
-#include "platform/fake/fake_framework.h"
-#include "platform/log.h"
 #include "playlist/playlist.h"
 
 namespace nuvra::testing {
@@ -27,9 +24,10 @@ inline Node list(std::uint64_t id, std::string name, std::size_t songs = 0,
   return n;
 }
 
-class LibraryTest : public ::testing::Test {
+class LibraryTest : public AppHarness<> {
  protected:
-  LibraryTest() : app(fw) {
+  LibraryTest() {
+    caller_label = "library";
     playlist = std::make_shared<Playlist>();
     library = std::make_shared<Library>();
     app.manage(playlist);
@@ -42,51 +40,15 @@ class LibraryTest : public ::testing::Test {
       mark("save");
     }});
     register_library_commands(table);
-    log::set_filter(log::Level::Info);
-    log::capture(true);
-    log::captured();
-  }
-  ~LibraryTest() override {
-    log::capture(false);
-    log::set_filter(log::Level::Warn);
+    capture_log(log::Level::Info);
   }
 
-  // The library as a fresh start leaves it: the list "default" (id 1), active.
   void fresh_start(std::vector<Entry> queue = {}) {
     library->restore({}, std::nullopt, {}, queue);
     playlist->replace(std::move(queue), std::nullopt);
     forget_history();
   }
 
-  Answer call(const std::string& name, Json args = Json::object()) {
-    const Handler* h = table.find(name);
-    EXPECT_NE(h, nullptr) << name;
-    if (!h) return Answer::failure("no handler");
-    Call c(app, name, "library", std::move(args));
-    return (*h)(c);
-  }
-
-  void mark(const std::string& what) { marks.emplace_back(fw.emitted().size(), what); }
-  std::vector<std::string> timeline() const {
-    auto events = fw.emitted();
-    std::vector<std::string> out;
-    std::size_t m = 0;
-    for (std::size_t i = 0; i <= events.size(); ++i) {
-      while (m < marks.size() && marks[m].first == i) out.push_back(marks[m++].second);
-      if (i < events.size()) out.push_back(events[i].event);
-    }
-    return out;
-  }
-  Json last(const std::string& event) const {
-    auto events = fw.emitted();
-    for (auto it = events.rbegin(); it != events.rend(); ++it)
-      if (it->event == event) return Json::parse(it->payload);
-    return Json();
-  }
-  void forget_history() {
-    fw.clear_emitted();
-    marks.clear();
-  }
   std::vector<Entry> entries_of(std::uint64_t id) {
     std::vector<Entry> out;
     library->edit([&](LibraryData& d) {
@@ -108,12 +70,8 @@ class LibraryTest : public ::testing::Test {
     }
   }
 
-  platform::FakeFramework fw;
-  App app;
   std::shared_ptr<Playlist> playlist;
   std::shared_ptr<Library> library;
-  CommandTable table;
-  std::vector<std::pair<std::size_t, std::string>> marks;
 };
 
 }  // namespace nuvra::testing

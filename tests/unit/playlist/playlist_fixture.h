@@ -1,6 +1,6 @@
 #pragma once
-// An App over the fake framework with a Playlist (clock injected), Settings, a fake file prober
-// and a recorder of save requests placed among the emitted events.
+// The harness with a Playlist (clock injected), Settings, a fake file prober and the save requests
+// marked among the emitted events.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -12,10 +12,7 @@
 #include <memory>
 #include <mutex>
 
-#include "app/core/app.h"
-#include "app/core/command.h"
-#include "platform/fake/fake_framework.h"
-#include "platform/log.h"
+#include "app_harness.h"
 #include "playlist/commands.h"
 #include "playlist/file_probe.h"
 #include "playlist/playlist.h"
@@ -27,11 +24,11 @@ inline Entry local(const std::string& path, double duration = 1) {
   return Entry{path, path, duration, EntrySource::Local};
 }
 
-class PlaylistTest : public ::testing::Test {
+class PlaylistTest : public AppHarness<> {
  protected:
-  PlaylistTest() : app(fw) {
-    char tmpl[] = "/tmp/nuvra-playlist-XXXXXX";
-    dir = ::mkdtemp(tmpl);
+  PlaylistTest() {
+    caller_label = "playlist";
+    use_temp_folder();
     playlist = std::make_shared<Playlist>([this] { return clock_value; });
     app.manage(playlist);
     settings = std::make_shared<Settings>();
@@ -51,66 +48,14 @@ class PlaylistTest : public ::testing::Test {
       return std::filesystem::path(path).stem().string();
     };
     app.provide(std::move(prober));
-    app.provide(SaveRequests{[this] {
-      std::lock_guard lock(m);
-      save_marks.push_back(fw.emitted().size());
-      cv.notify_all();
-    }});
+    app.provide(SaveRequests{[this] { mark("save"); }});
     register_playlist_commands(table);
-    log::set_filter(log::Level::Info);
-    log::capture(true);
-    log::captured();  // drop what earlier tests left
-  }
-  ~PlaylistTest() override {
-    log::capture(false);
-    log::set_filter(log::Level::Warn);
-    std::filesystem::remove_all(dir);
+    capture_log(log::Level::Info);
   }
 
-  Answer call(const std::string& name, Json args = Json::object()) {
-    const Handler* h = table.find(name);
-    EXPECT_NE(h, nullptr) << name;
-    if (!h) return Answer::failure("no handler");
-    Call c(app, name, "playlist", std::move(args));
-    return (*h)(c);
-  }
-
-  // The emitted event names with "save" where a save was requested.
-  std::vector<std::string> timeline() {
-    std::lock_guard lock(m);
-    auto events = fw.emitted();
-    std::vector<std::string> out;
-    std::size_t mark = 0;
-    for (std::size_t i = 0; i <= events.size(); ++i) {
-      while (mark < save_marks.size() && save_marks[mark] == i) {
-        out.push_back("save");
-        ++mark;
-      }
-      if (i < events.size()) out.push_back(events[i].event);
-    }
-    return out;
-  }
-  std::vector<platform::FakeFramework::Emitted> events_named(const std::string& name) {
-    std::vector<platform::FakeFramework::Emitted> out;
-    for (auto& e : fw.emitted())
-      if (e.event == name) out.push_back(e);
-    return out;
-  }
-  int saves() {
-    std::lock_guard lock(m);
-    return static_cast<int>(save_marks.size());
-  }
-  void forget_history() {
-    std::lock_guard lock(m);
-    fw.clear_emitted();
-    save_marks.clear();
-  }
+  int saves() { return marks_of("save"); }
   // Waits until the folder worker (or anyone) has requested `n` saves in all.
-  bool wait_for_saves(int n) {
-    std::unique_lock lock(m);
-    return cv.wait_for(lock, std::chrono::seconds(60),
-                       [&] { return static_cast<int>(save_marks.size()) >= n; });
-  }
+  bool wait_for_saves(int n) { return wait_for_marks("save", n); }
 
   // A file under the temporary folder; "audio <seconds>" makes it probe.
   std::string make_file(const std::string& rel, const std::string& content = "audio 3") {
@@ -127,17 +72,9 @@ class PlaylistTest : public ::testing::Test {
     }
   }
 
-  platform::FakeFramework fw;
-  App app;
   std::shared_ptr<Playlist> playlist;
   std::shared_ptr<Settings> settings;
-  CommandTable table;
   std::optional<std::uint64_t> clock_value = 1'700'000'000'000'000'000ull;
-  std::filesystem::path dir;
-
-  std::mutex m;
-  std::condition_variable cv;
-  std::vector<std::size_t> save_marks;
 };
 
 }  // namespace nuvra::testing

@@ -1,5 +1,5 @@
 #pragma once
-// An App over the fake framework with Settings, the state store and every feature's part of the
+// The harness with Settings, the state store and every feature's part of the
 // state file installed (each finds its feature's object when it runs, so a test registers only
 // what it needs), the roaming folder in a fresh temporary folder, and the save thread run on a
 // std::thread that the test can hold and join.
@@ -13,10 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/core/app.h"
+#include "app_harness.h"
 #include "common/atomic_file.h"
-#include "platform/fake/fake_framework.h"
-#include "platform/log.h"
 #include "audio/install.h"
 #include "library/install.h"
 #include "library/library_hooks.h"
@@ -29,12 +27,10 @@
 
 namespace nuvra::testing {
 
-class StateTest : public ::testing::Test {
+class StateTest : public AppHarness<> {
  protected:
-  StateTest() : app(fw) {
-    char tmpl[] = "/tmp/nuvra-state-XXXXXX";
-    dir = ::mkdtemp(tmpl);
-    ::setenv("XDG_DATA_HOME", dir.c_str(), 1);
+  StateTest() {
+    use_temp_folder(/*roaming=*/true);
     settings = std::make_shared<Settings>();
     app.manage(settings);
     store = &install_state_store(app);
@@ -47,14 +43,11 @@ class StateTest : public ::testing::Test {
       return true;
     };
     app.provide(CaptionFixing{[this](App&) { ++caption_fixes; }});
-    log::capture(true);
-    (void)log::captured();
+    capture_log();
   }
   ~StateTest() override {
     release_save_threads();
     join_threads();
-    log::capture(false);
-    std::filesystem::remove_all(dir);
   }
 
   // Holds every "nuvra-save" thread at its wait until release_save_threads().
@@ -70,7 +63,6 @@ class StateTest : public ::testing::Test {
       if (t.joinable()) t.join();
   }
 
-  std::string app_dir() const { return (dir / "app.nuvra.player").string(); }
   std::string path() const { return app_dir() + "/state.json"; }
   std::string file() const {
     auto r = read_file(path());
@@ -85,22 +77,8 @@ class StateTest : public ::testing::Test {
     std::filesystem::create_directories(app_dir());
     ASSERT_TRUE(write_atomic(path(), text).ok());
   }
-  void window(const std::string& label, int x, int y, double w, double h, bool visible = true) {
-    platform::WindowConfig c;
-    c.label = label;
-    c.x = x;
-    c.y = y;
-    c.width = w;
-    c.height = h;
-    c.visible = visible;
-    fw.create_window(c);
-  }
-
-  platform::FakeFramework fw;
-  App app;
   std::shared_ptr<Settings> settings;
   StateStore* store = nullptr;
-  std::filesystem::path dir;
   std::vector<std::string> thread_names;
   std::vector<std::thread> threads;
   std::promise<void> gate;

@@ -1,5 +1,5 @@
 #pragma once
-// A main window on the fake framework with the Dock registered and its ports counting what the
+// The harness over a framework that reports posted jobs, with a main window, the Dock registered and its ports counting what the
 // window code asked of the features behind them.
 #include <gtest/gtest.h>
 
@@ -12,10 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/core/app.h"
+#include "app_harness.h"
 #include "library/library.h"
-#include "platform/fake/fake_framework.h"
-#include "platform/log.h"
 #include "windows/dock.h"
 #include "windows/window_hooks.h"
 
@@ -50,9 +48,9 @@ inline platform::Monitor monitor(int x, int y, int w, int h, int taskbar = 0) {
   return platform::Monitor{"m", {x, y, w, h}, {x, y, w, h - taskbar}, 1.0};
 }
 
-class WindowsTest : public ::testing::Test {
+class WindowsTest : public AppHarness<WatchedFramework> {
  protected:
-  WindowsTest() : app(fw) {
+  WindowsTest() {
     app.manage(dock);
     app.manage(std::make_shared<Library>());
     app.provide(WindowStorage{
@@ -73,20 +71,12 @@ class WindowsTest : public ::testing::Test {
     main.x = 100;
     main.y = 100;
     fw.create_window(main);
-    log::capture(true);
+    capture_log();
   }
-  ~WindowsTest() override { log::capture(false); }
 
-  // Creates a visible window at a place with an outer size.
+  // Creates a window at a place with an outer size.
   void window_at(const std::string& label, int x, int y, int w, int h, bool visible = true) {
-    platform::WindowConfig c;
-    c.label = label;
-    c.width = w;
-    c.height = h;
-    c.x = x;
-    c.y = y;
-    c.visible = visible;
-    fw.create_window(c);
+    window(label, x, y, w, h, visible);
   }
   platform::WindowInfo info(const std::string& label) { return fw.window(label).value(); }
   Point at(const std::string& label) {
@@ -113,8 +103,6 @@ class WindowsTest : public ::testing::Test {
     fw.run_pending();
   }
 
-  WatchedFramework fw;
-  App app;
   std::shared_ptr<Dock> dock = std::make_shared<Dock>();
   StoredLayouts stored;
   int loads = 0;
