@@ -187,14 +187,14 @@ class Nuvra:
 def nuvra_conditions(binary, flac, seconds, repeats, shots):
     rows = {}
 
-    def run(label, setup):
+    def run(label, setup, window=seconds):
         results = []
         for r in range(repeats):
             with Nuvra(binary) as n:
                 n.play(flac)
                 setup(n)
                 time.sleep(2)  # let the change settle before the window opens
-                results.append(measure(n.pid, seconds, n.calls))
+                results.append(measure(n.pid, window, n.calls))
                 if shots and r == 0:
                     n.p.snapshot("main", os.path.join(shots, label.replace(" ", "-") + ".png"))
         rows[label] = results
@@ -203,7 +203,8 @@ def nuvra_conditions(binary, flac, seconds, repeats, shots):
         run("visible, " + mode, lambda n, m=mode: n.mode(m))
     run("minimised", lambda n: n.minimise())
     run("hidden", lambda n: n.hide())
-    run("paused, visible", lambda n: n.pause())
+    # Paused, the track does not run out, and a cost near a clock tick a second needs a longer window.
+    run("paused, visible", lambda n: n.pause(), max(seconds, 45))
     run("engine + EQ, no window", lambda n: (n.equaliser(), n.hide()))
 
     # One round trip: a burst of state requests while paused, less what paused costs anyway.
