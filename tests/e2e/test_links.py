@@ -4,9 +4,11 @@ strict reader refuses."""
 import http.server
 import json
 import os
+import subprocess
 import sys
 import threading
 import unittest
+import urllib.parse
 
 sys.path.insert(0, os.path.dirname(__file__))
 from driver import Player  # noqa: E402
@@ -138,6 +140,26 @@ class Links(unittest.TestCase):
         r = self.player.call("main", "reveal", {"path": "relative.wav"})
         self.assertFalse(r["ok"])
         self.assertTrue(r["error"].startswith("nie mogę otworzyć Eksploratora: "), r)
+
+    def test_reveal_asks_the_file_manager_on_the_bus_to_show_the_file(self):
+        shown = os.path.join(self.player.home, "shown.txt")
+        manager = subprocess.Popen([sys.executable, os.path.join(os.path.dirname(__file__), "fake_file_manager.py"),
+                                    shown], stdout=subprocess.PIPE, text=True)
+        try:
+            self.assertEqual(manager.stdout.readline().strip(), "ready")
+            folder = os.path.join(self.player.home, "zażółć \"x\"")
+            os.makedirs(folder, exist_ok=True)
+            path = os.path.join(folder, "b.wav")
+            open(path, "wb").close()
+            before = list(self.recorder.launched())
+            r = self.player.call("main", "reveal", {"path": path})
+            self.assertEqual(r, {"ok": True, "value": None})
+            uris = wait_until(lambda: os.path.exists(shown) and open(shown).read().split(), what="ShowItems")
+            self.assertEqual(uris, ["file://" + urllib.parse.quote(path)])
+            self.assertEqual(self.recorder.launched(), before)  # and no folder opened besides
+        finally:
+            manager.terminate()
+            manager.wait()
 
     def test_page_messages_go_through_the_strict_reader(self):
         before = self.player.call("main", "clock_countdown")["value"]
