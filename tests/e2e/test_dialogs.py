@@ -36,8 +36,14 @@ class FolderDialog(unittest.TestCase):
             window.__NUVRA__.post(JSON.stringify({op: 'plugin:dialog|open', args: {title: %r, directory: true}}))
               .then((r) => { window.__picked = JSON.parse(r); });
             return true; })()""" % TITLE)
-        wait_until(lambda: subprocess.run(["xdotool", "search", "--onlyvisible", "--name", TITLE],
-                                          capture_output=True, text=True).stdout.split(), what="the dialog")
+        # Keys go to the focused window: on a busy machine the dialog is mapped some time before the
+        # window manager gives it the focus, and a key typed in between would reach the main window.
+        def focused():
+            shown = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", TITLE],
+                                   capture_output=True, text=True).stdout.split()
+            active = subprocess.run(["xdotool", "getactivewindow"], capture_output=True, text=True).stdout.strip()
+            return shown and active in shown
+        wait_until(focused, timeout=60, what="the dialog to be shown and focused")
 
     def picked(self):
         answer = wait_until(lambda: self.player.eval("main", "window.__picked === undefined ? null : window.__picked"),

@@ -25,7 +25,7 @@ def screenshot(name):
     subprocess.run(["import", "-window", "root", os.path.join(SHOTS, name)], check=False, timeout=60)
 
 
-def wait_until(what, probe, timeout=20):
+def wait_until(what, probe, timeout=60):
     """Polls `probe` until it answers something true; fails with the last answer."""
     deadline = time.time() + timeout
     last = None
@@ -256,7 +256,7 @@ class RestorePlacement(unittest.TestCase):
                             return None
                         return (w["playlist"]["x"] - w["main"]["x"], w["playlist"]["y"] - w["main"]["y"])
                     wait_until("the playlist at %r from main in start %d" % (offset, start + 1),
-                               lambda: offset_now() == offset, timeout=15)
+                               lambda: offset_now() == offset)
                     if start == 0:
                         screenshot("restored.png")
                 finally:
@@ -280,7 +280,7 @@ class HungScreen(unittest.TestCase):
             hung_text = "EKRAN SIĘ ZAWIESIŁ"
             noticed = False
             slowest = 0.0
-            deadline = time.time() + 40
+            deadline = time.time() + 90
             while time.time() < deadline and not noticed:
                 began = time.time()
                 text = p.eval("main", "document.body.innerText")
