@@ -152,11 +152,13 @@ TEST(Engine, SeeksAreLimitedToTheTrackAndKeepThePauseState) {
     })) << c.seconds;
     EXPECT_FALSE(rig.sh().playing.load());
   }
-  // From the end Play would finish at once; start from the top instead.
-  rig.send(cmd::Seek{0.0});
+  // From the end Play would finish at once; play a long track from the top instead. The wait pumps
+  // small periods for at most its bound, far less than that track: a busy machine that delays the
+  // seek cannot let the track play out before the seek lands.
+  static const std::string long_tone = fixtures::write_tone("tone48-long.wav", 48000, 2, 30.0);
+  ASSERT_TRUE(rig.engine->load(long_tone));
   rig.send(cmd::Play{});
   rig.send(cmd::Seek{0.5});
-  // Small periods: the two-second track must not play out while a busy machine delays the seek.
   ASSERT_TRUE(eventually(*rig.host, [&] { return rig.sh().base_frame.load() == 24000; }, 16));
   EXPECT_TRUE(rig.output_stream()->running) << "a seek while playing keeps the stream running";
   EXPECT_TRUE(rig.sh().playing.load());
