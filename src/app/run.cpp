@@ -1,8 +1,11 @@
 #include "app/run.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <thread>
+
+#include <unistd.h>
 
 #include "app/core/dispatcher.h"
 #include "app/deep_links.h"
@@ -104,6 +107,16 @@ int run(int argc, char** argv) {
   };
   hooks.on_exit_request = [&](platform::GtkFramework&) {
     if (app) on_exit_request(*app);
+  };
+  hooks.after_loop = [&](platform::GtkFramework&, int code) {
+    if (!app) return;
+    // The state is saved (on_exit_request ran before the loop ended) and every log line is
+    // already on disk. Pool jobs, folder scans, the caption fix and second-launch adds may still
+    // be running, holding the App and the framework; tearing those down under them is a
+    // use-after-free. Nothing left needs a destructor, so the process ends here, as it stands.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(code);
   };
   return platform::run_gtk_app(argc, argv, paths::kIdentifier, pages, &appconfig::operation_allowed, "1.1.0",
                                std::move(hooks));

@@ -1,11 +1,14 @@
 """The real program's windows under Xvfb and openbox, used the way a person uses them: title-bar
 drags with the real pointer (xdotool), the window manager's own maximise, restarts that re-open
-windows, a screen page that hangs, and exits by signal while the screen watchdog runs."""
+windows, a screen page that hangs, and exits by signal while the screen watchdog or a folder scan
+runs."""
 import json
 import os
+import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
@@ -321,6 +324,48 @@ class ExitWithWatchdog(unittest.TestCase):
             finally:
                 p.stop()
                 p.cleanup()
+
+
+class ExitDuringFolderScan(unittest.TestCase):
+    FILES = 4000
+
+    def test_terminal_signals_end_the_program_cleanly_while_a_folder_scan_runs(self):
+        # One short sound, linked under many names: the scan probes every one of them in batches, on
+        # a thread that holds the program, and it is still at it when the signal comes.
+        music = os.path.join(tempfile.mkdtemp(prefix="nuvra-scan-"), "music")
+        os.makedirs(music)
+        first = os.path.join(music, "t0000.wav")
+        subprocess.run(["sox", "-n", "-r", "44100", "-c", "2", first, "trim", "0", "0.2"], check=True)
+        for i in range(1, self.FILES):
+            os.link(first, os.path.join(music, "t%04d.wav" % i))
+        try:
+            mid_scan = 0
+            for attempt in range(10):
+                p = Player(BINARY).start()
+                try:
+                    self.assertTrue(p.call("main", "playlist_add", {"paths": [music]})["ok"])
+                    seen = wait_until("the first batch of the scan",
+                                      lambda: len(p.call("main", "playlist_view")["value"]["entries"]), timeout=60)
+                    if seen < self.FILES:
+                        mid_scan += 1
+                    p.sock.close()
+                    p.sock = None
+                    p.proc.send_signal(signal.SIGTERM)
+                    code = p.proc.wait(timeout=30)
+                    out = p.output()
+                    self.assertEqual(code, 0, "exit %d of attempt %d: %s" % (code, attempt + 1, out[-2000:]))
+                    for report in ("AddressSanitizer", "runtime error", "Segmentation"):
+                        self.assertNotIn(report, out, "attempt %d" % (attempt + 1))
+                    # The final save still ran: the stored queue holds at least what the scan had added.
+                    with open(os.path.join(p.env["XDG_DATA_HOME"], "app.nuvra.player", "state.json")) as f:
+                        saved = json.load(f)
+                    self.assertGreaterEqual(len(saved["entries"]), seen, "attempt %d" % (attempt + 1))
+                finally:
+                    p.stop()
+                    p.cleanup()
+            self.assertGreater(mid_scan, 0, "the scan always ended before the signal; use more files")
+        finally:
+            shutil.rmtree(os.path.dirname(music), ignore_errors=True)
 
 
 if __name__ == "__main__":

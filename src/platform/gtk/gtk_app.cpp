@@ -85,8 +85,10 @@ int run_gtk_app(int argc, char** argv, const std::string& app_id, PageSource pag
   start_test_driver(fw);
 #endif
   int rc = g_application_run(G_APPLICATION(app), argc, argv);
+  int code = fw.exit_code() ? fw.exit_code() : rc;
+  if (hooks.after_loop) hooks.after_loop(fw, code);
   g_object_unref(app);
-  return fw.exit_code() ? fw.exit_code() : rc;
+  return code;
 }
 
 }  // namespace nuvra::platform

@@ -18,6 +18,9 @@ struct GtkAppHooks {
       on_command_line;
   // The loop is about to end (exit request or quit).
   std::function<void(GtkFramework&)> on_exit_request;
+  // The loop has ended (after on_exit_request) and the framework still stands; gets the exit code.
+  // It may end the process itself.
+  std::function<void(GtkFramework&, int code)> after_loop;
 };
 
 // Runs the application. A second launch hands its command line over and returns 0.
