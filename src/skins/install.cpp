@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "skins/commands.h"
+#include "skins/skin_catalogue.h"
 #include "skins/skins.h"
 #include "state/state_store.h"
 
@@ -12,19 +14,18 @@ StatePart skins_state_part(App& app) {
   part.save = [&app](Persisted& p) {
     if (Skins* skins = app.try_state<Skins>()) p.skin = skins->active_id();
   };
-  // No stored skin: the active one stays.
+  // No stored skin: the active one stays and nothing is broadcast (the windows ask themselves).
   part.restore = [&app](const Persisted& p) {
-    Skins* skins = app.try_state<Skins>();
-    if (skins && p.skin) skins->set_active_skin_id(*p.skin);
+    if (app.try_state<Skins>()) skins::restore_skin(app, p.skin);
   };
   return part;
 }
 
-// When skins are built: `skin_list` answers an abnormal end with an empty list
-// ({.on_abort = [](App&) { return Json::array(); }}), and this installer provides the ports
-// SkinEffects (windows/window_hooks.h) and SkinLinks (app/deep_links.h).
+// Window effects: this platform's skins carry none, so the windows' SkinEffects port keeps its
+// no-op. Still to come here: the SkinLinks port (app/deep_links.h) with the installers.
 Result<void> install_skins(Install& in) {
   in.app.manage(std::make_shared<Skins>());
+  register_skins_commands(in.commands);
   add_state_part(in.app, skins_state_part(in.app));
   return {};
 }

@@ -4,7 +4,7 @@
 
 namespace nuvra {
 
-// The skins (not built yet beyond the active id): the shared object and its part of the state file.
+// The skins: the shared object, the skin commands and the active id in the state file.
 Result<void> install_skins(Install& in);
 
 // The active skin id; looks its objects up when it runs.

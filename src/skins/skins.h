@@ -1,6 +1,6 @@
 #pragma once
 // The skin feature's shared state object: the active skin id ("builtin:classic" at start) and the
-// window effects of the active skin (none until skins are built).
+// window effects of the active skin (skins carry none on this platform, so there is nothing to keep).
 #include <mutex>
 #include <string>
 

@@ -1,0 +1,9 @@
+#pragma once
+#include "app/core/command.h"
+
+namespace nuvra {
+
+// skin_list, skin_active, skin_set and skin_folder.
+void register_skins_commands(CommandTable& table);
+
+}  // namespace nuvra

@@ -1,0 +1,253 @@
+#include <gtest/gtest.h>
+#include <sodium.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "app/core/app.h"
+#include "app/core/command.h"
+#include "fixtures.h"
+#include "platform/fake/fake_framework.h"
+#include "platform/log.h"
+#include "skins/commands.h"
+#include "skins/install.h"
+#include "skins/skin_catalogue.h"
+#include "skins/skins.h"
+#include "state/state_store.h"
+
+namespace nuvra::skins {
+namespace {
+namespace fs = std::filesystem;
+
+std::string b64(const std::string& bytes) {
+  std::string out(sodium_base64_encoded_len(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+  sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                    sodium_base64_VARIANT_ORIGINAL);
+  out.pop_back();
+  return out;
+}
+
+class SkinsOnDisk : public ::testing::Test {
+ protected:
+  SkinsOnDisk() : app(fw) {
+    ::setenv("XDG_DATA_HOME", home.path().c_str(), 1);
+    skins_dir = home.path() / "app.nuvra.player" / "skins";
+    fs::create_directories(skins_dir);
+    skins = std::make_shared<Skins>();
+    app.manage(skins);
+    app.provide(SaveRequests{[this] { ++saves; }});
+    register_skins_commands(table);
+    log::capture(true);
+    log::captured();
+  }
+  ~SkinsOnDisk() override { log::capture(false); }
+
+  void write(const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  void skin(const std::string& folder, const std::string& json) { write(skins_dir / folder / "skin.json", json); }
+
+  Answer call(const std::string& name, Json args = Json::object()) {
+    const Handler* h = table.find(name);
+    EXPECT_NE(h, nullptr) << name;
+    if (!h) return Answer::failure("no handler");
+    Call c(app, name, "options", std::move(args));
+    return (*h)(c);
+  }
+  std::vector<std::string> ids() {
+    std::vector<std::string> out;
+    for (const auto& e : call("skin_list").value) out.push_back(e["id"]);
+    return out;
+  }
+  std::vector<Json> changes() const {
+    std::vector<Json> out;
+    for (const auto& e : fw.emitted())
+      if (e.event == "skin:changed") out.push_back(Json::parse(e.payload));
+    return out;
+  }
+
+  fixtures::TempDir home;
+  fixtures::TempDir outside;
+  fs::path skins_dir;
+  platform::FakeFramework fw;
+  App app;
+  std::shared_ptr<Skins> skins;
+  CommandTable table;
+  int saves = 0;
+};
+
+TEST_F(SkinsOnDisk, EmptyFolderListsTheClassicSkinAlone) {
+  fs::remove_all(skins_dir);  // made again on the first listing
+  auto list = call("skin_list");
+  ASSERT_TRUE(list.ok) << list.error;
+  EXPECT_EQ(list.value.dump(), R"([{"id":"builtin:classic","name":"Klasyczna","author":"Nuvra","builtin":true}])");
+  EXPECT_TRUE(fs::is_directory(skins_dir));
+}
+
+TEST_F(SkinsOnDisk, ListsValidFoldersInByteOrderAndLeavesTheRestOut) {
+  skin("b", R"({"name":"Bee","author":"Ann"})");
+  skin("B", R"({"name":"Big"})");
+  skin("a", R"({"name":""})");
+  skin(".hidden", R"({"name":"Hidden"})");
+  skin(".instalacja-x", R"({"name":"Half"})");
+  skin("broken", "{");
+  fs::create_directories(skins_dir / "no-description");
+  write(skins_dir / "plain-file", R"({"name":"File"})");
+  // A skin.json that is a folder is no skin; one that is a link to a regular file is.
+  fs::create_directories(skins_dir / "dir-json" / "skin.json");
+  write(outside.path() / "skin.json", R"({"name":"Linked"})");
+  fs::create_directories(skins_dir / "linked");
+  fs::create_symlink(outside.path() / "skin.json", skins_dir / "linked" / "skin.json");
+
+  EXPECT_EQ(ids(), (std::vector<std::string>{"builtin:classic", "disk:B", "disk:a", "disk:b", "disk:linked"}));
+  const Json list = call("skin_list").value;
+  EXPECT_EQ(list[3].dump(), R"({"id":"disk:b","name":"Bee","author":"Ann","builtin":false})");
+  EXPECT_EQ(list[2]["name"], "");
+  const std::string logged = log::captured();
+  EXPECT_NE(logged.find("pomijam skórkę " + (skins_dir / "broken").string() + ": zły skin.json"), std::string::npos) << logged;
+  EXPECT_NE(logged.find("nie rozumiem pliku skórki: "), std::string::npos);
+}
+
+TEST_F(SkinsOnDisk, LoadsOnlyExactIds) {
+  skin("mine", R"({"name":"Mine"})");
+  struct Case {
+    const char* id;
+    bool found;
+  } cases[] = {{"builtin:classic", true}, {"disk:mine", true}, {"builtin:Classic", false}, {"disk:Mine", false},
+               {"disk:none", false}, {"disk:.instalacja-x", false}, {"disk:../skins/mine", false}, {"", false}};
+  skin(".instalacja-x", R"({"name":"Half"})");
+  for (const auto& c : cases) EXPECT_EQ(load_skin(c.id).has_value(), c.found) << c.id;
+  EXPECT_EQ(skin_json(*load_skin(kClassicId)).dump(),
+            R"({"id":"builtin:classic","name":"Klasyczna","tokens":{},"images":{},"fonts":[],"glass":null})");
+}
+
+TEST_F(SkinsOnDisk, ResolvesTokensImagesAndFontsThroughTheRules) {
+  const std::string png = "\x89PNG\r\n\x1a\nfake";
+  write(skins_dir / "s" / "logo.PNG", png);
+  write(skins_dir / "s" / "exact.png", std::string(4u << 20, 'x'));
+  write(skins_dir / "s" / "over.png", std::string((4u << 20) + 1, 'x'));
+  write(skins_dir / "s" / "f.ttf", "font");
+  write(skins_dir / "s" / "sub" / "x.png", png);
+  write(skins_dir / "s" / "a..png", png);
+  write(skins_dir / "s" / "x.bmp", png);
+  write(outside.path() / "secret.png", "outside");
+  fs::create_symlink(outside.path() / "secret.png", skins_dir / "s" / "out.png");
+  fs::create_symlink("logo.PNG", skins_dir / "s" / "in.png");
+  skin("s", R"({"name":"S","tokens":{"accent":"#ffb000","Accent":"#fff","radius":"url(x)"},
+    "images":{"logo":"logo.PNG","backdrop":"exact.png","screen":"over.png","frame":"sub/x.png","thumb":"a..png",
+      "corner-top":"x.bmp","corner-bottom":"f.ttf","icon-play":"out.png","icon-stop":"in.png","title-side":"../s/logo.PNG",
+      "background":"logo.PNG","icon-eq":"missing.png"},
+    "glass":{"effect":"mica","tokens":{"accent":"#000"}},
+    "font-faces":[{"family":" Face ","file":"f.ttf","weight":"100 900","style":"oblique"},{"family":"Img","file":"logo.PNG"}]})");
+
+  auto loaded = load_skin("disk:s");
+  ASSERT_TRUE(loaded);
+  const Json j = skin_json(*loaded);
+  EXPECT_EQ(j["tokens"].dump(), R"({"accent":"#ffb000"})");
+  EXPECT_TRUE(j["glass"].is_null());
+  std::vector<std::string> slots;
+  for (auto it = j["images"].begin(); it != j["images"].end(); ++it) slots.push_back(it.key());
+  EXPECT_EQ(slots, (std::vector<std::string>{"backdrop", "icon-stop", "logo"}));
+  EXPECT_EQ(j["images"]["logo"], "data:image/png;base64," + b64(png));
+  EXPECT_EQ(j["images"]["icon-stop"], j["images"]["logo"]);  // a link that stays inside is followed
+  EXPECT_EQ(j["fonts"].dump(),
+            R"([{"family":"Face","src":"data:font/ttf;base64,)" + b64("font") + R"(","weight":"100 900","style":null}])");
+  EXPECT_NE(log::captured().find("plik skórki " + (skins_dir / "s" / "over.png").string() + " jest za duży"),
+            std::string::npos);
+}
+
+TEST_F(SkinsOnDisk, TriesAtMostEightFontCandidatesCountingMissingFiles) {
+  Json fonts = Json::object();
+  for (char c = 'a'; c <= 'j'; ++c) {
+    write(skins_dir / "f" / (std::string(1, c) + ".woff2"), "w");
+    fonts[std::string("F") + c] = std::string(1, c) + ".woff2";
+  }
+  fonts["A!"] = "a.woff2";  // a bad family, first in key order: does not count
+  fonts["Fb"] = "gone.woff2";  // a good family with a missing file: counts
+  skin("f", Json{{"name", "F"}, {"fonts", fonts}}.dump());
+  auto loaded = load_skin("disk:f");
+  ASSERT_TRUE(loaded);
+  std::vector<std::string> families;
+  for (const auto& f : loaded->fonts) families.push_back(f.family);
+  EXPECT_EQ(families, (std::vector<std::string>{"Fa", "Fc", "Fd", "Fe", "Ff", "Fg", "Fh"}));
+}
+
+TEST_F(SkinsOnDisk, SetAndActiveRoundTripWithTheStateKey) {
+  skin("mine", R"({"name":"Mine","tokens":{"accent":"#123456"}})");
+  auto set = call("skin_set", {{"id", "disk:mine"}});
+  ASSERT_TRUE(set.ok) << set.error;
+  EXPECT_EQ(set.value["id"], "disk:mine");
+  EXPECT_EQ(skins->active_id(), "disk:mine");
+  EXPECT_EQ(saves, 1);
+  ASSERT_EQ(changes().size(), 1u);
+  EXPECT_EQ(changes()[0], set.value);
+  EXPECT_EQ(call("skin_active").value, set.value);
+
+  Persisted saved;
+  skins_state_part(app).save(saved);
+  EXPECT_EQ(saved.skin, "disk:mine");
+
+  auto unknown = call("skin_set", {{"id", "disk:none"}});
+  EXPECT_FALSE(unknown.ok);
+  EXPECT_EQ(unknown.error, "nie ma takiej skórki");
+  EXPECT_EQ(skins->active_id(), "disk:mine");
+  EXPECT_EQ(saves, 1);
+  EXPECT_EQ(changes().size(), 1u);
+
+  // Choosing the active skin again reads, applies and saves again.
+  ASSERT_TRUE(call("skin_set", {{"id", "disk:mine"}}).ok);
+  EXPECT_EQ(saves, 2);
+  EXPECT_EQ(changes().size(), 2u);
+}
+
+TEST_F(SkinsOnDisk, AGoneActiveSkinShowsClassicButKeepsItsId) {
+  skin("gone", R"({"name":"Gone"})");
+  ASSERT_TRUE(call("skin_set", {{"id", "disk:gone"}}).ok);
+  fs::remove_all(skins_dir / "gone");
+  EXPECT_EQ(call("skin_active").value["id"], "builtin:classic");
+  EXPECT_EQ(skins->active_id(), "disk:gone");
+}
+
+TEST_F(SkinsOnDisk, RestoreFromTheStateFile) {
+  const StatePart part = skins_state_part(app);
+  part.restore(Persisted{});  // no key: nothing changes, nothing is sent
+  EXPECT_EQ(skins->active_id(), "builtin:classic");
+  EXPECT_TRUE(changes().empty());
+
+  Persisted stored;
+  stored.skin = "disk:gone";
+  part.restore(stored);
+  EXPECT_EQ(skins->active_id(), "disk:gone");
+  ASSERT_EQ(changes().size(), 1u);
+  EXPECT_EQ(changes()[0]["id"], "builtin:classic");
+  Persisted saved;
+  part.save(saved);
+  EXPECT_EQ(saved.skin, "disk:gone");
+
+  skin("back", R"({"name":"Back"})");
+  stored.skin = "disk:back";
+  part.restore(stored);
+  EXPECT_EQ(changes().back()["id"], "disk:back");
+}
+
+TEST_F(SkinsOnDisk, FolderCommandOpensTheSkinsFolder) {
+  fs::remove_all(skins_dir);
+  auto r = call("skin_folder");
+  EXPECT_TRUE(r.ok) << r.error;
+  EXPECT_TRUE(fs::is_directory(skins_dir));
+  ASSERT_EQ(fw.opened_uris().size(), 1u);
+  EXPECT_EQ(fw.opened_uris()[0], "file://" + skins_dir.string());
+  ::unsetenv("XDG_DATA_HOME");
+  const char* saved_home = std::getenv("HOME");
+  const std::string keep = saved_home ? saved_home : "";
+  ::unsetenv("HOME");
+  auto none = call("skin_folder");
+  if (!keep.empty()) ::setenv("HOME", keep.c_str(), 1);
+  EXPECT_FALSE(none.ok);
+  EXPECT_EQ(none.error, "nie mogę przygotować katalogu skórek");
+}
+
+}  // namespace
+}  // namespace nuvra::skins
