@@ -135,12 +135,12 @@ TEST_F(SkinsOnDisk, ResolvesTokensImagesAndFontsThroughTheRules) {
   write(outside.path() / "secret.png", "outside");
   fs::create_symlink(outside.path() / "secret.png", skins_dir / "s" / "out.png");
   fs::create_symlink("logo.PNG", skins_dir / "s" / "in.png");
-  skin("s", R"({"name":"S","tokens":{"accent":"#ffb000","Accent":"#fff","radius":"url(x)"},
+  skin("s", R"J({"name":"S","tokens":{"accent":"#ffb000","Accent":"#fff","radius":"url(x)"},
     "images":{"logo":"logo.PNG","backdrop":"exact.png","screen":"over.png","frame":"sub/x.png","thumb":"a..png",
       "corner-top":"x.bmp","corner-bottom":"f.ttf","icon-play":"out.png","icon-stop":"in.png","title-side":"../s/logo.PNG",
       "background":"logo.PNG","icon-eq":"missing.png"},
     "glass":{"effect":"mica","tokens":{"accent":"#000"}},
-    "font-faces":[{"family":" Face ","file":"f.ttf","weight":"100 900","style":"oblique"},{"family":"Img","file":"logo.PNG"}]})");
+    "font-faces":[{"family":" Face ","file":"f.ttf","weight":"100 900","style":"oblique"},{"family":"Img","file":"logo.PNG"}]})J");
 
   auto loaded = load_skin("disk:s");
   ASSERT_TRUE(loaded);
