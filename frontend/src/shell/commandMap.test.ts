@@ -63,7 +63,7 @@ const MAP_NAMES: Record<CommandName, true> = {
   window_ready: true, window_drag_started: true, window_drag_finished: true, playlist_toggle: true,
   library_toggle: true, lyrics_toggle: true, eq_toggle: true, turntable_toggle: true, cassette_toggle: true,
   playlist_visible: true, library_visible: true, lyrics_visible: true, eq_visible: true, turntable_visible: true,
-  cassette_visible: true, tube_visible: true, tube_show: true, tube_hide: true, lyrics_hide: true,
+  cassette_visible: true, tube_visible: true, tube_show: true, tube_hide: true, lyrics_hide: true, lyrics_current: true,
   options_show: true, options_tab: true, show_about: true, screen_heartbeat: true, about_open: true, reveal: true,
   quit: true, settings_snapshot: true, language: true, language_set: true, screen_kind: true,
   set_visualiser_mode: true, visual_style_set: true, slider_grip_set: true, slider_round_set: true,

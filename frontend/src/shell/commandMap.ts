@@ -4,6 +4,7 @@
 import type { AudioState, EqSettings, EqStateRecord, TrackInfo } from '../records/audio'
 import type { HandoffOffer } from '../records/handoff'
 import type { CatalogueSource, Favorite, LibraryView, SourceItem } from '../records/library'
+import type { LyricsSheet } from '../records/lyrics'
 import type { PlaylistSnapshot, RemoteTrack } from '../records/playlist'
 import type { SettingsSnapshot } from '../records/settings'
 import type { Skin, SkinSummary } from '../records/skins'
@@ -128,6 +129,10 @@ export interface Commands {
   /** Replaces the queue with a container's tracks; answers how many entries it took. */
   source_load: [{ source: CatalogueSource; id: string; key: string | null; name: string }, number]
   youtube_progress: [{ active: boolean; stage: string; done: number; total: number }, null]
+
+  // ---- lyrics ----
+  /** The sheet of the queue's current entry; a status sheet when there are no lines. */
+  lyrics_current: [NoArgs, LyricsSheet]
 
   // ---- skins ----
   skin_list: [NoArgs, SkinSummary[]]

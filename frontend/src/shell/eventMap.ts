@@ -37,7 +37,7 @@ export interface Events {
   'tube:command': ScreenCommand
   'tube:state': ReportedPlayState
   'tube:hung': unknown
-  'spotify:command': { kind: string }
+  'spotify:command': { kind: string; seconds?: number }
   'spotify:state': ReportedPlayState
   'handoff:done': unknown
 

@@ -1,0 +1,121 @@
+"""The lyrics window follows the playing track: the line for the player's position is highlighted,
+a seek moves the highlight, a click on a line seeks, and lyrics without times show as plain text."""
+import os
+import subprocess
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(__file__))
+from driver import Player  # noqa: E402
+
+BINARY = os.environ.get("NUVRA_BINARY", "nuvra")
+SHOTS = os.environ.get("NUVRA_SHOTS", "/tmp/nuvra-shots")
+
+SYNCED = "[ar:Nobody]\n[ti:Tone]\n[00:00.50]first line\n[00:03.00]second line\n[00:08.00]third line\n[00:11.00]\n[00:14.00]fourth line\n"
+PLAIN = "a line without a time\nanother plain line\nthe last plain line\n"
+
+ACTIVE = "(document.querySelector('.line.active') || {dataset: {}}).dataset.line"
+
+
+class LyricsWindow(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        os.makedirs(SHOTS, exist_ok=True)
+        cls.player = Player(BINARY).start()
+        home = cls.player.home
+        cls.tracks = {}
+        for name, lyrics in (("synced", SYNCED), ("plain", PLAIN), ("bare", None)):
+            path = os.path.join(home, name + ".wav")
+            subprocess.run(["sox", "-n", "-r", "44100", "-c", "2", path, "synth", "20", "sine", "440", "vol", "0.1"],
+                           check=True)
+            if lyrics is not None:
+                with open(os.path.join(home, name + ".lrc"), "w", encoding="utf-8") as f:
+                    f.write(lyrics)
+            cls.tracks[name] = path
+        added = cls.player.call("main", "playlist_add", {"paths": [cls.tracks[n] for n in ("synced", "plain", "bare")]})
+        assert added["ok"], added
+        shown = cls.player.call("main", "lyrics_toggle")
+        assert shown["ok"] and shown["value"] is True, shown
+        cls.player.wait_for("lyrics", "document.querySelector('.lyrics')", timeout=60)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.player.stop()
+        cls.player.cleanup()
+
+    def select(self, index, ready):
+        self.assertTrue(self.player.call("main", "playlist_select", {"index": index})["ok"])
+        self.player.wait_for("lyrics", ready, timeout=60)
+
+    def wait_playing(self):
+        deadline = time.time() + 60
+        state = {}
+        while time.time() < deadline:
+            state = self.player.call("main", "audio_state")["value"]
+            if state["playing"] and state["position"] is not None and state["position"] > 0:
+                return state
+            time.sleep(0.1)
+        self.fail("the track does not play: %s" % state)
+
+    def seek(self, seconds):
+        self.assertTrue(self.player.call("main", "audio_seek", {"seconds": seconds})["ok"])
+
+    def test_synced_lines_follow_the_position_seeks_and_clicks(self):
+        p = self.player
+        self.select(0, "document.querySelectorAll('.lines.synced .line').length === 5")
+        self.wait_playing()
+        self.assertEqual(p.eval("lyrics", "document.querySelector('.foot').textContent"),
+                         "LRC SYNCŹródło: lokalny plik LRC/SRT↻")
+        times = p.eval("lyrics", "[...document.querySelectorAll('.line .time')].map(e => e.textContent)")
+        self.assertEqual(times, ["00:00", "00:03", "00:08", "00:11", "00:14"])
+        self.assertEqual(p.eval("lyrics", "document.querySelector('[data-line=\"3\"] .text').textContent"), "♪")
+        # Playing on its own, the highlight reaches the second line at three seconds.
+        p.wait_for("lyrics", ACTIVE + " === '1'", timeout=60)
+        self.assertTrue(p.call("main", "audio_pause")["ok"])
+        # A seek made elsewhere moves the highlight; the lines before it are marked past.
+        for seconds, line in ((9.0, "2"), (15.5, "4"), (11.2, "3"), (3.5, "1"), (0.2, None)):
+            with self.subTest(seconds=seconds):
+                self.seek(seconds)
+                if line is None:
+                    p.wait_for("lyrics", "!document.querySelector('.line.active') && !document.querySelector('.line.past')")
+                else:
+                    p.wait_for("lyrics", ACTIVE + " === %r" % line)
+                    past = p.eval("lyrics", "[...document.querySelectorAll('.line.past')].map(e => e.dataset.line)")
+                    self.assertEqual(past, [str(i) for i in range(int(line))])
+                    self.assertEqual(p.eval("lyrics", "document.querySelector('.line.active').getAttribute('aria-current')"),
+                                     "true")
+        # A click on a line seeks the player there and highlights the line at once.
+        p.eval("lyrics", "document.querySelector('[data-line=\"2\"]').click(), true")
+        p.wait_for("lyrics", ACTIVE + " === '2'")
+        deadline = time.time() + 30
+        position = None
+        while time.time() < deadline:
+            position = p.call("main", "audio_state")["value"]["position"]
+            if position is not None and abs(position - 8.0) < 0.5:
+                break
+            time.sleep(0.1)
+        self.assertAlmostEqual(position, 8.0, delta=0.5)
+        self.assertEqual(p.eval("lyrics", "document.querySelector('[data-line=\"2\"]').title"), "Przejdź do tego wersu")
+        p.snapshot("lyrics", os.path.join(SHOTS, "lyrics-synced-pl.png"))
+
+    def test_lyrics_without_times_and_without_lyrics(self):
+        p = self.player
+        self.select(1, "document.querySelectorAll('.lines:not(.synced) .line').length === 3")
+        self.assertEqual(p.eval("lyrics", "[...document.querySelectorAll('.line .text')].map(e => e.textContent)"),
+                         ["a line without a time", "another plain line", "the last plain line"])
+        self.assertEqual(p.eval("lyrics", "document.querySelectorAll('.line .time, .line.clickable, .line.active').length"), 0)
+        self.assertEqual(p.eval("lyrics", "document.querySelector('.foot').textContent"),
+                         "Tekst bez znaczników czasu" "Źródło: lokalny plik LRC/SRT↻")
+        p.snapshot("lyrics", os.path.join(SHOTS, "lyrics-plain-pl.png"))
+        # No lyrics and no tags to look them up by.
+        self.select(2, "document.querySelector('[data-testid=lyrics-message]')")
+        self.assertEqual(p.eval("lyrics", "document.querySelector('[data-testid=lyrics-message]').textContent"),
+                         "Uzupełnij wykonawcę, tytuł i album w znacznikach pliku.")
+        self.assertEqual(p.eval("lyrics", "document.querySelector('.foot').textContent"), "LRCLIB↻")
+        # The refresh button has a name for assistive technology.
+        self.assertEqual(p.eval("lyrics", "document.querySelector('.refresh').getAttribute('aria-label')"), "SZUKAM TEKSTU…")
+
+
+if __name__ == "__main__":
+    unittest.main()
