@@ -15,6 +15,7 @@ SHOTS = os.environ.get("NUVRA_SHOTS", "/tmp/nuvra-shots")
 SYNCED = "[ar:Nobody]\n[ti:Tone]\n[00:00.50]first line\n[00:03.00]second line\n[00:08.00]third line\n[00:11.00]\n[00:14.00]fourth line\n"
 PLAIN = "a line without a time\nanother plain line\nthe last plain line\n"
 
+FOOTER = "[...document.querySelectorAll('.foot .part')].map(e => e.textContent)"
 ACTIVE = "(document.querySelector('.line.active') || {dataset: {}}).dataset.line"
 
 
@@ -65,8 +66,7 @@ class LyricsWindow(unittest.TestCase):
         p = self.player
         self.select(0, "document.querySelectorAll('.lines.synced .line').length === 5")
         self.wait_playing()
-        self.assertEqual(p.eval("lyrics", "document.querySelector('.foot').textContent"),
-                         "LRC SYNCŹródło: lokalny plik LRC/SRT↻")
+        self.assertEqual(p.eval("lyrics", FOOTER), ["LRC SYNC", "Źródło: lokalny plik LRC/SRT"])
         times = p.eval("lyrics", "[...document.querySelectorAll('.line .time')].map(e => e.textContent)")
         self.assertEqual(times, ["00:00", "00:03", "00:08", "00:11", "00:14"])
         self.assertEqual(p.eval("lyrics", "document.querySelector('[data-line=\"3\"] .text').textContent"), "♪")
@@ -105,14 +105,14 @@ class LyricsWindow(unittest.TestCase):
         self.assertEqual(p.eval("lyrics", "[...document.querySelectorAll('.line .text')].map(e => e.textContent)"),
                          ["a line without a time", "another plain line", "the last plain line"])
         self.assertEqual(p.eval("lyrics", "document.querySelectorAll('.line .time, .line.clickable, .line.active').length"), 0)
-        self.assertEqual(p.eval("lyrics", "document.querySelector('.foot').textContent"),
-                         "Tekst bez znaczników czasu" "Źródło: lokalny plik LRC/SRT↻")
+        self.assertEqual(p.eval("lyrics", FOOTER),
+                         ["Tekst bez znaczników czasu", "Źródło: lokalny plik LRC/SRT"])
         p.snapshot("lyrics", os.path.join(SHOTS, "lyrics-plain-pl.png"))
         # No lyrics and no tags to look them up by.
         self.select(2, "document.querySelector('[data-testid=lyrics-message]')")
         self.assertEqual(p.eval("lyrics", "document.querySelector('[data-testid=lyrics-message]').textContent"),
                          "Uzupełnij wykonawcę, tytuł i album w znacznikach pliku.")
-        self.assertEqual(p.eval("lyrics", "document.querySelector('.foot').textContent"), "LRCLIB↻")
+        self.assertEqual(p.eval("lyrics", FOOTER), ["LRCLIB"])
         # The refresh button has a name for assistive technology.
         self.assertEqual(p.eval("lyrics", "document.querySelector('.refresh').getAttribute('aria-label')"), "SZUKAM TEKSTU…")
 
