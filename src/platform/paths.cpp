@@ -20,6 +20,7 @@ std::optional<std::string> xdg(const char* var, const char* fallback_under_home)
 
 std::optional<std::string> roaming_dir() { return xdg("XDG_DATA_HOME", ".local/share"); }
 std::optional<std::string> local_dir() { return xdg("XDG_CACHE_HOME", ".cache"); }
+std::optional<std::string> config_dir() { return xdg("XDG_CONFIG_HOME", ".config"); }
 std::optional<std::string> log_dir() {
   auto d = xdg("XDG_STATE_HOME", ".local/state");
   if (!d) return d;

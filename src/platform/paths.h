@@ -1,6 +1,7 @@
 #pragma once
 // Per-user folders (XDG): roaming data = $XDG_DATA_HOME/<identifier>, local data (caches) =
-// $XDG_CACHE_HOME/<identifier>, logs = $XDG_STATE_HOME/<identifier>/logs.
+// $XDG_CACHE_HOME/<identifier>, logs = $XDG_STATE_HOME/<identifier>/logs, configuration =
+// $XDG_CONFIG_HOME/<identifier>.
 #include <optional>
 #include <string>
 
@@ -12,5 +13,6 @@ inline constexpr const char* kIdentifier = "app.nuvra.player";
 std::optional<std::string> roaming_dir();  // none when HOME and XDG_DATA_HOME are both unset
 std::optional<std::string> local_dir();
 std::optional<std::string> log_dir();
+std::optional<std::string> config_dir();
 
 }  // namespace nuvra::paths
