@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "library/favorite.h"
 #include "library/library_view.h"
-#include "library/node.h"
+#include "library/records/favorite.h"
+#include "library/records/node.h"
 #include "playlist/guarded.h"
 
 namespace nuvra {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "app/core/app.h"
-#include "library/favorite.h"
 #include "library/library_view.h"
+#include "library/records/favorite.h"
 
 namespace nuvra {
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "common/json.h"
-#include "library/favorite.h"
-#include "library/node.h"
+#include "library/records/favorite.h"
+#include "library/records/node.h"
 
 namespace nuvra {
 

@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "library/favorite.h"
-#include "library/node.h"
-#include "playlist/entry.h"
-#include "playlist/remote_track.h"
+#include "library/records/favorite.h"
+#include "library/records/node.h"
+#include "playlist/records/entry.h"
+#include "playlist/records/remote_track.h"
 
 namespace nuvra {
 

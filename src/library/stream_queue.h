@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/core/app.h"
-#include "playlist/remote_track.h"
+#include "playlist/records/remote_track.h"
 
 namespace nuvra {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "library/node.h"
+#include "library/records/node.h"
 
 namespace nuvra {
 

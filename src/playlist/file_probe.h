@@ -7,7 +7,7 @@
 
 #include "app/core/app.h"
 #include "common/result.h"
-#include "playlist/entry.h"
+#include "playlist/records/entry.h"
 
 namespace nuvra {
 

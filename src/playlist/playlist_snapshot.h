@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/json.h"
-#include "playlist/entry.h"
+#include "playlist/records/entry.h"
 
 namespace nuvra {
 

@@ -1,6 +1,6 @@
 #include "sources/source_item.h"
 
-#include "playlist/entry.h"
+#include "playlist/records/entry.h"
 
 namespace nuvra::sources {
 

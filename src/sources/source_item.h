@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/json.h"
-#include "playlist/remote_track.h"
+#include "playlist/records/remote_track.h"
 
 namespace nuvra::sources {
 

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "common/result.h"
-#include "library/favorite.h"
-#include "library/node.h"
-#include "playlist/entry.h"
-#include "windows/layouts.h"
-#include "windows/stored_layouts.h"
+#include "library/records/favorite.h"
+#include "library/records/node.h"
+#include "playlist/records/entry.h"
+#include "windows/records/layouts.h"
+#include "windows/records/stored_layouts.h"
 
 namespace nuvra {
 

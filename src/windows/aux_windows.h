@@ -6,8 +6,8 @@
 
 #include "app/core/app.h"
 #include "windows/dock.h"
-#include "windows/layouts.h"
-#include "windows/stored_layouts.h"
+#include "windows/records/layouts.h"
+#include "windows/records/stored_layouts.h"
 
 namespace nuvra {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/framework.h"
-#include "windows/layouts.h"
+#include "windows/records/layouts.h"
 
 namespace nuvra {
 

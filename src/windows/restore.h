@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/core/app.h"
-#include "windows/stored_layouts.h"
+#include "windows/records/stored_layouts.h"
 
 namespace nuvra {
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "windows/stored_layouts.h"
+#include "windows/records/stored_layouts.h"
 
 namespace nuvra {
 

@@ -1,4 +1,4 @@
-#include "library/node.h"
+#include "library/records/node.h"
 
 namespace nuvra {
 

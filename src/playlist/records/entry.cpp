@@ -1,4 +1,4 @@
-#include "playlist/entry.h"
+#include "playlist/records/entry.h"
 
 #include <cmath>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "windows/layouts.h"
+#include "windows/records/layouts.h"
 
 #include <string>
 

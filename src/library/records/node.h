@@ -7,7 +7,7 @@
 #include "app/core/decode.h"
 #include "common/json.h"
 #include "common/result.h"
-#include "playlist/entry.h"
+#include "playlist/records/entry.h"
 
 namespace nuvra {
 

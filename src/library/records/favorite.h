@@ -8,7 +8,7 @@
 #include "app/core/decode.h"
 #include "common/json.h"
 #include "common/result.h"
-#include "playlist/remote_track.h"
+#include "playlist/records/remote_track.h"
 
 namespace nuvra {
 

@@ -1,6 +1,6 @@
-#include "library/favorite.h"
+#include "library/records/favorite.h"
 
-#include "playlist/entry.h"
+#include "playlist/records/entry.h"
 
 namespace nuvra {
 

@@ -3,7 +3,7 @@
 // can read it without knowing the rest of the file.
 #include <optional>
 
-#include "windows/layouts.h"
+#include "windows/records/layouts.h"
 
 namespace nuvra {
 

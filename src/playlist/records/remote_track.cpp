@@ -1,6 +1,6 @@
-#include "playlist/remote_track.h"
+#include "playlist/records/remote_track.h"
 
-#include "playlist/entry.h"
+#include "playlist/records/entry.h"
 
 namespace nuvra {
 
