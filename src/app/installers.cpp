@@ -8,6 +8,7 @@
 #include "library/install.h"
 #include "lyrics/install.h"
 #include "playlist/install.h"
+#include "plugins/install.h"
 #include "settings/install.h"
 #include "skins/install.h"
 #include "sources/install.h"
@@ -40,6 +41,7 @@ constexpr Installer kInstallers[] = {
     install_spotify,
     install_youtube_web,
     install_skins,
+    install_plugins,
     install_youtube_player,
     install_tags,
     install_cover,

@@ -10,6 +10,7 @@
 #include "lyrics/lyrics.h"
 #include "platform/fake/fake_framework.h"
 #include "playlist/playlist.h"
+#include "plugins/plugins.h"
 #include "settings/settings.h"
 #include "skins/skins.h"
 #include "spotify/player_url.h"
@@ -49,6 +50,7 @@ TEST(Installers, EveryFeatureJoinsWithItsObjectsRowsAndStateParts) {
       {"spotify::PlayerUrl", app.try_state<spotify::PlayerUrl>() != nullptr},
       {"youtube_web::Watch", app.try_state<youtube_web::Watch>() != nullptr},
       {"Skins", app.try_state<Skins>() != nullptr},
+      {"plugins::Plugins", app.try_state<plugins::Plugins>() != nullptr},
       {"youtube_player::PlayerUrl", app.try_state<youtube_player::PlayerUrl>() != nullptr},
       {"StateStore", app.try_state<StateStore>() != nullptr},
       {"ScreenWatch", app.try_state<ScreenWatch>() != nullptr},
@@ -63,7 +65,7 @@ TEST(Installers, EveryFeatureJoinsWithItsObjectsRowsAndStateParts) {
   // One command of each installer that adds rows (the full list grows with every feature).
   for (const char* name : {"quit", "audio_load", "playlist_add", "handoff_start",
                            "settings_snapshot", "window_ready", "library_view", "tags_read", "cover",
-                           "source_search"})
+                           "source_search", "visual_packs"})
     EXPECT_NE(table.find(name), nullptr) << name;
 
   // The pool commands whose abnormal end has a fixed answer say so in their rows.
