@@ -2,12 +2,16 @@
 
 #include <memory>
 
-#include "youtube_player/player_url.h"
+#include "youtube_player/bridge.h"
+#include "youtube_player/commands.h"
 
 namespace nuvra {
 
 Result<void> install_youtube_player(Install& in) {
-  in.app.manage(std::make_shared<youtube_player::PlayerUrl>());
+  auto url = youtube_player::start_youtube_bridge(youtube_player::bridge_options());
+  if (!url) return fail("nie mogę uruchomić mostu YouTube: " + url.error());
+  in.app.manage(std::make_shared<youtube_player::PlayerUrl>(std::move(*url)));
+  register_youtube_player_commands(in.commands);
   return {};
 }
 

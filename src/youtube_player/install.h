@@ -3,7 +3,8 @@
 
 namespace nuvra {
 
-// The YouTube player page (not built yet): its address.
+// The YouTube player bridge: starts the page server (a failure ends the start-up) and registers
+// its address and youtube_player_url.
 Result<void> install_youtube_player(Install& in);
 
 }  // namespace nuvra

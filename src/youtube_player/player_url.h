@@ -1,6 +1,5 @@
 #pragma once
-// The address of the YouTube player page server (the server itself comes with the YouTube
-// feature; until then the address is empty).
+// The address of the YouTube bridge page: "http://127.0.0.1:<port>/".
 #include <string>
 
 namespace nuvra::youtube_player {

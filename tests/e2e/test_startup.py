@@ -149,6 +149,17 @@ class StartUpFailure(unittest.TestCase):
         finally:
             p.cleanup()
 
+    def test_a_youtube_bridge_that_cannot_listen_ends_the_start_up_with_its_message(self):
+        # 192.0.2.1 is an address of no interface here: the bind fails as a busy loopback would.
+        p = Player(BINARY, env={"NUVRA_TEST_YOUTUBE_BRIDGE_HOST": "192.0.2.1"})
+        try:
+            r = subprocess.run([BINARY], env=p.env, capture_output=True, timeout=30)
+            self.assertEqual(r.returncode, 101)
+            self.assertIn("nie mogę uruchomić mostu YouTube: nie mogę uruchomić mostu YouTube: ", r.stderr.decode())
+            self.assertFalse(os.path.exists(p.sock_path))
+        finally:
+            p.cleanup()
+
 
 if __name__ == "__main__":
     unittest.main()
