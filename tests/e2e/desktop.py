@@ -131,6 +131,11 @@ def role_name(node):
         return ""
 
 
+def states_of(node):
+    """The nicknames of the accessible's states ("enabled", "focused", ...)."""
+    return [s.value_nick for s in node.get_state_set().get_states()]
+
+
 def extents(node):
     """The accessible's rectangle on the screen: (x, y, width, height)."""
     from gi.repository import Atspi

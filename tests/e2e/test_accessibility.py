@@ -1,6 +1,7 @@
 """The windows as a keyboard and screen-reader user meets them: what the accessibility tree reports
 lies where it is drawn, the library window works by keys alone, and its rows are named by their
-lists; texts are drawn whole."""
+lists; the lyrics window's lines are a list of buttons that seek by key or by their action; texts
+are drawn whole."""
 import os
 import subprocess
 import sys
@@ -9,7 +10,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(__file__))
 from driver import Player  # noqa: E402
 from desktop import (DRAWN_RECT, accessible_app, accessible_nodes, click, element_centre,  # noqa: E402
-                     extents, key, role_name, wait_until)
+                     extents, key, role_name, states_of, wait_until)
 
 BINARY = os.environ.get("NUVRA_BINARY", "nuvra")
 SHOTS = os.environ.get("NUVRA_SHOTS", "/tmp/nuvra-shots")
@@ -198,6 +199,117 @@ class LibraryKeyboard(unittest.TestCase):
         click(*at("[role=treeitem] .star"))
         key("Escape")
         wait_until(lambda: self.player.call("main", "library_visible")["value"] is False, what="Escape to hide the window")
+
+
+class LyricsKeyboard(unittest.TestCase):
+    SYNCED = "[00:00.50]first line\n[00:04.00]second line\n[00:09.00]third line\n"
+    PLAIN = "a line without a time\nanother plain line\n"
+
+    @classmethod
+    def setUpClass(cls):
+        os.makedirs(SHOTS, exist_ok=True)
+        cls.player = Player(BINARY).start()
+        cls.app = accessible_app()
+        paths = []
+        for name, lyrics in (("synced", cls.SYNCED), ("plain", cls.PLAIN)):
+            path = os.path.join(cls.player.home, name + ".wav")
+            subprocess.run(["sox", "-n", "-r", "44100", "-c", "2", path, "synth", "30", "sine", "440", "vol", "0.1"],
+                           check=True)
+            with open(os.path.join(cls.player.home, name + ".lrc"), "w", encoding="utf-8") as f:
+                f.write(lyrics)
+            paths.append(path)
+        assert cls.player.call("main", "playlist_add", {"paths": paths})["ok"]
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.player.stop()
+        cls.player.cleanup()
+
+    def lyrics_nodes(self):
+        """The accessibles of the lyrics window's page (its frame is named by the window's title)."""
+        frames = (self.app.get_child_at_index(i) for i in range(self.app.get_child_count()))
+        frame = next((n for n in frames if n is not None and role_name(n) == "frame" and n.get_name() == "TEKST"), None)
+        return accessible_nodes(frame) if frame is not None else []
+
+    def lines(self):
+        return {n.get_name(): n for n in self.lyrics_nodes() if role_name(n) == "push button" and " line" in (n.get_name() or "")}
+
+    def position(self):
+        return self.player.call("main", "audio_state")["value"]["position"]
+
+    def wait_position(self, seconds, what):
+        wait_until(lambda: self.position() is not None and abs(self.position() - seconds) < 0.5, timeout=30, what=what)
+
+    def focused_line(self):
+        return self.player.eval("lyrics", "(document.activeElement || {dataset: {}}).dataset.line ?? null")
+
+    def test_lines_are_named_buttons_of_a_list_that_seek_by_key_and_by_action(self):
+        p = self.player
+        self.assertTrue(p.call("main", "playlist_select", {"index": 0})["ok"])
+        wait_until(lambda: (p.call("main", "audio_state")["value"].get("position") or 0) > 0, timeout=60, what="playing")
+        self.assertTrue(p.call("main", "audio_pause")["ok"])
+        self.assertEqual(p.call("main", "lyrics_toggle"), {"ok": True, "value": True})
+        p.wait_for("lyrics", "document.querySelectorAll('.lines.synced .line').length === 3", timeout=60)
+        wait_until(lambda: p.windows().get("lyrics", {}).get("visible"), what="the lyrics window")
+
+        # What a screen reader finds: the named sheet, a list of three items, each a button named by
+        # its time and words, and the named refresh button.
+        names = ["00:00 first line", "00:04 second line", "00:09 third line"]
+        lines = wait_until(lambda: len(self.lines()) == 3 and self.lines(), what="the lines in the accessibility tree")
+        self.assertEqual(sorted(lines), names)
+        nodes = self.lyrics_nodes()
+        sheets = [n for n in nodes if role_name(n) == "landmark" and n.get_name() == "TEKST"]
+        self.assertEqual(len(sheets), 1, "the sheet is a region named by the window's title")
+        self.assertEqual(sheets[0].get_attributes().get("live"), "polite")
+        lists = [n for n in nodes if role_name(n) == "list"]
+        self.assertEqual([l.get_child_count() for l in lists], [3])
+        self.assertIn("SZUKAM TEKSTU…", [n.get_name() for n in nodes if role_name(n) == "push button"])
+        window = p.windows()["lyrics"]
+        for name, node in lines.items():
+            x, y, w, h = extents(node)
+            self.assertTrue(window["x"] <= x and x + w <= window["x"] + window["width"] + 1, (name, x, w))
+            self.assertIn("enabled", states_of(node), name)
+
+        # By keys alone: from the header, Tab reaches the lines in order; Enter seeks to the line and
+        # marks it current for assistive technology too.
+        click(*element_centre(p, "lyrics", ".head .title"))
+        for expected in ("0", "1"):
+            key("Tab")
+            wait_until(lambda: self.focused_line() == expected, what="Tab to line %s" % expected)
+        wait_until(lambda: "focused" in states_of(self.lines()[names[1]]), what="the focus in the accessibility tree")
+        key("Return")
+        self.wait_position(4.0, "Enter to seek to the second line")
+        p.wait_for("lyrics", "document.querySelector('.line.active') && document.querySelector('.line.active').dataset.line === '1'")
+        wait_until(lambda: self.lines()[names[1]].get_attributes().get("current") == "true",
+                   what="the second line reported current")
+        key("shift+Tab")
+        wait_until(lambda: self.focused_line() == "0", what="Shift+Tab back to the first line")
+        key("space")
+        self.wait_position(0.5, "Space to seek to the first line")
+
+        # The button's own action, as a screen reader invokes it.
+        third = self.lines()[names[2]]
+        self.assertGreaterEqual(third.get_n_actions(), 1)
+        third.do_action(0)
+        self.wait_position(9.0, "the press action to seek to the third line")
+        p.wait_for("lyrics", "document.querySelector('.line.active').dataset.line === '2'")
+        p.snapshot("lyrics", os.path.join(SHOTS, "lyrics-keys.png"))
+
+        # Plain lines are listed too, but reported unavailable: they have no time to seek to.
+        self.assertTrue(p.call("main", "playlist_select", {"index": 1})["ok"])
+        p.wait_for("lyrics", "document.querySelectorAll('.lines:not(.synced) .line').length === 2", timeout=60)
+        def plain_lines():
+            found = [n for n in self.lyrics_nodes() if role_name(n) == "push button"
+                     and n.get_name() in ("a line without a time", "another plain line")]
+            return len(found) == 2 and found
+        plain = wait_until(plain_lines, what="the plain lines in the accessibility tree")
+        for node in plain:
+            self.assertNotIn("enabled", states_of(node), node.get_name())
+
+        # Escape hides the window.
+        click(*element_centre(p, "lyrics", ".head .title"))
+        key("Escape")
+        wait_until(lambda: not p.windows()["lyrics"]["visible"], what="Escape to hide the lyrics window")
 
 
 if __name__ == "__main__":

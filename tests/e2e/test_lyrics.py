@@ -1,5 +1,6 @@
 """The lyrics window follows the playing track: the line for the player's position is highlighted,
-a seek moves the highlight, a click on a line seeks, and lyrics without times show as plain text."""
+a seek moves the highlight, a click on a line seeks, and lyrics without times show as plain text,
+from a file beside the track or from the lyrics item of its tags."""
 import os
 import subprocess
 import sys
@@ -14,6 +15,7 @@ SHOTS = os.environ.get("NUVRA_SHOTS", "/tmp/nuvra-shots")
 
 SYNCED = "[ar:Nobody]\n[ti:Tone]\n[00:00.50]first line\n[00:03.00]second line\n[00:08.00]third line\n[00:11.00]\n[00:14.00]fourth line\n"
 PLAIN = "a line without a time\nanother plain line\nthe last plain line\n"
+TAGGED = "words from the tag\n\nmore words from the tag\n"
 
 FOOTER = "[...document.querySelectorAll('.foot .part')].map(e => e.textContent)"
 ACTIVE = "(document.querySelector('.line.active') || {dataset: {}}).dataset.line"
@@ -34,7 +36,13 @@ class LyricsWindow(unittest.TestCase):
                 with open(os.path.join(home, name + ".lrc"), "w", encoding="utf-8") as f:
                     f.write(lyrics)
             cls.tracks[name] = path
-        added = cls.player.call("main", "playlist_add", {"paths": [cls.tracks[n] for n in ("synced", "plain", "bare")]})
+        # Only the tags carry these lyrics, unsynced; without an album the service is not asked.
+        tagged = os.path.join(home, "tagged.flac")
+        subprocess.run(["ffmpeg", "-v", "error", "-f", "lavfi", "-i", "sine=f=330:d=20", "-metadata", "artist=Someone",
+                        "-metadata", "title=Tagged Song", "-metadata", "LYRICS=" + TAGGED, "-y", tagged], check=True)
+        cls.tracks["tagged"] = tagged
+        added = cls.player.call("main", "playlist_add",
+                                {"paths": [cls.tracks[n] for n in ("synced", "plain", "bare", "tagged")]})
         assert added["ok"], added
         shown = cls.player.call("main", "lyrics_toggle")
         assert shown["ok"] and shown["value"] is True, shown
@@ -113,6 +121,16 @@ class LyricsWindow(unittest.TestCase):
         self.assertEqual(p.eval("lyrics", "document.querySelector('[data-testid=lyrics-message]').textContent"),
                          "Uzupełnij wykonawcę, tytuł i album w znacznikach pliku.")
         self.assertEqual(p.eval("lyrics", FOOTER), ["LRCLIB"])
+        # Lyrics only in the tags: plain lines, the tags named as their source, the tags' names on top.
+        self.select(3, "document.querySelectorAll('.lines:not(.synced) .line').length === 2")
+        self.assertEqual(p.eval("lyrics", "[...document.querySelectorAll('.line .text')].map(e => e.textContent)"),
+                         ["words from the tag", "more words from the tag"])
+        self.assertEqual(p.eval("lyrics", "document.querySelectorAll('.line .time, .line.clickable').length"), 0)
+        self.assertEqual(p.eval("lyrics", FOOTER), ["Tekst bez znaczników czasu", "Źródło: znaczniki pliku"])
+        self.assertEqual(p.eval("lyrics", "[document.querySelector('.head .title').textContent, "
+                                          "document.querySelector('.head .artist').textContent]"),
+                         ["Tagged Song", "Someone"])
+        p.snapshot("lyrics", os.path.join(SHOTS, "lyrics-tag-pl.png"))
         # The refresh button has a name for assistive technology.
         self.assertEqual(p.eval("lyrics", "document.querySelector('.refresh').getAttribute('aria-label')"), "SZUKAM TEKSTU…")
 

@@ -224,5 +224,75 @@ TEST_F(LyricsLookup, SourcesOfTheCurrentEntry) {
   EXPECT_EQ(sibling_path("/a/x.tar.flac", "srt"), "/a/x.tar.srt");
 }
 
+// The lyrics item of a file's tags among the other sources, through the current entry: synced
+// tag lyrics come first; a synced file beside the track beats unsynced tag lyrics; unsynced tag
+// lyrics are the fallback of the service (which the file's unsynced text is not) and are answered
+// without a request when the tags do not name the album.
+TEST_F(LyricsLookup, EmbeddedLyricsAmongTheSources) {
+  const std::string song = home.file("tagged.flac");
+  const std::string beside = home.file("tagged.lrc");
+  auto playlist = std::make_shared<Playlist>();
+  app.manage(playlist);
+  const char* kTagSynced = "[ar:Someone]\n[00:01.00]tag one\n[00:02.00]tag two\n";
+  const char* kTagPlain = "tag words\n\nmore tag words\n";
+  const char* kTagEmpty = "[ar:Someone]\n[ti:Nothing]\n";  // metadata only: no line
+  const char* kFileSynced = "[00:01.50]file one\n";
+  const char* kFilePlain = "file words\n";
+  struct Case {
+    const char* name;
+    const char* tag;   // the LYRICS item, or none
+    const char* file;  // the .lrc beside the track, or none
+    const char* album;
+    bool service_has_lyrics;  // else it answers 404
+    const char* source;
+    bool synced;
+    const char* first_line;
+    std::size_t requests;
+  } cases[] = {
+      {"synced tag over a synced file", kTagSynced, kFileSynced, "Album", true, "embedded", true, "tag one", 0},
+      {"synced tag, no album", kTagSynced, nullptr, "", true, "embedded", true, "tag one", 0},
+      {"synced file over an unsynced tag", kTagPlain, kFileSynced, "Album", true, "file", true, "file one", 0},
+      {"unsynced tag: the service's lyrics", kTagPlain, nullptr, "Album", true, "lrclib", true, "service one", 1},
+      {"unsynced tag when the service has none", kTagPlain, kFilePlain, "Album", false, "embedded", false,
+       "tag words", 1},
+      {"unsynced tag, no album: no request", kTagPlain, kFilePlain, "", true, "embedded", false, "tag words", 0},
+      {"a tag that yields no line: the file", kTagEmpty, kFilePlain, "", true, "file", false, "file words", 0},
+      {"no tag, unsynced file when the service has none", nullptr, kFilePlain, "Album", false, "file", false,
+       "file words", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string metadata = " -metadata artist=' Artist ' -metadata title=Title -metadata album=" +
+                           fixtures::shell_word(c.album);
+    if (c.tag) metadata += " -metadata LYRICS=" + fixtures::shell_word(c.tag);
+    ASSERT_TRUE(fixtures::run("ffmpeg -v error -f lavfi -i sine=d=1" + metadata + " -y " + fixtures::shell_word(song)));
+    std::filesystem::remove(beside);
+    if (c.file) std::ofstream(beside) << c.file;
+    std::filesystem::remove_all(home.path() / "app.nuvra.player" / "lyrics");  // no answer of an earlier case
+    if (c.service_has_lyrics)
+      reply(200, R"({"instrumental":false,"plainLyrics":"service words","syncedLyrics":"[00:01.00]service one"})");
+    else
+      reply(404, "");
+    server.take_requests();
+
+    playlist->replace({Entry{song, "tagged", 215.4, EntrySource::Local}}, 0);
+    auto sheet = current_lyrics(app, settings);
+    ASSERT_TRUE(sheet.ok()) << sheet.error();
+    EXPECT_EQ(sheet->status, "ok");
+    EXPECT_EQ(sheet->source, c.source);
+    EXPECT_EQ(sheet->synced, c.synced);
+    ASSERT_FALSE(sheet->lines.empty());
+    EXPECT_EQ(sheet->lines.front().text, c.first_line);
+    EXPECT_EQ(sheet->track_key, song);
+    EXPECT_EQ(sheet->artist, "Artist") << "the tags' artist, trimmed";
+    EXPECT_EQ(sheet->title, "Title");
+    auto requests = server.take_requests();
+    EXPECT_EQ(requests.size(), c.requests);
+    if (!requests.empty()) {
+      EXPECT_EQ(requests[0], "/api/get?track_name=Title&artist_name=Artist&album_name=Album&duration=215");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace nuvra::lyrics
