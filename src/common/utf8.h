@@ -15,4 +15,7 @@ bool valid_utf8(std::string_view bytes);
 // The text with every byte that is not part of a valid sequence replaced by U+FFFD.
 std::string lossy_utf8(std::string_view bytes);
 
+// The first `n` characters (code points) of UTF-8 text, or all of it when it is shorter.
+std::string truncate_chars(const std::string& text, std::size_t n);
+
 }  // namespace nuvra

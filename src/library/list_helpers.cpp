@@ -38,18 +38,6 @@ std::vector<Entry> remote_tracks_to_entries(std::vector<RemoteTrack> items) {
   return out;
 }
 
-std::string truncate_chars(const std::string& text, std::size_t n) {
-  std::size_t chars = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    // A character starts at every byte that is not a UTF-8 continuation byte.
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-      if (chars == n) return text.substr(0, i);
-      ++chars;
-    }
-  }
-  return text;
-}
-
 std::string list_name(const std::string& typed, std::uint64_t id) {
   std::string trimmed = trim_unicode(typed);
   if (trimmed.empty()) return "Lista " + std::to_string(id);

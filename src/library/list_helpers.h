@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/utf8.h"  // truncate_chars, used beside these
 #include "library/records/favorite.h"
 #include "library/records/node.h"
 #include "playlist/records/entry.h"
@@ -31,8 +32,5 @@ std::vector<Entry> remote_tracks_to_entries(std::vector<RemoteTrack> items);
 // The name a list is stored under: trimmed, its first 60 characters; "Lista <id>" when nothing
 // remains.
 std::string list_name(const std::string& typed, std::uint64_t id);
-
-// The first `n` characters (code points) of UTF-8 text, or all of it when it is shorter.
-std::string truncate_chars(const std::string& text, std::size_t n);
 
 }  // namespace nuvra

@@ -1,8 +1,11 @@
 #include "skins/commands.h"
 
 #include <glib.h>
+#include <sys/stat.h>
 
+#include "platform/log.h"
 #include "skins/skin_catalogue.h"
+#include "skins/skin_install.h"
 #include "skins/skins.h"
 
 namespace nuvra {
@@ -28,6 +31,26 @@ void register_skins_commands(CommandTable& table) {
     skins::apply_skin(c.app, *skin);
     request_save(c.app);
     return skins::skin_json(*skin);
+  }, {.mode = RunMode::Pool});
+
+  table.add("skin_install", [](Call& c) -> Answer {
+    auto path = c.arg<std::string>("path");
+    if (!path) return path.take_error();
+    struct stat st {};
+    const bool folder = ::stat(path->c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    auto files = folder ? skins::read_skin_folder(*path) : skins::read_skin_zip(*path);
+    if (!files) return files.take_error();
+    auto installed = skins::install_skin_files(c.app, *files, false);
+    if (!installed) return installed.take_error();
+    log::info("nuvra_lib::skins", "zainstalowano skórkę " + installed->name + " (" + installed->id + ")");
+    return skins::summary_json(*installed);
+  }, {.mode = RunMode::Pool});
+
+  table.add("skin_remove", [](Call& c) -> Answer {
+    auto id = c.arg<std::string>("id");
+    if (!id) return id.take_error();
+    if (auto removed = skins::remove_skin(c.app, *id); !removed) return removed.take_error();
+    return Answer();
   }, {.mode = RunMode::Pool});
 
   table.add("skin_folder", [](Call& c) -> Answer {

@@ -22,7 +22,7 @@ StatePart skins_state_part(App& app) {
 }
 
 // Window effects: this platform's skins carry none, so the windows' SkinEffects port keeps its
-// no-op. Still to come here: the SkinLinks port (app/deep_links.h) with the installers.
+// no-op. Still to come here: the SkinLinks port (app/deep_links.h) with the link installer.
 Result<void> install_skins(Install& in) {
   in.app.manage(std::make_shared<Skins>());
   register_skins_commands(in.commands);

@@ -7,11 +7,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/atomic_file.h"
 #include "common/utf8.h"
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "skins/skin_file.h"
 #include "skins/skins.h"
+#include "skins/skins_manual.h"
 
 namespace nuvra::skins {
 namespace fs = std::filesystem;
@@ -80,6 +82,10 @@ std::optional<std::string> ensure_skins_dir() {
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (!fs::is_directory(dir, ec)) return std::nullopt;
+  // The manual is the user's once written: only a missing one is written (again), and a
+  // failure to write it stops nothing.
+  const fs::path manual = dir / "README.txt";
+  if (!fs::exists(fs::status(manual, ec))) (void)write_atomic(manual.string(), kSkinsManual);
   return dir.string();
 }
 

@@ -36,8 +36,9 @@ struct Skin {
 Json summary_json(const SkinEntry& entry);  // SkinSummary: id, name, author, builtin
 Json skin_json(const Skin& skin);          // id, name, tokens, images, fonts, glass (null)
 
-// The skins folder under the roaming data folder, created when missing; none when there is no
-// roaming folder or it cannot be made.
+// The skins folder under the roaming data folder, created when missing, with the authors' manual
+// README.txt written when nothing of that name is there; none when there is no roaming folder or
+// the folder cannot be made.
 std::optional<std::string> ensure_skins_dir();
 
 // The built-in skins, then every folder of `skins_dir` (when given) whose name does not begin

@@ -15,9 +15,13 @@ class Skins {
     std::lock_guard lock(mutex_);
     active_ = std::move(id);
   }
+  // Held by an install from its free-name search to its final rename: two installs of one name
+  // would otherwise share the hidden folder, and one would clear the other's half-written files.
+  std::mutex& installs() { return installs_; }
 
  private:
   mutable std::mutex mutex_;
+  std::mutex installs_;
   std::string active_ = "builtin:classic";
 };
 }  // namespace nuvra

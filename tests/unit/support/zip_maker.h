@@ -1,6 +1,8 @@
 #pragma once
 // ZIP archives made at test time with libzip, and byte patches that make them hostile (a name
 // with a NUL, a size that lies, a damaged header). Link libzip (nuvra_unpack brings it).
+#include <stdlib.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <cstdint>
@@ -51,7 +53,11 @@ inline void write_zip(const std::filesystem::path& path, const std::vector<ZipIt
 }
 
 inline std::string make_zip(const std::vector<ZipItem>& items) {
-  auto p = std::filesystem::temp_directory_path() / ("nuvra-zip-" + std::to_string(::getpid()) + ".zip");
+  char tmpl[] = "/tmp/nuvra-zip-XXXXXX";
+  const int fd = ::mkstemp(tmpl);
+  if (fd < 0) throw std::runtime_error("mkstemp");
+  ::close(fd);
+  const std::filesystem::path p = tmpl;
   write_zip(p, items);
   std::string bytes = read_bytes(p);
   std::filesystem::remove(p);
