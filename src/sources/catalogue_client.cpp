@@ -20,6 +20,7 @@ struct Transfer {
   bool location = false;  // the response in progress names a redirect target
   bool final = false;     // the headers of the response whose body we read are complete
   bool too_long = false;
+  bool read_errors = false;  // an error page's body is read too
   CatalogueResponse response;
 
   static size_t on_header(char* data, size_t size, size_t count, void* user) {
@@ -51,8 +52,8 @@ struct Transfer {
     auto& t = *static_cast<Transfer*>(user);
     const size_t n = size * count;
     t.final = true;
-    // An error page is not read: its status is the answer.
-    if (t.status >= 400) return 0;
+    // An error page is not read unless asked for: its status is the answer.
+    if (t.status >= 400 && !t.read_errors) return 0;
     std::string& body = t.response.body;
     const size_t room = t.limit - body.size();
     if (n > room) {
@@ -81,7 +82,7 @@ std::string mib_text(std::size_t bytes) {
 namespace {
 
 Result<CatalogueResponse> transfer(const std::string& address, const AgentOptions& agent, std::size_t limit,
-                                   OverLimit over, bool status_is_answer) {
+                                   OverLimit over, bool status_is_answer, const WebRequest* request = nullptr) {
   const std::string no_answer = "brak połączenia z serwerem: ";
   if (auto loaded = audio::load_curl(); !loaded) return fail(no_answer + loaded.error());
   CURL* easy = curl().easy_init();
@@ -90,6 +91,7 @@ Result<CatalogueResponse> transfer(const std::string& address, const AgentOption
   t.limit = limit;
   t.over = over;
   t.agent = &agent;
+  t.read_errors = request != nullptr;
   char error_buffer[CURL_ERROR_SIZE] = {0};
   auto set = curl().easy_setopt;
   set(easy, CURLOPT_URL, address.c_str());
@@ -113,14 +115,26 @@ Result<CatalogueResponse> transfer(const std::string& address, const AgentOption
   set(easy, CURLOPT_NOPROGRESS, 0L);
   set(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::on_progress);
   set(easy, CURLOPT_XFERINFODATA, &t);
+  curl_slist* headers = nullptr;
+  if (request) {
+    for (const std::string& h : request->headers) headers = curl().slist_append(headers, h.c_str());
+    if (headers) set(easy, CURLOPT_HTTPHEADER, headers);
+    if (request->body) {
+      set(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request->body->size()));
+      set(easy, CURLOPT_POSTFIELDS, request->body->c_str());
+    }
+    if (request->method != "GET" && request->method != "POST")
+      set(easy, CURLOPT_CUSTOMREQUEST, request->method.c_str());
+  }
   const CURLcode code = curl().easy_perform(easy);
   long status = 0;
   curl().easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
   curl().easy_cleanup(easy);
+  if (headers) curl().slist_free_all(headers);
   if (status == 0) status = t.status;
   const std::string cause = error_buffer[0] ? error_buffer : curl().easy_strerror(code);
 
-  if (t.final && status >= 400) {
+  if (t.final && status >= 400 && !request) {
     if (!status_is_answer) return fail("serwer odpowiedział błędem " + std::to_string(status));
     CatalogueResponse response;
     response.status = status;
@@ -151,6 +165,11 @@ Result<CatalogueResponse> catalogue_get(const std::string& address, const AgentO
 Result<CatalogueResponse> catalogue_get_any_status(const std::string& address, const AgentOptions& agent,
                                                    std::size_t limit) {
   return transfer(address, agent, limit, OverLimit::Fail, true);
+}
+
+Result<CatalogueResponse> web_request(const std::string& address, const WebRequest& request,
+                                      const AgentOptions& agent) {
+  return transfer(address, agent, agent.json_limit, OverLimit::Fail, true, &request);
 }
 
 Result<Json> fetch_json(const std::string& address, const AgentOptions& agent) {

@@ -38,6 +38,18 @@ Result<CatalogueResponse> catalogue_get(const std::string& address, const AgentO
 Result<CatalogueResponse> catalogue_get_any_status(const std::string& address, const AgentOptions& agent,
                                                    std::size_t limit);
 
+// A request of any method with headers and a body, for services that word their refusals in the
+// error page: every final status is the response and its body is read too (at most
+// agent.json_limit bytes, else `body_error`). Errors: "brak połączenia z serwerem: {cause}"
+// when no final response arrives.
+struct WebRequest {
+  std::string method = "GET";
+  std::vector<std::string> headers;  // "Name: value"
+  std::optional<std::string> body;   // sent as it is (POST unless `method` says otherwise)
+};
+Result<CatalogueResponse> web_request(const std::string& address, const WebRequest& request,
+                                      const AgentOptions& agent);
+
 // catalogue_get, then the whole body (at most agent.json_limit bytes) as one JSON value of any
 // shape. Errors: catalogue_get's, or "nieczytelna odpowiedź serwera: {cause}".
 Result<Json> fetch_json(const std::string& address, const AgentOptions& agent);

@@ -6,7 +6,11 @@ file that the test rewrites between requests, and logging every request target b
 
 Prints the port on its first line, then serves until stdin closes (or --lifetime seconds pass).
 
-routes.json maps a path (the target without its query) to a reply:
+routes.json maps a path (the target without its query) to a reply; a key "METHOD target" or the
+whole target with its query, when present, comes first. A list of replies is answered in turn, its
+last reply from then on. Requests other than GET are logged as "METHOD target body", and every
+Authorization header as "AUTH value" after its request's line. A request with an Origin header is
+answered with open CORS headers (and OPTIONS with 204).
   {"status": 200, "type": "application/json", "body": "...", "file": "path", "fill": "x", "size": N,
    "location": "...", "stall": seconds, "stall_headers": seconds, "trickle": seconds, "headers": {...}}
 A path of the form /chain/K/N redirects to /chain/K+1/N until K == N, which answers "[]".
@@ -29,9 +33,36 @@ class Handler(BaseHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
+    def cors(self):
+        if not self.headers.get("Origin"):
+            return {}
+        return {"Access-Control-Allow-Origin": "*", "Access-Control-Allow-Methods": "GET, PUT, POST, OPTIONS",
+                "Access-Control-Allow-Headers": "Authorization, Content-Type"}
+
+    def do_OPTIONS(self):
+        self.reply(204, b"", "text/plain", self.cors())
+
+    def do_POST(self):
+        self.answer("POST")
+
+    def do_PUT(self):
+        self.answer("PUT")
+
     def do_GET(self):
+        self.answer("GET")
+
+    def answer(self, method):
+        body_in = b""
+        if method != "GET":
+            length = int(self.headers.get("Content-Length") or 0)
+            body_in = self.rfile.read(min(length, 1 << 20)) if length > 0 else b""
         with open(self.server.log_path, "ab") as log:
-            log.write(b"GET " + self.path.encode("latin-1") + b"\n")
+            line = method.encode() + b" " + self.path.encode("latin-1")
+            if method != "GET":
+                line += b" " + body_in.replace(b"\n", b" ")
+            log.write(line + b"\n")
+            if self.headers.get("Authorization"):
+                log.write(b"AUTH " + self.headers.get("Authorization").encode("latin-1") + b"\n")
         path = self.path.split("?", 1)[0]
         if path.startswith("/chain/"):
             k, n = (int(x) for x in path.split("/")[2:4])
@@ -41,11 +72,27 @@ class Handler(BaseHTTPRequestHandler):
         try:
             with open(self.server.routes_path, encoding="utf-8") as f:
                 routes = json.load(f)
+            # New routes start their reply lists from the beginning.
+            stamp = os.stat(self.server.routes_path).st_mtime_ns
+            with self.server.turns_lock:
+                if stamp != self.server.routes_stamp:
+                    self.server.routes_stamp = stamp
+                    self.server.turns = {}
         except (OSError, ValueError):
             routes = {}
-        route = routes.get(path)
+        key = None
+        for k in (method + " " + self.path, self.path, path):
+            if k in routes:
+                key = k
+                break
+        route = routes.get(key) if key is not None else None
+        if isinstance(route, list):
+            with self.server.turns_lock:
+                turn = self.server.turns.get(key, 0)
+                self.server.turns[key] = turn + 1
+            route = route[min(turn, len(route) - 1)] if route else None
         if route is None:
-            return self.reply(404, b"not found", "text/plain", {})
+            return self.reply(404, b"not found", "text/plain", self.cors())
         if "stall_headers" in route:
             time.sleep(min(route["stall_headers"], MAX_WAIT))
             return
@@ -57,6 +104,7 @@ class Handler(BaseHTTPRequestHandler):
             unit = route["fill"].encode("utf-8")
             body = (unit * (route["size"] // len(unit) + 1))[: route["size"]]
         headers = dict(route.get("headers", {}))
+        headers.update(self.cors())
         if "location" in route:
             headers["Location"] = route["location"]
         status = route.get("status", 200)
@@ -117,6 +165,9 @@ def main():
     server.daemon_threads = True
     server.routes_path = a.routes
     server.log_path = a.log
+    server.turns = {}
+    server.routes_stamp = None
+    server.turns_lock = threading.Lock()
     if a.cert:
         ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         ctx.load_cert_chain(a.cert, a.key)

@@ -109,6 +109,17 @@ class FakeCatalogue {
     return out;
   }
 
+  // Every line of the request log so far ("GET target", "POST target body", "AUTH value"); forgets
+  // them.
+  std::vector<std::string> take_log() {
+    std::vector<std::string> out;
+    std::ifstream in(dir_ / "requests.log");
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    in.close();
+    std::ofstream(dir_ / "requests.log", std::ios::trunc);
+    return out;
+  }
+
   std::string write_file(const std::string& name, const std::string& bytes) const {
     const auto path = dir_ / name;
     std::ofstream(path, std::ios::binary) << bytes;

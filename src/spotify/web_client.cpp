@@ -1,0 +1,142 @@
+#include "spotify/web_client.h"
+
+#include "sources/web_address.h"
+#include "youtube/oauth/percent.h"
+
+namespace nuvra::spotify {
+
+namespace {
+
+constexpr std::string_view kNoAnswer = "brak połączenia z serwerem: ";
+
+const std::string* string_at(const Json& j, const char* key) {
+  if (!j.is_object()) return nullptr;
+  auto it = j.find(key);
+  return it != j.end() && it->is_string() ? &it->get_ref<const std::string&>() : nullptr;
+}
+
+// The service's words: the accounts service's description, the Web API's message, or the code.
+std::optional<std::string> refusal_text(const Json& body) {
+  // The accounts service's code goes with its description, so that a refused consent
+  // ("invalid_grant") is recognised whatever the description says.
+  if (auto* d = string_at(body, "error_description")) {
+    if (auto* code = string_at(body, "error"); code && *code != *d) return *d + " (" + *code + ")";
+    return *d;
+  }
+  if (body.is_object()) {
+    auto e = body.find("error");
+    if (e != body.end() && e->is_object())
+      if (auto* m = string_at(*e, "message")) return *m;
+  }
+  if (auto* e = string_at(body, "error")) return *e;
+  return std::nullopt;
+}
+
+}  // namespace
+
+Result<Json> describe_spotify_error(const Result<sources::CatalogueResponse>& outcome) {
+  if (!outcome) {
+    std::string cause = outcome.error();
+    if (cause.starts_with(kNoAnswer)) cause = cause.substr(kNoAnswer.size());
+    return fail("brak połączenia: " + cause);
+  }
+  const auto& r = *outcome;
+  if (r.status < 400) {
+    if (r.body_error) return fail("zła odpowiedź: " + *r.body_error);
+    try {
+      return Json::parse(r.body);
+    } catch (const Json::exception& e) {
+      return fail(std::string("zła odpowiedź: ") + e.what());
+    }
+  }
+  Json body;
+  try {
+    if (!r.body_error) body = Json::parse(r.body);
+  } catch (const Json::exception&) {
+  }
+  std::string message = "Spotify odmówił (" + std::to_string(r.status) + ")";
+  if (auto text = refusal_text(body)) message += ": " + *text;
+  if (r.status == 429 && r.retry_after) message += " — spróbuj za " + *r.retry_after + " s";
+  return fail(message);
+}
+
+Result<Json> spotify_token_request(const Pairs& form, const SpotifySettings& settings) {
+  sources::WebRequest request;
+  request.method = "POST";
+  request.headers = {"Content-Type: application/x-www-form-urlencoded"};
+  request.body = oauth::form_body(form);
+  return describe_spotify_error(sources::web_request(settings.accounts + "/api/token", request, settings.agent));
+}
+
+std::optional<std::string> spotify_client_id(const Spotify& s) {
+  std::lock_guard lock(s.account_mutex);
+  if (s.account.client_id.empty()) return std::nullopt;
+  return s.account.client_id;
+}
+
+Result<std::string> accept_spotify_tokens(Spotify& s, const Json& answer, std::uint64_t generation) {
+  const std::string* access = string_at(answer, "access_token");
+  if (!access) return fail("odpowiedź bez tokenu dostępu");
+  std::int64_t seconds = 3600;
+  if (answer.is_object()) {
+    auto e = answer.find("expires_in");
+    if (e != answer.end() && e->is_number_unsigned()) {
+      // A length past a century is no different from a century.
+      seconds = static_cast<std::int64_t>(std::min<std::uint64_t>(e->get<std::uint64_t>(), 3'153'600'000ull));
+    }
+  }
+  if (s.generation.load() != generation) return *access;
+  {
+    std::lock_guard lock(s.token_mutex);
+    s.token = CachedToken{*access, std::chrono::steady_clock::now() + std::chrono::seconds(seconds)};
+  }
+  if (const std::string* refresh = string_at(answer, "refresh_token")) {
+    std::lock_guard lock(s.account_mutex);
+    if (s.generation.load() == generation) s.account.refresh_token = *refresh;
+  }
+  return *access;
+}
+
+Result<std::string> spotify_access_token(Spotify& s, const SpotifySettings& settings) {
+  {
+    std::lock_guard lock(s.token_mutex);
+    if (s.token && std::chrono::steady_clock::now() + std::chrono::seconds(60) < s.token->expires_at)
+      return s.token->text;
+  }
+  const std::uint64_t generation = s.generation.load();
+  auto client = spotify_client_id(s);
+  if (!client) return fail("brak identyfikatora klienta");
+  std::optional<std::string> refresh;
+  {
+    std::lock_guard lock(s.account_mutex);
+    refresh = s.account.refresh_token;
+  }
+  if (!refresh) return fail("konto nie jest połączone");
+  auto answer = spotify_token_request(
+      {{"grant_type", "refresh_token"}, {"refresh_token", *refresh}, {"client_id", *client}}, settings);
+  if (!answer) return answer.take_error();
+  return accept_spotify_tokens(s, *answer, generation);
+}
+
+Result<Json> spotify_get(Spotify& s, const std::string& address, const Pairs& query,
+                         const SpotifySettings& settings) {
+  auto url = sources::build_url(address, query);
+  if (!url) return url.take_error();
+  // A token the service no longer takes (revoked, or the clock of the service ran ahead) is
+  // dropped and renewed once; a second refusal is the answer.
+  for (int attempt = 0;; ++attempt) {
+    auto token = spotify_access_token(s, settings);
+    if (!token) return token.take_error();
+    sources::WebRequest request;
+    request.headers = {"Authorization: Bearer " + *token};
+    auto outcome = sources::web_request(*url, request, settings.agent);
+    if (attempt == 0 && outcome && outcome->status == 401) {
+      std::lock_guard lock(s.token_mutex);
+      if (s.token && s.token->text == *token) s.token.reset();
+      continue;
+    }
+    return describe_spotify_error(outcome);
+  }
+}
+
+}  // namespace nuvra::spotify
