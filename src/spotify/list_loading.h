@@ -9,7 +9,7 @@
 #include "app/core/app.h"
 #include "common/json.h"
 #include "common/result.h"
-#include "playlist/entry.h"
+#include "playlist/records/entry.h"
 #include "spotify/spotify.h"
 #include "spotify/track.h"
 
