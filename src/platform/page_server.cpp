@@ -90,7 +90,8 @@ std::string short_answer(const char* status) {
 }
 
 // The answer to one request head.
-std::string answer(const std::string& head, const std::string& own_host, const std::string& page) {
+std::string answer(const std::string& head, const std::string& own_host, const std::string& page,
+                   const std::string& extra) {
   const auto line_end = head.find("\r\n");
   const std::string line = head.substr(0, line_end);
   const auto sp1 = line.find(' ');
@@ -116,13 +117,14 @@ std::string answer(const std::string& head, const std::string& own_host, const s
   const std::string path = target.substr(0, target.find('?'));
   if (path != "/") return short_answer("404 Not Found");
   if (method != "GET") return short_answer("405 Method Not Allowed");
-  return page_response_head(page.size()) + page;
+  return page_response_head(page.size(), extra) + page;
 }
 
-void serve_connection(int fd, const std::string& own_host, const std::string& page, const PageServerLimits& limits) {
+void serve_connection(int fd, const std::string& own_host, const std::string& page, const PageServerLimits& limits,
+                      const std::string& extra) {
   bool too_big = false;
   auto head = read_head(fd, limits, too_big);
-  if (head) send_all(fd, answer(*head, own_host, page), limits);
+  if (head) send_all(fd, answer(*head, own_host, page, extra), limits);
   else if (too_big) send_all(fd, short_answer("431 Request Header Fields Too Large"), limits);
   ::shutdown(fd, SHUT_WR);
   ::close(fd);
@@ -153,12 +155,15 @@ Result<std::string> listener_address(int fd) {
   return std::string(ip) + ":" + std::to_string(ntohs(bound.sin_port));
 }
 
-std::string page_response_head(std::size_t length) {
+std::string page_response_head(std::size_t length, const std::string& extra) {
   return "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " + std::to_string(length) +
-         "\r\nReferrer-Policy: strict-origin-when-cross-origin\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n";
+         "\r\nReferrer-Policy: strict-origin-when-cross-origin\r\nCache-Control: no-store\r\n" + extra +
+         "Connection: close\r\n\r\n";
 }
 
-void serve_page(int listener, std::shared_ptr<const std::string> page, PageServerLimits limits) {
+void serve_page(int listener, std::shared_ptr<const std::string> page, PageServerLimits limits,
+                std::string extra_headers) {
+  const auto extra = std::make_shared<const std::string>(std::move(extra_headers));
   auto own = listener_address(listener);
   const auto own_host = std::make_shared<const std::string>(own ? *own : std::string());
   auto live = std::make_shared<std::atomic<std::size_t>>(0);
@@ -175,8 +180,8 @@ void serve_page(int listener, std::shared_ptr<const std::string> page, PageServe
       ::close(fd);
       continue;
     }
-    const bool started = tasks::spawn_thread("page-connection", [fd, own_host, page, limits, live] {
-      serve_connection(fd, *own_host, *page, limits);
+    const bool started = tasks::spawn_thread("page-connection", [fd, own_host, page, limits, live, extra] {
+      serve_connection(fd, *own_host, *page, limits, *extra);
       live->fetch_sub(1);
     });
     if (!started) {

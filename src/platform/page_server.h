@@ -31,11 +31,14 @@ Result<int> bind_listener(const std::string& host);
 // "host:port" of a bound listener, the host as dotted IPv4. The error is the system's cause.
 Result<std::string> listener_address(int fd);
 
-// The exact answer head of the page: 200, UTF-8 HTML, its length, the referrer policy, no store.
-std::string page_response_head(std::size_t length);
+// The exact answer head of the page: 200, UTF-8 HTML, its length, the referrer policy, no store,
+// then `extra` (whole header lines, each ended by CR LF) before "Connection: close".
+std::string page_response_head(std::size_t length, const std::string& extra = {});
 
 // The accept loop over `listener` (from bind_listener); never returns while the listener works.
 // Each connection is served on a thread of its own, at most limits.max_connections at once.
-void serve_page(int listener, std::shared_ptr<const std::string> page, PageServerLimits limits = {});
+// `extra_headers` go into the page's head as page_response_head says.
+void serve_page(int listener, std::shared_ptr<const std::string> page, PageServerLimits limits = {},
+                std::string extra_headers = {});
 
 }  // namespace nuvra::platform

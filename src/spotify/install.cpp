@@ -17,7 +17,7 @@ namespace nuvra {
 
 Result<void> install_spotify(Install& in) {
   in.app.manage(std::make_shared<Spotify>());
-  auto url = spotify::start_spotify_bridge(spotify::spotify_player_page(spotify::spotify_settings()));
+  auto url = spotify::start_spotify_bridge(spotify::spotify_settings());
   if (!url) return fail("nie mogę uruchomić mostu Spotify: " + url.error());
   in.app.manage(std::make_shared<spotify::PlayerUrl>(std::move(*url)));
   register_spotify_commands(in.commands);
