@@ -13,6 +13,7 @@
 #include "app/setup.h"
 #include "appconfig/app_context.h"
 #include "appconfig/permissions.h"
+#include "platform/child_process.h"
 #include "platform/gtk/gtk_app.h"
 #include "platform/log.h"
 #include "platform/paths.h"
@@ -116,6 +117,8 @@ int run(int argc, char** argv) {
     // use-after-free. Nothing left needs a destructor, so the process ends here, as it stands.
     std::fflush(stdout);
     std::fflush(stderr);
+    // An add-on still working for the player ends with it.
+    platform::end_child_processes();
     _exit(code);
   };
   return platform::run_gtk_app(argc, argv, paths::kIdentifier, pages, &appconfig::operation_allowed, "1.1.0",

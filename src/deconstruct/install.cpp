@@ -2,14 +2,22 @@
 
 #include <memory>
 
+#include "audio/engine/engine.h"
+#include "deconstruct/commands.h"
 #include "deconstruct/deconstruct.h"
+#include "deconstruct/request.h"
+#include "platform/child_process.h"
 
 namespace nuvra {
 
-// The command `deconstruct` comes with the feature; audio_load reaches it through the port
-// audio::TrackLoaded once this installer provides it.
 Result<void> install_deconstruct(Install& in) {
+  // The add-on's pipes: a write to an add-on that has gone must fail, not end the player.
+  platform::ignore_sigpipe();
   in.app.manage(std::make_shared<Deconstruct>());
+  register_deconstruct_commands(in.commands);
+  in.app.provide(audio::TrackLoaded{.loaded = [](App& app, const std::string& path) {
+    deconstruct::track_loaded(app, path);
+  }});
   return {};
 }
 

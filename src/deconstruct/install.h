@@ -3,7 +3,7 @@
 
 namespace nuvra {
 
-// Stem separation (not built yet): its shared object.
+// Stem separation: its shared object, the command `deconstruct` and the follow-up of track loads.
 Result<void> install_deconstruct(Install& in);
 
 }  // namespace nuvra

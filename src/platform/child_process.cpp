@@ -1,0 +1,230 @@
+#include "platform/child_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <thread>
+
+extern char** environ;
+
+namespace nuvra::platform {
+
+namespace {
+
+// The children not reaped yet. A child leaves it only while the lock is held and right before it
+// is reaped, so a signal sent under the lock never reaches a process that reused its number.
+std::mutex& registry_mutex() {
+  static std::mutex m;
+  return m;
+}
+std::set<pid_t>& registry() {
+  static std::set<pid_t> s;
+  return s;
+}
+
+std::string os_text(int e) { return std::strerror(e); }
+
+int open_pidfd(pid_t pid) {
+#ifdef SYS_pidfd_open
+  const long fd = ::syscall(SYS_pidfd_open, pid, 0);
+  if (fd >= 0) {
+    ::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
+    return static_cast<int>(fd);
+  }
+#endif
+  return -1;
+}
+
+const char* signal_name(int sig) {
+  switch (sig) {
+    case SIGHUP: return "SIGHUP";
+    case SIGINT: return "SIGINT";
+    case SIGQUIT: return "SIGQUIT";
+    case SIGILL: return "SIGILL";
+    case SIGTRAP: return "SIGTRAP";
+    case SIGABRT: return "SIGABRT";
+    case SIGBUS: return "SIGBUS";
+    case SIGFPE: return "SIGFPE";
+    case SIGKILL: return "SIGKILL";
+    case SIGSEGV: return "SIGSEGV";
+    case SIGPIPE: return "SIGPIPE";
+    case SIGALRM: return "SIGALRM";
+    case SIGTERM: return "SIGTERM";
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+UniqueFd& UniqueFd::operator=(UniqueFd&& o) noexcept {
+  if (this != &o) {
+    reset();
+    fd_ = o.release();
+  }
+  return *this;
+}
+
+void UniqueFd::reset() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+Result<void> write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(os_text(errno));
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return {};
+}
+
+std::string ExitStatus::text() const {
+  if (exited) return "exit code: " + std::to_string(code);
+  std::string t = "signal: " + std::to_string(code);
+  if (const char* name = signal_name(code)) t += std::string(" (") + name + ")";
+  return t;
+}
+
+void ignore_sigpipe() {
+  struct sigaction sa {};
+  sa.sa_handler = SIG_IGN;
+  sigemptyset(&sa.sa_mask);
+  ::sigaction(SIGPIPE, &sa, nullptr);
+}
+
+Result<ChildProcess> ChildProcess::spawn(const std::string& program) {
+  int in[2], out[2], err[2];
+  if (::pipe2(in, O_CLOEXEC) != 0) return fail(os_text(errno));
+  UniqueFd in_r(in[0]), in_w(in[1]);
+  if (::pipe2(out, O_CLOEXEC) != 0) return fail(os_text(errno));
+  UniqueFd out_r(out[0]), out_w(out[1]);
+  if (::pipe2(err, O_CLOEXEC) != 0) return fail(os_text(errno));
+  UniqueFd err_r(err[0]), err_w(err[1]);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in_r.get(), 0);
+  posix_spawn_file_actions_adddup2(&actions, out_w.get(), 1);
+  posix_spawn_file_actions_adddup2(&actions, err_w.get(), 2);
+
+  // A group of its own (so the child and whatever it starts can be ended together), no blocked
+  // signals, and the default action for every signal the player ignores (SIGPIPE above all:
+  // ignored dispositions survive exec).
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  sigfillset(&defaults);
+  sigdelset(&defaults, SIGKILL);
+  sigdelset(&defaults, SIGSTOP);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setpgroup(&attr, 0);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+  char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+  pid_t pid = -1;
+  int rc;
+  {
+    std::lock_guard lock(registry_mutex());
+    rc = ::posix_spawn(&pid, program.c_str(), &actions, &attr, argv, environ);
+    if (rc == 0) registry().insert(pid);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  if (rc != 0) return fail(os_text(rc));
+
+  ChildProcess c;
+  c.pid_ = pid;
+  c.reaped_ = false;
+  c.in_ = std::move(in_w);
+  c.out_ = std::move(out_r);
+  c.err_ = std::move(err_r);
+  c.pidfd_ = UniqueFd(open_pidfd(pid));
+  return c;
+}
+
+ChildProcess::ChildProcess(ChildProcess&& o) noexcept
+    : pid_(o.pid_), reaped_(o.reaped_), in_(std::move(o.in_)), out_(std::move(o.out_)),
+      err_(std::move(o.err_)), pidfd_(std::move(o.pidfd_)) {
+  o.reaped_ = true;
+  o.pid_ = -1;
+}
+
+ChildProcess::~ChildProcess() {
+  if (reaped_) return;
+  signal(SIGKILL);
+  (void)wait();
+}
+
+void ChildProcess::signal(int sig) {
+  std::lock_guard lock(registry_mutex());
+  if (!reaped_ && registry().count(pid_)) ::kill(-pid_, sig);
+}
+
+std::optional<Result<ExitStatus>> ChildProcess::wait(std::optional<Clock::time_point> until) {
+  if (reaped_) return Result<ExitStatus>(fail("brak procesu"));
+  // First wait for the end without reaping (the number stays taken while it is a zombie).
+  for (;;) {
+    int timeout = -1;
+    if (until) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(*until - Clock::now()).count();
+      timeout = left < 0 ? 0 : static_cast<int>(std::min<long long>(left, 1000 * 60 * 60));
+    }
+    if (pidfd_) {
+      pollfd p{pidfd_.get(), POLLIN, 0};
+      const int n = ::poll(&p, 1, timeout);
+      if (n < 0 && errno == EINTR) continue;
+      if (n == 0) return std::nullopt;
+      break;
+    }
+    // No pidfd: look, and look again a little later until the limit.
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT | (until ? WNOHANG : 0)) != 0) {
+      if (errno == EINTR) continue;
+      break;  // reaped below reports the error
+    }
+    if (info.si_pid == pid_) break;
+    if (until && Clock::now() >= *until) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  int status = 0;
+  pid_t got;
+  {
+    std::lock_guard lock(registry_mutex());
+    registry().erase(pid_);
+    do {
+      got = ::waitpid(pid_, &status, 0);
+    } while (got < 0 && errno == EINTR);
+    reaped_ = true;
+  }
+  if (got < 0) return Result<ExitStatus>(fail(os_text(errno)));
+  ExitStatus s;
+  if (WIFEXITED(status)) {
+    s.exited = true;
+    s.code = WEXITSTATUS(status);
+  } else {
+    s.exited = false;
+    s.code = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  }
+  return Result<ExitStatus>(s);
+}
+
+void end_child_processes() {
+  std::lock_guard lock(registry_mutex());
+  for (pid_t pid : registry()) ::kill(-pid, SIGKILL);
+}
+
+}  // namespace nuvra::platform

@@ -1,0 +1,344 @@
+// The command `deconstruct` with the test add-on as a real child: requests, status, jobs from
+// analysis to applied stems, the cache entry reused on the next load, settings and the window.
+#include <gtest/gtest.h>
+
+#include "deconstruct/cache/analysis_cache.h"
+#include "deconstruct/request.h"
+#include "deconstruct/status.h"
+#include "deconstruct_harness.h"
+#include "fixtures.h"
+#include "platform/log.h"
+
+namespace nuvra::deconstruct {
+namespace {
+
+using testing::eventually;
+
+class DeconstructCommand : public nuvra::testing::DeconstructHarness {
+ protected:
+  DeconstructCommand() { platform::ignore_sigpipe(); }
+  void TearDown() override { EXPECT_TRUE(wait_job_end()); }
+
+  // Analyses the current track and waits for the job's end.
+  Json analyse() {
+    auto a = request({{"op", "analyze"}});
+    EXPECT_TRUE(a.ok) << a.error;
+    EXPECT_TRUE(wait_job_end());
+    return status();
+  }
+};
+
+TEST_F(DeconstructCommand, RequestsThatAreRefusedBeforeHandling) {
+  struct Case {
+    Json args;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {Json::object(), ""},
+      {{{"request", {{"op", "Status"}}}}, "unknown variant `Status`"},
+      {{{"request", {{"x", 1}}}}, "missing field `op`"},
+      {{{"request", {{"op", "set_auto_apply"}}}}, "missing field `on`"},
+      {{{"request", {{"op", "use_stems"}, {"on", "yes"}}}}, "invalid type"},
+      {{{"request", {{"op", "split"}}}}, "missing field `id`"},
+      {{{"request", {{"op", "set_stem"}, {"id", "a"}, {"level", "loud"}}}}, "invalid type"},
+      {{{"request", {{"op", "clear_cache"}}}}, "missing field `all`"},
+      {{{"request", "status"}}, "invalid type"},
+  };
+  for (const auto& c : cases) {
+    auto a = call("deconstruct", c.args);
+    ASSERT_FALSE(a.ok) << c.args.dump();
+    EXPECT_NE(a.error.find("deconstruct"), std::string::npos) << a.error;
+    EXPECT_NE(a.error.find("request"), std::string::npos) << a.error;
+    EXPECT_NE(a.error.find(c.reason), std::string::npos) << a.error;
+  }
+  EXPECT_TRUE(request({{"op", "status"}, {"extra", 1}}).ok);
+}
+
+TEST_F(DeconstructCommand, StatusWithoutAddonOrTrack) {
+  const auto s = status();
+  EXPECT_EQ(s.dump(),
+            R"({"available":true,"window_visible":false,"plugin":null,"supported":false,"missing_bytes":0,)"
+            R"("auto_apply":false,"track":null,"job":null,"mix":null,"cache_bytes":0,"data_bytes":0})");
+  auto a = request({{"op", "analyze"}});
+  EXPECT_EQ(a.error, "dodatek Dekonstrukcja nie jest zainstalowany");
+  EXPECT_TRUE(request({{"op", "cancel"}}).ok);
+  EXPECT_TRUE(request({{"op", "set_stem"}, {"id", "x"}, {"level", 2}}).ok);
+  EXPECT_TRUE(request({{"op", "uninstall"}}).ok);
+  // Without sizes asked for they are null, not 0.
+  auto t = request({{"op", "reset_mix"}});
+  EXPECT_TRUE(t.value["cache_bytes"].is_null());
+}
+
+TEST_F(DeconstructCommand, StartChecksInOrder) {
+  install_addon("unsupported");
+  EXPECT_EQ(request({{"op", "analyze"}}).error, "ten system nie jest wspierany przez silnik separacji");
+  set_behaviour("normal");
+  state->plugin_info.reset();
+  EXPECT_EQ(request({{"op", "analyze"}}).error, "nie wybrano utworu");
+  playlist->replace({Entry{"https://radio.example/stream", "Radio", 0, EntrySource::Stream}}, 0);
+  EXPECT_EQ(request({{"op", "analyze"}}).error, "analiza działa tylko dla plików z dysku");
+  EXPECT_EQ(request({{"op", "use_stems"}, {"on", true}}).error, "ścieżki są dostępne tylko dla plików z dysku");
+  queue_tone({{440, 0.5}});
+  EXPECT_EQ(request({{"op", "use_stems"}, {"on", true}}).error, "ten utwór nie został jeszcze przeanalizowany");
+  set_behaviour("error");
+  state->plugin_info.reset();
+  capture_log(log::Level::Warn);
+  EXPECT_EQ(request({{"op", "analyze"}}).error, "dodatek nie odpowiada — spróbuj zainstalować go ponownie");
+  EXPECT_NE(log::captured().find("dodatek nie podał swoich możliwości: model się nie wczytał"), std::string::npos);
+}
+
+TEST_F(DeconstructCommand, AnalysisMakesACacheEntryAndPlaysItsStems) {
+  install_addon("missing");
+  const auto track = queue_tone({{100, 0.4}, {5000, 0.4}});
+  auto first = status();
+  EXPECT_EQ(first["plugin"]["version"], "1.2.0");
+  EXPECT_EQ(first["supported"], true);
+  EXPECT_EQ(first["missing_bytes"], 52428800);
+  EXPECT_TRUE(first["track"]["analysis"].is_null());
+  set_behaviour("normal");
+  forget_history();
+  const auto s = analyse();
+  // Phases reached the windows: the first phase, the add-on's, the end.
+  std::vector<std::string> phases;
+  for (const auto& e : events_named(kChangedEvent)) {
+    const auto p = Json::parse(e.payload)["job"]["phase"].get<std::string>();
+    if (phases.empty() || phases.back() != p) phases.push_back(p);
+  }
+  EXPECT_EQ(phases, (std::vector<std::string>{"decode", "runtime", "model", "separate", "save", "done"}));
+  EXPECT_EQ(s["job"]["running"], false);
+  EXPECT_EQ(s["job"]["engine"], "bands-v1");
+  EXPECT_EQ(s["track"]["analysis"]["stems"].size(), 3u);
+  EXPECT_EQ(s["track"]["analysis"]["sample_rate"], 44100);
+  EXPECT_EQ(s["mix"]["using"], true);
+  EXPECT_EQ(s["mix"]["stems"][0].dump(), R"({"id":"bass","kind":"bass","parent":null,"hz":100,"level":1.0,"muted":false,"solo":false})");
+  EXPECT_GT(s["cache_bytes"].get<std::uint64_t>(), 44100u * 4 * 3);
+  // The samples file is gone; the entry stays.
+  for (const auto& e : fs::directory_iterator(cache_root()))
+    EXPECT_NE(e.path().filename().string().rfind(".input-", 0), 0u) << e.path();
+  // The request the add-on got, byte for byte apart from the samples file's random name.
+  const auto key = *cache_key(track, "bands-v1");
+  auto got = received();
+  got = got.substr(got.find("{\"op\":\"analyze\""));
+  got = got.substr(0, got.find('\n') + 1);
+  const std::string head = R"({"op":"analyze","data_dir":")" + (dir / "app.nuvra.player" / "deconstruct").string() +
+                           R"(","cache_dir":")" + cache_root().string() + R"(","key":")" + key +
+                           R"(","source":")" + track + R"(","input":")" + cache_root().string() + "/.input-";
+  EXPECT_EQ(got.substr(0, head.size()), head);
+  EXPECT_EQ(got.substr(head.size() + 16), R"(.f32","sample_rate":44100})" "\n");
+
+  // The next load of the track reuses the entry: no add-on run, stems on when auto-apply is on.
+  EXPECT_TRUE(request({{"op", "set_auto_apply"}, {"on", true}}).ok);
+  forget_addon_run();
+  track_loaded(app, track);
+  auto again = status();
+  EXPECT_EQ(again["mix"]["using"], true);
+  EXPECT_FALSE(fs::exists(addon_dir / "received.txt") && received().find("analyze") != std::string::npos);
+  EXPECT_EQ(again["track"]["analysis"], s["track"]["analysis"]);
+}
+
+TEST_F(DeconstructCommand, StemControlsFromRequests) {
+  install_addon();
+  queue_tone({{100, 0.4}});
+  analyse();
+  auto a = request({{"op", "set_stem"}, {"id", "bass"}, {"level", 2.5}, {"muted", true}});
+  EXPECT_EQ(a.value["mix"]["stems"][0]["level"], 1.5);
+  EXPECT_EQ(a.value["mix"]["stems"][0]["muted"], true);
+  a = request({{"op", "set_stem"}, {"id", "bass"}, {"level", -1}, {"muted", nullptr}});
+  EXPECT_EQ(a.value["mix"]["stems"][0]["level"], 0.0);
+  EXPECT_EQ(a.value["mix"]["stems"][0]["muted"], true);
+  a = request({{"op", "set_stem"}, {"id", "bass"}, {"level", nullptr}, {"solo", true}});
+  EXPECT_EQ(a.value["mix"]["stems"][0]["level"], 0.0);
+  EXPECT_EQ(a.value["mix"]["stems"][0]["solo"], true);
+  a = request({{"op", "set_stem"}, {"id", "nobody"}, {"level", 1}});
+  EXPECT_TRUE(a.ok);
+  // Off keeps the mix and its settings; on again reuses them.
+  a = request({{"op", "use_stems"}, {"on", false}});
+  EXPECT_EQ(a.value["mix"]["using"], false);
+  a = request({{"op", "use_stems"}, {"on", true}});
+  EXPECT_EQ(a.value["mix"]["using"], true);
+  EXPECT_EQ(a.value["mix"]["stems"][0]["solo"], true);
+  a = request({{"op", "reset_mix"}});
+  EXPECT_EQ(a.value["mix"]["stems"][0].dump(), R"({"id":"bass","kind":"bass","parent":null,"hz":100,"level":1.0,"muted":false,"solo":false})");
+}
+
+TEST_F(DeconstructCommand, SplitAndMergeCarryTheSettingsOver) {
+  install_addon();
+  queue_tone({{100, 0.4}, {1000, 0.2}});
+  analyse();
+  ASSERT_TRUE(request({{"op", "set_stem"}, {"id", "other"}, {"level", 1.5}, {"muted", true}}).ok);
+  ASSERT_TRUE(request({{"op", "split"}, {"id", "other"}}).ok);
+  ASSERT_TRUE(wait_job_end());
+  auto s = status();
+  std::vector<std::string> ids;
+  for (const auto& c : s["mix"]["stems"]) {
+    ids.push_back(c["id"]);
+    if (c["parent"] == "other") {
+      EXPECT_EQ(c["level"], 1.5);
+      EXPECT_EQ(c["muted"], true);
+    }
+  }
+  EXPECT_EQ(ids, (std::vector<std::string>{"bass", "other.1", "other.2", "vocals"}));
+  ASSERT_TRUE(request({{"op", "set_stem"}, {"id", "other.1"}, {"level", 0.5}, {"muted", false}}).ok);
+  ASSERT_TRUE(request({{"op", "merge"}, {"id", "other"}}).ok);
+  ASSERT_TRUE(wait_job_end());
+  s = status();
+  EXPECT_EQ(s["mix"]["stems"][1]["id"], "other");
+  EXPECT_EQ(s["mix"]["stems"][1]["level"], 0.5);
+  EXPECT_EQ(s["track"]["analysis"]["generation"], "g2");
+}
+
+TEST_F(DeconstructCommand, OneJobAtATimeAndCancelMidJob) {
+  install_addon();
+  queue_tone({{100, 0.4}});
+  status();  // probe while the add-on answers normally
+  set_behaviour("slow");
+  ASSERT_TRUE(request({{"op", "analyze"}}).ok);
+  ASSERT_TRUE(eventually([&] { return received().find("analyze") != std::string::npos; }));
+  EXPECT_EQ(request({{"op", "analyze"}}).error, "analiza już trwa");
+  EXPECT_EQ(request({{"op", "clear_cache"}, {"all", true}}).error, "poczekaj, aż skończy się analiza");
+  EXPECT_EQ(request({{"op", "purge_data"}}).error, "poczekaj, aż skończy się analiza");
+  EXPECT_EQ(request({{"op", "uninstall"}}).error, "poczekaj, aż skończy się analiza");
+  const pid_t pid = addon_pid();
+  set_behaviour("normal");  // for the probes after the job
+  ASSERT_TRUE(request({{"op", "cancel"}}).ok);
+  ASSERT_TRUE(wait_job_end());
+  EXPECT_TRUE(testing::process_gone(pid));
+  auto s = status();
+  EXPECT_EQ(s["job"]["phase"], "error");
+  EXPECT_EQ(s["job"]["error"], "analiza przerwana");
+  EXPECT_TRUE(s["mix"].is_null());  // a cancelled job's stems are never applied
+}
+
+TEST_F(DeconstructCommand, FailedJobsRecordTheirError) {
+  install_addon();
+  queue_tone({{100, 0.4}});
+  status();
+  struct Case {
+    const char* behaviour;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"error", "model się nie wczytał"},
+      {"crash", "dodatek zakończył się bez odpowiedzi (signal: 6 (SIGABRT)) — spróbuj zainstalować go ponownie"},
+      {"wrong-rate", "dodatek zapisał ścieżki z inną częstotliwością próbkowania (88200 Hz zamiast 44100 Hz)"},
+  };
+  for (const auto& c : cases) {
+    set_behaviour(c.behaviour);
+    capture_log(log::Level::Warn);
+    auto s = analyse();
+    EXPECT_EQ(s["job"]["phase"], "error") << c.behaviour;
+    EXPECT_EQ(s["job"]["error"], c.error) << c.behaviour;
+    EXPECT_NE(log::captured().find("analiza dekonstrukcji nie powiodła się: " + c.error), std::string::npos);
+    set_behaviour("normal");
+    status();  // every job end drops the capability answer: probe again with a sane add-on
+  }
+  fs::remove(playlist->snapshot().entries[0].path);
+  auto s = analyse();
+  EXPECT_EQ(s["job"]["error"], "nie mogę odczytać pliku");
+}
+
+TEST_F(DeconstructCommand, ClearingThePurgeAndUninstall) {
+  install_addon();
+  queue_tone({{100, 0.4}});
+  analyse();
+  fs::create_directories(dir / "app.nuvra.player" / "deconstruct" / "models");
+  std::ofstream(dir / "app.nuvra.player" / "deconstruct" / "models" / "m.bin") << std::string(1000, 'm');
+  auto a = request({{"op", "clear_cache"}, {"all", false}});
+  EXPECT_TRUE(a.value["mix"].is_null());
+  EXPECT_TRUE(a.value["track"]["analysis"].is_null());
+  EXPECT_EQ(a.value["data_bytes"], 1000);
+  analyse();
+  a = request({{"op", "purge_data"}});
+  EXPECT_EQ(a.value["cache_bytes"], 0);
+  EXPECT_EQ(a.value["data_bytes"], 0);
+  a = request({{"op", "uninstall"}});
+  EXPECT_TRUE(a.value["plugin"].is_null());
+  EXPECT_FALSE(fs::exists(addon_dir));
+}
+
+TEST_F(DeconstructCommand, SettingsFile) {
+  const auto path = dir / "app.nuvra.player" / "deconstruct.json";
+  struct Case {
+    std::string text;
+    bool on;
+  };
+  const std::vector<Case> cases = {
+      {R"({"auto_apply": "yes"})", false}, {R"( {"auto_apply": true, "x": 1} )", true}, {"{}", false},
+      {R"({"auto_apply": true, "auto_apply": true})", false}, {R"({"auto_apply": true} x)", false}, {"[true]", false}};
+  fs::create_directories(path.parent_path());
+  for (const auto& c : cases) {
+    std::ofstream(path) << c.text;
+    EXPECT_EQ(load_deconstruct_settings(), c.on) << c.text;
+  }
+  fs::remove_all(path.parent_path());
+  EXPECT_EQ(status()["auto_apply"], false);
+  EXPECT_TRUE(request({{"op", "set_auto_apply"}, {"on", true}}).ok);
+  EXPECT_EQ(fixtures::bytes_of(path.string()), "{\n  \"auto_apply\": true\n}");
+  EXPECT_EQ(status()["auto_apply"], true);
+}
+
+TEST_F(DeconstructCommand, WindowShowHideToggle) {
+  EXPECT_TRUE(request({{"op", "toggle"}}).ok);
+  auto w = fw.window(kWindowLabel);
+  ASSERT_TRUE(w);
+  EXPECT_TRUE(w->visible);
+  EXPECT_EQ(status()["window_visible"], true);
+  EXPECT_TRUE(request({{"op", "show"}}).ok);
+  EXPECT_TRUE(fw.window(kWindowLabel)->visible);
+  EXPECT_TRUE(request({{"op", "toggle"}}).ok);
+  EXPECT_FALSE(fw.window(kWindowLabel)->visible);
+  EXPECT_TRUE(request({{"op", "hide"}}).ok);
+  EXPECT_FALSE(fw.window(kWindowLabel)->visible);
+  EXPECT_EQ(status()["window_visible"], false);
+}
+
+TEST_F(DeconstructCommand, InstallingTheAddonOpensTheWindow) {
+  install_addon();
+  deconstruct_installed(app);
+  EXPECT_TRUE(fw.window(kWindowLabel)->visible);
+  const auto s = last(kChangedEvent);
+  EXPECT_EQ(s["plugin"]["version"], "1.2.0");
+  EXPECT_FALSE(s["cache_bytes"].is_null());
+}
+
+}  // namespace
+}  // namespace nuvra::deconstruct
+
+namespace nuvra::deconstruct {
+namespace {
+
+class PluginProbe : public nuvra::testing::DeconstructHarness {};
+
+TEST_F(PluginProbe, ALateAnswerIsNotWaitedForNorCached) {
+  platform::ignore_sigpipe();
+  install_addon("info-late");
+  state->timing.probe_wait = std::chrono::milliseconds(300);
+  capture_log(log::Level::Warn);
+  const auto s = status();
+  EXPECT_EQ(s["plugin"]["version"], "1.2.0");
+  EXPECT_EQ(s["supported"], false);
+  EXPECT_NE(log::captured().find("dodatek nie odpowiedział na czas"), std::string::npos);
+  const pid_t late = addon_pid();
+  EXPECT_TRUE(testing::eventually([&] { return testing::process_gone(late); }));  // ended, reaped
+  set_behaviour("normal");
+  state->timing.probe_wait = std::chrono::milliseconds(10'000);
+  EXPECT_EQ(status()["supported"], true);  // probed again
+  forget_addon_run();
+  EXPECT_EQ(status()["supported"], true);  // from the cache: no add-on started
+  EXPECT_FALSE(fs::exists(addon_dir / "pid"));
+}
+
+TEST_F(PluginProbe, AProbeAnsweredWithDoneIsOffTopic) {
+  install_addon();
+  // An add-on that answers "done" to "info": its last decisive line is the one that counts.
+  const auto script = addon_dir / "bands";
+  fs::remove(script);
+  std::ofstream(script) << "#!/bin/sh\nread line\necho '{\"event\":\"done\",\"analysis\":[\"e\",\"p\",1,0,[],1,2]}'\n";
+  fs::permissions(script, fs::perms::owner_all);
+  capture_log(log::Level::Warn);
+  EXPECT_EQ(status()["supported"], false);
+  EXPECT_NE(log::captured().find("dodatek odpowiedział nie na temat"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace nuvra::deconstruct
