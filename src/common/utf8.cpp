@@ -63,4 +63,41 @@ std::string truncate_chars(const std::string& text, std::size_t n) {
   return text;
 }
 
+bool is_unicode_white_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+         c == 0x205F || c == 0x3000;
+}
+
+std::string_view trim_unicode_start(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    char32_t cp;
+    const std::size_t n = utf8_sequence(text, i, cp);
+    if (n == 0 || !is_unicode_white_space(cp)) break;
+    i += n;
+  }
+  return text.substr(i);
+}
+
+std::string_view trim_unicode_end(std::string_view text) {
+  std::size_t end = text.size();
+  while (end > 0) {
+    // Step back over continuation bytes to the start of the last sequence (at most 4 bytes).
+    std::size_t start = end - 1;
+    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80 && end - start < 4)
+      --start;
+    char32_t cp;
+    if (utf8_sequence(text, start, cp) != end - start || !is_unicode_white_space(cp)) break;
+    end = start;
+  }
+  return text.substr(0, end);
+}
+
+std::string_view trim_unicode_view(std::string_view text) {
+  return trim_unicode_end(trim_unicode_start(text));
+}
+
+std::string trim_unicode(std::string_view text) { return std::string(trim_unicode_view(text)); }
+
 }  // namespace nuvra

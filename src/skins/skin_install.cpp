@@ -81,7 +81,7 @@ Result<SkinEntry> install_skin_files(App& app, const SkinFiles& files, bool acti
   if (!valid_utf8(json->second)) return fail("skin.json nie jest tekstem UTF-8");
   auto file = parse_skin_json(json->second);
   if (!file) return fail("skin.json ma zły format");
-  if (trim_unicode_space(file->name).empty()) return fail("skórka nie ma nazwy (pole name w skin.json)");
+  if (trim_unicode(file->name).empty()) return fail("skórka nie ma nazwy (pole name w skin.json)");
 
   SkinEntry entry;
   {

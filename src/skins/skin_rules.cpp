@@ -136,31 +136,8 @@ std::optional<std::string> read_skin_asset(const std::string& folder, std::strin
   return "data:" + *mime + ";base64," + base64(bytes);
 }
 
-std::string trim_unicode_space(std::string_view text) {
-  std::size_t begin = 0, end = text.size();
-  char32_t cp = 0;
-  while (begin < end) {
-    const std::size_t n = utf8_sequence(text, begin, cp);
-    if (n == 0 || !g_unichar_isspace(cp)) break;
-    begin += n;
-  }
-  // Walk forward to find the last non-space sequence end.
-  std::size_t last = begin;
-  for (std::size_t i = begin; i < end;) {
-    const std::size_t n = utf8_sequence(text, i, cp);
-    if (n == 0) {
-      last = i + 1;
-      ++i;
-      continue;
-    }
-    if (!g_unichar_isspace(cp)) last = i + n;
-    i += n;
-  }
-  return std::string(text.substr(begin, last - begin));
-}
-
 bool font_family_ok(std::string_view family) {
-  const std::string t = trim_unicode_space(family);
+  const std::string t = trim_unicode(family);
   if (t.empty() || t.size() > 64) return false;
   char32_t cp = 0;
   for (std::size_t i = 0; i < t.size();) {
@@ -195,7 +172,7 @@ bool font_style_ok(std::string_view style) { return style == "normal" || style =
 std::optional<FontFace> font_face(const std::string& folder, const FontFile& entry) {
   auto src = read_skin_asset(folder, entry.file, "font/");
   if (!src) return std::nullopt;
-  FontFace face{trim_unicode_space(entry.family), std::move(*src), std::nullopt, std::nullopt};
+  FontFace face{trim_unicode(entry.family), std::move(*src), std::nullopt, std::nullopt};
   if (entry.weight && font_weight_ok(*entry.weight)) face.weight = entry.weight;
   if (entry.style && font_style_ok(*entry.style)) face.style = entry.style;
   return face;

@@ -43,7 +43,6 @@ std::optional<std::string> read_skin_asset(const std::string& folder, std::strin
 bool font_family_ok(std::string_view family);
 bool font_weight_ok(std::string_view weight);  // "normal", "bold", or one or two numbers 1-1000
 bool font_style_ok(std::string_view style);    // "normal" or "italic"
-std::string trim_unicode_space(std::string_view text);
 
 std::optional<FontFace> font_face(const std::string& folder, const FontFile& entry);
 

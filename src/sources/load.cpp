@@ -59,7 +59,7 @@ Items jamendo_track_items(const Json& reply) {
 }
 
 Result<Items> load_jamendo(std::string_view id, std::string_view key, const CatalogueSettings& settings) {
-  const std::string client = std::string(trim_unicode(key));
+  const std::string client = std::string(trim_unicode_view(key));
   if (client.empty()) return fail("no-key");
   if (!all_of_nonempty(id, [](unsigned char c) { return std::isdigit(c) != 0; })) return fail("zły identyfikator");
   const QueryPairs q{{"client_id", client}, {"format", "json"}, {"limit", "200"}, {"album_id", std::string(id)},

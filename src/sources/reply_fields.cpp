@@ -9,33 +9,6 @@ namespace nuvra::sources {
 
 namespace {
 
-// The length of the Unicode white-space character that starts (or ends) the text, or 0.
-size_t space_at_start(std::string_view s) {
-  if (s.empty()) return 0;
-  const auto c = static_cast<unsigned char>(s[0]);
-  if (c == ' ' || (c >= 0x09 && c <= 0x0d)) return 1;
-  if (c == 0xc2 && s.size() >= 2 && (static_cast<unsigned char>(s[1]) == 0x85 || static_cast<unsigned char>(s[1]) == 0xa0))
-    return 2;
-  if (s.size() < 3) return 0;
-  const auto b1 = static_cast<unsigned char>(s[1]);
-  const auto b2 = static_cast<unsigned char>(s[2]);
-  if (c == 0xe1 && b1 == 0x9a && b2 == 0x80) return 3;                      // U+1680
-  if (c == 0xe2 && b1 == 0x80 && (b2 <= 0x8a || b2 == 0xa8 || b2 == 0xa9 || b2 == 0xaf))
-    return 3;                                                              // U+2000-200A, 2028, 2029, 202F
-  if (c == 0xe2 && b1 == 0x81 && b2 == 0x9f) return 3;                      // U+205F
-  if (c == 0xe3 && b1 == 0x80 && b2 == 0x80) return 3;                      // U+3000
-  return 0;
-}
-
-size_t space_at_end(std::string_view s) {
-  for (size_t len : {size_t{1}, size_t{2}, size_t{3}}) {
-    if (s.size() < len) break;
-    const std::string_view tail = s.substr(s.size() - len);
-    if (space_at_start(tail) == len) return len;
-  }
-  return 0;
-}
-
 bool equals_ignoring_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
@@ -44,12 +17,6 @@ bool equals_ignoring_case(std::string_view a, std::string_view b) {
 }
 
 }  // namespace
-
-std::string_view trim_unicode(std::string_view text) {
-  while (size_t n = space_at_start(text)) text.remove_prefix(n);
-  while (size_t n = space_at_end(text)) text.remove_suffix(n);
-  return text;
-}
 
 const Json* member(const Json& object, std::string_view key) {
   if (!object.is_object()) return nullptr;
@@ -60,7 +27,7 @@ const Json* member(const Json& object, std::string_view key) {
 std::string text_field(const Json& object, std::string_view key) {
   const Json* v = member(object, key);
   if (!v || !v->is_string()) return {};
-  return std::string(trim_unicode(v->get_ref<const std::string&>()));
+  return std::string(trim_unicode_view(v->get_ref<const std::string&>()));
 }
 
 std::int64_t integer_field(const Json& object, std::string_view key) {
@@ -128,12 +95,12 @@ std::optional<double> parse_decimal(std::string_view text) {
 }
 
 double parse_clock_duration(std::string_view text) {
-  text = trim_unicode(text);
+  text = trim_unicode_view(text);
   double value = 0;
   size_t start = 0;
   while (true) {
     const size_t colon = text.find(':', start);
-    const std::string_view part = trim_unicode(text.substr(start, colon == std::string_view::npos ? std::string_view::npos : colon - start));
+    const std::string_view part = trim_unicode_view(text.substr(start, colon == std::string_view::npos ? std::string_view::npos : colon - start));
     auto number = parse_decimal(part);
     if (!number) return 0;
     value = value * 60 + *number;

@@ -8,11 +8,9 @@
 #include <string_view>
 
 #include "common/json.h"
+#include "common/utf8.h"  // trim_unicode_view
 
 namespace nuvra::sources {
-
-// The text without Unicode white space at either end.
-std::string_view trim_unicode(std::string_view text);
 
 // The trimmed string under the key; "" for a missing key, null or any other type, and for a value
 // that is not an object.

@@ -51,8 +51,8 @@ bool begins_with_http(std::string_view text) { return text.size() >= 4 && text.s
 
 QueryPairs radio_query(std::string_view text) {
   QueryPairs q{{"limit", "60"}, {"hidebroken", "true"}, {"order", "clickcount"}, {"reverse", "true"}};
-  if (text.starts_with("tag:")) q.emplace_back("tag", std::string(trim_unicode(text.substr(4))));
-  else if (text.starts_with("cc:")) q.emplace_back("countrycode", std::string(trim_unicode(text.substr(3))));
+  if (text.starts_with("tag:")) q.emplace_back("tag", std::string(trim_unicode_view(text.substr(4))));
+  else if (text.starts_with("cc:")) q.emplace_back("countrycode", std::string(trim_unicode_view(text.substr(3))));
   else if (!text.empty()) q.emplace_back("name", std::string(text));
   else q.emplace_back("is_https", "true");
   return q;
@@ -126,7 +126,7 @@ Items jamendo_album_items(const Json& reply) {
 }
 
 Result<Items> search_jamendo(std::string_view text, std::string_view key, const CatalogueSettings& settings) {
-  const std::string client = std::string(trim_unicode(key));
+  const std::string client = std::string(trim_unicode_view(key));
   if (client.empty()) return fail("no-key");
   QueryPairs q{{"client_id", client}, {"format", "json"}, {"limit", kLimit}};
   if (!text.empty()) q.emplace_back("namesearch", std::string(text));
@@ -195,7 +195,7 @@ Result<Items> search_podcasts(std::string_view text, const CatalogueSettings& se
 
 Result<Items> source_search(std::string_view source, std::string_view query, std::string_view key,
                             const CatalogueSettings& settings) {
-  const std::string_view text = trim_unicode(query);
+  const std::string_view text = trim_unicode_view(query);
   if (source == "radio") return search_radio(text, settings);
   if (source == "audius") return search_audius(text, settings);
   if (source == "jamendo") return search_jamendo(text, key, settings);

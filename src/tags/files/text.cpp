@@ -6,46 +6,6 @@
 #include <filesystem>
 
 namespace nuvra {
-namespace {
-
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
-}
-
-// Byte length of the white space that ends the text (valid UTF-8 assumed up to there).
-std::size_t trailing_space(std::string_view s) {
-  std::size_t end = s.size();
-  while (end > 0) {
-    std::size_t start = end - 1;
-    while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80 && end - start < 4)
-      --start;
-    char32_t cp;
-    if (utf8_sequence(s, start, cp) != end - start || !is_white_space(cp)) break;
-    end = start;
-  }
-  return s.size() - end;
-}
-
-}  // namespace
-
-std::string_view trim_unicode_start(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    char32_t cp;
-    std::size_t n = utf8_sequence(text, i, cp);
-    if (n == 0 || !is_white_space(cp)) break;
-    i += n;
-  }
-  return text.substr(i);
-}
-
-std::string trim_unicode(std::string_view text) {
-  std::string_view s = trim_unicode_start(text);
-  s.remove_suffix(trailing_space(s));
-  return std::string(s);
-}
 
 std::string digits_only(std::string_view text, std::size_t n) {
   std::string out;

@@ -1,5 +1,5 @@
 #pragma once
-// Text rules of tag values and queue captions: Unicode trimming, the year and track-number readings,
+// Text rules of tag values and queue captions: the year and track-number readings,
 // and the caption built from the tags or the file name.
 #include <cstddef>
 #include <cstdint>
@@ -8,14 +8,10 @@
 #include <string_view>
 
 #include "common/plus_decimal.h"
-#include "common/utf8.h"  // lossy_utf8, valid_utf8
+#include "common/utf8.h"  // lossy_utf8, valid_utf8, trim_unicode
 #include "tags/files/tags.h"
 
 namespace nuvra {
-
-// Removes Unicode white space (the White_Space property) at both ends of UTF-8 text.
-std::string trim_unicode(std::string_view text);
-std::string_view trim_unicode_start(std::string_view text);
 
 
 // The ASCII digits among the first `n` characters (code points, not bytes), in order.
