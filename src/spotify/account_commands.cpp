@@ -14,7 +14,7 @@ bool ascii_alnum_or_empty(std::string_view id) { return id.empty() || is_spotify
 
 Json spotify_configure(App& app, const std::string& client_id) {
   auto& s = app.state<Spotify>();
-  const std::string id(sources::trim_unicode(client_id));
+  const std::string id(trim_unicode(client_id));
   const bool valid = ascii_alnum_or_empty(id);
   if (valid) {
     bool changed = false;

@@ -103,7 +103,7 @@ Result<SpotifyTrack> fetch_spotify_track(Spotify& s, const std::string& id, cons
 
 Result<std::vector<SpotifyTrack>> search_spotify_tracks(Spotify& s, const std::string& query, std::uint64_t offset,
                                                         const SpotifySettings& settings) {
-  const std::string q(sources::trim_unicode(query));
+  const std::string q(trim_unicode(query));
   if (q.empty()) return std::vector<SpotifyTrack>{};
   auto page = spotify_get(s, settings.api_base + "/search",
                           {{"q", q}, {"type", "track"}, {"limit", "10"}, {"offset", std::to_string(offset)}},
