@@ -2,8 +2,10 @@
 
 #include <memory>
 
+#include "app/deep_links.h"
 #include "skins/commands.h"
 #include "skins/skin_catalogue.h"
+#include "skins/skin_link.h"
 #include "skins/skins.h"
 #include "state/state_store.h"
 
@@ -22,9 +24,12 @@ StatePart skins_state_part(App& app) {
 }
 
 // Window effects: this platform's skins carry none, so the windows' SkinEffects port keeps its
-// no-op. Still to come here: the SkinLinks port (app/deep_links.h) with the link installer.
+// no-op. Skin links of a batch go to the link installer's thread.
 Result<void> install_skins(Install& in) {
   in.app.manage(std::make_shared<Skins>());
+  in.app.provide(SkinLinks{.spawn_installer = [](App& app, std::vector<std::string> links) {
+    skins::spawn_skin_installer(app, std::move(links));
+  }});
   register_skins_commands(in.commands);
   add_state_part(in.app, skins_state_part(in.app));
   return {};

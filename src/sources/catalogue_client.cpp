@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "audio/http/curl_api.h"
+#include "common/plus_decimal.h"
 #include "sources/reply_fields.h"
 
 namespace nuvra::sources {
@@ -10,6 +11,13 @@ namespace nuvra::sources {
 namespace {
 
 using audio::curl;
+
+// A header's value without the blanks around it and the line end.
+std::string_view header_value(std::string_view value) {
+  while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+  while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' ')) value.remove_suffix(1);
+  return value;
+}
 
 // What one transfer has seen so far; filled by the client's callbacks.
 struct Transfer {
@@ -21,6 +29,7 @@ struct Transfer {
   bool final = false;     // the headers of the response whose body we read are complete
   bool too_long = false;
   bool read_errors = false;  // an error page's body is read too
+  std::optional<std::uint64_t> content_length;
   CatalogueResponse response;
 
   static size_t on_header(char* data, size_t size, size_t count, void* user) {
@@ -32,17 +41,17 @@ struct Transfer {
       t.status = space == std::string_view::npos ? 0 : std::atol(std::string(line.substr(space + 1, 3)).c_str());
       t.location = false;
       t.final = false;
+      t.content_length.reset();
       t.response.retry_after.reset();
     } else if (line.size() >= 9 && strncasecmp(line.data(), "location:", 9) == 0) {
       t.location = true;
+    } else if (line.size() >= 15 && strncasecmp(line.data(), "content-length:", 15) == 0) {
+      t.content_length = plus_decimal(header_value(line.substr(15)));
     } else if (line.size() >= 12 && strncasecmp(line.data(), "retry-after:", 12) == 0) {
-      std::string_view value = line.substr(12);
-      while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-      while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' ')) value.remove_suffix(1);
-      t.response.retry_after = std::string(value);
+      t.response.retry_after = std::string(header_value(line.substr(12)));
     } else if (line == "\r\n" || line == "\n") {
       const bool interim = t.status < 200;
-      const bool followed = t.status >= 300 && t.status < 400 && t.location;
+      const bool followed = t.status >= 300 && t.status < 400 && t.location && t.agent->follow_redirects;
       if (!interim && !followed) t.final = true;
     }
     return n;
@@ -54,6 +63,10 @@ struct Transfer {
     t.final = true;
     // An error page is not read unless asked for: its status is the answer.
     if (t.status >= 400 && !t.read_errors) return 0;
+    if (t.over == OverLimit::Fail && t.content_length && *t.content_length > t.limit) {
+      t.too_long = true;
+      return 0;
+    }
     std::string& body = t.response.body;
     const size_t room = t.limit - body.size();
     if (n > room) {
@@ -97,7 +110,7 @@ Result<CatalogueResponse> transfer(const std::string& address, const AgentOption
   set(easy, CURLOPT_URL, address.c_str());
   set(easy, CURLOPT_PROTOCOLS_STR, "http,https");
   set(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  set(easy, CURLOPT_FOLLOWLOCATION, 1L);
+  set(easy, CURLOPT_FOLLOWLOCATION, agent.follow_redirects ? 1L : 0L);
   set(easy, CURLOPT_MAXREDIRS, agent.max_redirects);
   set(easy, CURLOPT_USERAGENT, agent.user_agent.c_str());
   set(easy, CURLOPT_NOSIGNAL, 1L);
@@ -129,6 +142,9 @@ Result<CatalogueResponse> transfer(const std::string& address, const AgentOption
   const CURLcode code = curl().easy_perform(easy);
   long status = 0;
   curl().easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+  char* redirect = nullptr;
+  if (!agent.follow_redirects && curl().easy_getinfo(easy, CURLINFO_REDIRECT_URL, &redirect) == CURLE_OK && redirect)
+    t.response.location = std::string(redirect);
   curl().easy_cleanup(easy);
   if (headers) curl().slist_free_all(headers);
   if (status == 0) status = t.status;
@@ -145,6 +161,7 @@ Result<CatalogueResponse> transfer(const std::string& address, const AgentOption
   response.status = status;
   if (response.cut) return response;
   if (t.too_long) {
+    response.too_long = true;
     response.body_error = "odpowiedź jest dłuższa niż " + mib_text(limit);
     return response;
   }

@@ -19,8 +19,12 @@ struct CatalogueResponse {
   long status = 0;
   std::string body;
   bool cut = false;                       // the body went on past the limit and was cut there
+  bool too_long = false;                  // OverLimit::Fail: the body (or its length) was over it
   std::optional<std::string> body_error;  // the body could not be read to its end: why
   std::optional<std::string> retry_after;  // the final response's Retry-After text, as it came
+  // A redirect that was not followed (AgentOptions::follow_redirects off): its target, made
+  // absolute against the address asked.
+  std::optional<std::string> location;
 };
 
 enum class OverLimit { Fail, Cut };
@@ -29,7 +33,8 @@ enum class OverLimit { Fail, Cut };
 // above; "brak połączenia z serwerem: {cause}" when no final response arrives (resolution,
 // connection, TLS, time-outs, more than the allowed redirects, a scheme other than http(s)).
 // A failure while the body is read is not an error here but `body_error`, for the caller to word;
-// a body longer than `limit` is cut there (OverLimit::Cut) or reported in `body_error`.
+// a body longer than `limit` is cut there (OverLimit::Cut) or reported in `body_error` (at once,
+// before any of it is read, when the response's Content-Length says so).
 Result<CatalogueResponse> catalogue_get(const std::string& address, const AgentOptions& agent,
                                         std::size_t limit, OverLimit over = OverLimit::Fail);
 

@@ -41,6 +41,7 @@ CatalogueSettings default_catalogue_settings() {
   s.hosts.jamendo = "https://api.jamendo.com";
   s.hosts.archive = "https://archive.org";
   s.hosts.itunes = "https://itunes.apple.com";
+  s.hosts.maker = kMakerSite;
   s.agent.user_agent = std::string("Nuvra/1.0 (") + kMakerSite + ")";
   s.jamendo_portal = "https://devportal.jamendo.com";
   return s;
@@ -54,6 +55,7 @@ CatalogueSettings catalogue_settings() {
   if (auto v = env("NUVRA_TEST_JAMENDO_HOST")) s.hosts.jamendo = *v;
   if (auto v = env("NUVRA_TEST_ARCHIVE_HOST")) s.hosts.archive = *v;
   if (auto v = env("NUVRA_TEST_ITUNES_HOST")) s.hosts.itunes = *v;
+  if (auto v = env("NUVRA_TEST_MAKER_HOST")) s.hosts.maker = *v;
   if (auto v = env("NUVRA_TEST_CA_FILE")) s.agent.ca_file = *v;
 #endif
   return s;

@@ -18,6 +18,9 @@ struct CatalogueHosts {
   std::string jamendo;
   std::string archive;              // search, item metadata and downloads
   std::string itunes;               // the podcast search
+  // The maker's catalogue of skin and add-on packages ("/files/nuvra/skins/", "/files/nuvra/
+  // plugins/"): scheme, host and, in a test build only, a port.
+  std::string maker;
 };
 
 struct AgentOptions {
@@ -29,6 +32,8 @@ struct AgentOptions {
   // that trickles a byte now and then cannot hold a pool thread for ever.
   std::chrono::milliseconds deadline{60'000};
   long max_redirects = 20;
+  // Off: a redirect is the answer (its status and `location`), for callers that check every hop.
+  bool follow_redirects = true;
   // A JSON reply longer than this is refused.
   std::size_t json_limit = 16u << 20;
   // Certificate authorities other than the system's (a test build's fake servers only).
@@ -48,7 +53,8 @@ CatalogueSettings default_catalogue_settings();
 
 // What the commands use: the defaults, with a test build's environment overrides applied
 // (NUVRA_TEST_RADIO_HOSTS and NUVRA_TEST_AUDIUS_HOSTS as comma-separated lists,
-// NUVRA_TEST_JAMENDO_HOST, NUVRA_TEST_ARCHIVE_HOST, NUVRA_TEST_ITUNES_HOST, NUVRA_TEST_CA_FILE).
+// NUVRA_TEST_JAMENDO_HOST, NUVRA_TEST_ARCHIVE_HOST, NUVRA_TEST_ITUNES_HOST, NUVRA_TEST_MAKER_HOST,
+// NUVRA_TEST_CA_FILE).
 CatalogueSettings catalogue_settings();
 
 }  // namespace nuvra::sources
