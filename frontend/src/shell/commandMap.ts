@@ -6,6 +6,7 @@ import type { HandoffOffer } from '../records/handoff'
 import type { CatalogueSource, Favorite, LibraryView, SourceItem } from '../records/library'
 import type { LyricsSheet } from '../records/lyrics'
 import type { PlaylistSnapshot, RemoteTrack } from '../records/playlist'
+import type { TubeTrack } from '../records/players'
 import type { SettingsSnapshot } from '../records/settings'
 import type { Skin, SkinSummary } from '../records/skins'
 import type { TagsRecord } from '../records/tags'
@@ -120,6 +121,8 @@ export interface Commands {
   tags_read: [{ path: string }, TagsRecord]
   /** Answers the entry's new title. */
   tags_write: [{ path: string; tags: TagsRecord }, string]
+  /** A data address of the file's cover picture; null when it has none. */
+  cover: [{ path: string }, string | null]
   handoff_start: [NoArgs, HandoffOffer]
   handoff_stop: [NoArgs, null]
 
@@ -129,6 +132,16 @@ export interface Commands {
   /** Replaces the queue with a container's tracks; answers how many entries it took. */
   source_load: [{ source: CatalogueSource; id: string; key: string | null; name: string }, number]
   youtube_progress: [{ active: boolean; stage: string; done: number; total: number }, null]
+
+  // ---- youtube player ----
+  /** The address of the bridge page the screen window frames. */
+  youtube_player_url: [NoArgs, string]
+  /** Replaces the queue with a list read through the player. */
+  youtube_adopt: [{ list: string; tracks: TubeTrack[] }, unknown]
+  /** Plays a video the owner refuses to embed in the YouTube web window. */
+  youtube_watch: [{ video: string }, null]
+  /** The hole of the YouTube web window's frame, in its CSS pixels. */
+  youtube_web_hole: [{ x: number; y: number; width: number; height: number }, null]
 
   // ---- lyrics ----
   /** The sheet of the queue's current entry; a status sheet when there are no lines. */

@@ -37,6 +37,8 @@ export interface Events {
   'tube:command': ScreenCommand
   'tube:state': ReportedPlayState
   'tube:hung': unknown
+  /** The title of the YouTube web window's page, for its title bar. */
+  'youtube-web:title': string
   'spotify:command': { kind: string; seconds?: number }
   'spotify:state': ReportedPlayState
   'handoff:done': unknown

@@ -167,6 +167,12 @@ void idle_call(std::function<void()>* fn) {
 }
 }  // namespace
 
+// Players start without a click: the screen's video, a web player's sound (the program, not the
+// page, decides when they play).
+static WebKitWebsitePolicies* autoplay_policies() {
+  return webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
+}
+
 // GTK signal handlers, with access to the framework's internals.
 struct GtkCallbacks {
   static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer p) {
@@ -591,13 +597,15 @@ bool GtkFramework::create_window(const WindowConfig& c) {
   // Our own pages share one web process (a view related to the first one); a page that runs
   // code that is not ours gets a process of its own, which a hang there cannot spread from.
   const bool shared = !c.own_process;
+  WebKitWebsitePolicies* policies = autoplay_policies();
   GObject* view = shared && first_view_
                       ? static_cast<GObject*>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", first_view_,
                                                            "user-content-manager", w->ucm, "settings", settings,
-                                                           nullptr))
+                                                           "website-policies", policies, nullptr))
                       : static_cast<GObject*>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
                                                            "user-content-manager", w->ucm, "settings", settings,
-                                                           nullptr));
+                                                           "website-policies", policies, nullptr));
+  g_object_unref(policies);
   g_object_unref(settings);
   w->view = WEBKIT_WEB_VIEW(view);
   if (shared && !first_view_) first_view_ = w->view;
@@ -921,8 +929,11 @@ bool GtkFramework::create_child_view(const ChildViewConfig& config) {
     webkit_user_content_manager_add_script(ucm, s);
     webkit_user_script_unref(s);
   }
-  GObject* view = static_cast<GObject*>(
-      g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", parent->view, "user-content-manager", ucm, nullptr));
+  WebKitWebsitePolicies* policies = autoplay_policies();
+  GObject* view = static_cast<GObject*>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", parent->view,
+                                                     "user-content-manager", ucm, "website-policies", policies,
+                                                     nullptr));
+  g_object_unref(policies);
   g_object_unref(ucm);
   c->view = WEBKIT_WEB_VIEW(view);
   g_signal_connect(c->view, "notify::title", G_CALLBACK(&GtkCallbacks::on_child_title), c);

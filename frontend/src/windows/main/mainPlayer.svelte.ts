@@ -10,7 +10,8 @@ import type { Entry } from '../../records/playlist'
 import { PlaylistStore } from '../../queue/playlistStore.svelte'
 import { EngineClient, type Player } from './engineClient.svelte'
 import { balanceNotice, gripFromSnapshot, volumeNotice } from './playerNotices'
-import { remotePlayer, type RemoteKind } from './remotePlayers'
+import { TubePlayer } from '../../screen/tubePlayer.svelte'
+import { registerRemotePlayer, remotePlayer, type RemoteKind } from './remotePlayers'
 import { modeAt, nextMode, VISUALISER_MODES, type VisualiserMode } from './visualiserMath'
 
 const NOTICE_MS = 1200
@@ -43,7 +44,10 @@ export class MainPlayer {
   private readonly events = new Subscriptions()
   private stopVisibility = () => {}
 
-  constructor(private readonly texts: () => UiTexts) {}
+  constructor(private readonly texts: () => UiTexts) {
+    // "youtube" entries play in the screen window; the main window keeps its one proxy.
+    if (!remotePlayer('youtube')) registerRemotePlayer('youtube', new TubePlayer())
+  }
 
   get player(): Player {
     if (this.remotePlaying) return remotePlayer(this.remoteKind) ?? this.engine
@@ -123,7 +127,9 @@ export class MainPlayer {
     }
     for (const kind of ['youtube', 'spotify'] as const) {
       const remote = remotePlayer(kind)
-      if (remote) remote.onFinished = () => void this.queue.next()
+      if (!remote) continue
+      remote.onFinished = () => void this.queue.next()
+      remote.start()
     }
     await this.engine.adopt()
     await this.queue.start()
@@ -146,6 +152,7 @@ export class MainPlayer {
 
   dispose(): void {
     this.events.stop()
+    for (const kind of ['youtube', 'spotify'] as const) remotePlayer(kind)?.dispose?.()
     this.stopVisibility()
     this.engine.dispose()
     this.queue.dispose()

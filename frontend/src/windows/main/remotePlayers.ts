@@ -11,6 +11,8 @@ export interface RemotePlayer extends Player {
   readonly title: string
   onFinished: () => void
   start(): void
+  /** Stops following the player's reports. */
+  dispose?(): void
   /** Answers false when the link names nothing this player can play. */
   load(uri: string, title: string, volume: number): Promise<boolean>
   pause(): void
