@@ -91,13 +91,21 @@ class Accessibility(unittest.TestCase):
         self.player.wait_for("main", "document.querySelector('.notice').textContent.startsWith('GŁOŚNOŚĆ')")
         main = self.player.windows()["main"]
         box = self.player.eval("main", "%s(document.querySelector('.notice'))" % DRAWN_RECT)
+        crop = "%dx%d+%d+%d" % (round(box["width"]), round(box["height"]),
+                                main["x"] + round(box["x"]), main["y"] + round(box["y"]))
+
+        def drawn():
+            return subprocess.run(["import", "-window", "root", "-crop", crop, "rgb:-"],
+                                  capture_output=True, check=True).stdout
+
         tops = {}
         for text in ("SCZNO", "ŚĆŹŃÓ"):
+            before = drawn()
             self.player.eval("main", "document.querySelector('.notice').textContent = %r, true" % text)
+            # The web process paints on its own schedule: read the screen only once the new text is there.
+            wait_until(lambda: drawn() != before, 30, "the notice to show %s" % text)
             shot = os.path.join(SHOTS, "notice-%s.png" % ("plain" if text == "SCZNO" else "accented"))
-            subprocess.run(["import", "-window", "root", "-crop", "%dx%d+%d+%d" % (
-                round(box["width"]), round(box["height"]), main["x"] + round(box["x"]), main["y"] + round(box["y"])),
-                shot], check=True)
+            subprocess.run(["import", "-window", "root", "-crop", crop, shot], check=True)
             ink = subprocess.run(["convert", shot, "+repage", "-colorspace", "gray", "-threshold", "35%",
                                   "-format", "%@", "info:"], capture_output=True, text=True, check=True).stdout
             tops[text] = int(ink.split("+")[2])
