@@ -53,6 +53,23 @@ def click_element(player, label, selector):
     click(*element_centre(player, label, selector))
 
 
+def shown_windows(title):
+    """The X windows on view whose title is `title`."""
+    return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", title],
+                          capture_output=True, text=True).stdout.split()
+
+
+def wait_focused(title, timeout=60):
+    """Waits until a window of that title is on view and has the focus. Keys go to the focused
+    window: on a busy machine a dialog is mapped some time before the window manager gives it the
+    focus, and a key typed in between would reach the window behind it."""
+    def focused():
+        shown = shown_windows(title)
+        active = subprocess.run(["xdotool", "getactivewindow"], capture_output=True, text=True).stdout.strip()
+        return shown and active in shown
+    wait_until(focused, timeout=timeout, what="%s to be shown and focused" % title)
+
+
 class LinkRecorder:
     """A default application for web, mail, folder and test-scheme addresses that writes each address
     it is started with to a file. It is installed in the player's own XDG folders, so only the

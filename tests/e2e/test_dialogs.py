@@ -7,7 +7,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 from driver import Player  # noqa: E402
-from desktop import key, wait_until  # noqa: E402
+from desktop import key, shown_windows, wait_focused, wait_until  # noqa: E402
 
 BINARY = os.environ.get("NUVRA_BINARY", "nuvra")
 TITLE = "Wybierz katalog do testu"
@@ -36,21 +36,13 @@ class FolderDialog(unittest.TestCase):
             window.__NUVRA__.post(JSON.stringify({op: 'plugin:dialog|open', args: {title: %r, directory: true}}))
               .then((r) => { window.__picked = JSON.parse(r); });
             return true; })()""" % TITLE)
-        # Keys go to the focused window: on a busy machine the dialog is mapped some time before the
-        # window manager gives it the focus, and a key typed in between would reach the main window.
-        def focused():
-            shown = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", TITLE],
-                                   capture_output=True, text=True).stdout.split()
-            active = subprocess.run(["xdotool", "getactivewindow"], capture_output=True, text=True).stdout.strip()
-            return shown and active in shown
-        wait_until(focused, timeout=60, what="the dialog to be shown and focused")
+        wait_focused(TITLE)
 
     def picked(self):
         answer = wait_until(lambda: self.player.eval("main", "window.__picked === undefined ? null : window.__picked"),
                             what="the dialog's answer")
         self.assertTrue(answer["ok"], answer)
-        wait_until(lambda: not subprocess.run(["xdotool", "search", "--onlyvisible", "--name", TITLE],
-                                              capture_output=True, text=True).stdout.split(), what="the dialog to close")
+        wait_until(lambda: not shown_windows(TITLE), what="the dialog to close")
         return answer["value"]
 
     def test_the_dialog_starts_in_the_music_folder_takes_a_typed_path_and_remembers_it(self):

@@ -43,7 +43,18 @@ export class OptionsState {
   /** Everything the window reads and follows when it is mounted; yields the undo. */
   start(): () => void {
     if (inFramework()) void this.load()
+    // The shell's applier marks the page root once its first skin_active answer arrives, which
+    // may be after this window was mounted: follow the mark, not only its value at start.
+    const root = typeof document === 'undefined' ? null : document.documentElement
+    const marks = root && typeof MutationObserver !== 'undefined'
+      ? new MutationObserver(() => (this.activeSkin = root.dataset.skin ?? ''))
+      : null
+    if (root && marks) {
+      this.activeSkin = root.dataset.skin ?? ''
+      marks.observe(root, { attributes: true, attributeFilter: ['data-skin'] })
+    }
     return () => {
+      marks?.disconnect()
       this.events.stop()
       clearTimeout(this.confirmTimer)
     }

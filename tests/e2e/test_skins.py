@@ -1,0 +1,221 @@
+"""Skins as a person gets them: an install link handed to a second launch downloads a package from
+the maker's catalogue (a fake one over HTTPS on 127.0.0.1) and every window repaints with its
+tokens; in the options window's skin tab a click brings the classic look back, a skin installs from
+a folder picked in the native dialog, and removing the active skin falls back to classic; the
+chosen skin survives a restart. Screenshots before and after go to the shots folder."""
+import hashlib
+import io
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+import urllib.parse
+import zipfile
+
+sys.path.insert(0, os.path.dirname(__file__))
+from desktop import (accessible_app, accessible_nodes, click_element, extents, key, role_name,  # noqa: E402
+                     states_of, wait_focused, wait_until)
+from driver import Player  # noqa: E402
+from fake_servers import FakeServer  # noqa: E402
+
+BINARY = os.environ.get("NUVRA_BINARY", "nuvra")
+SHOTS = os.environ.get("NUVRA_SHOTS", "/tmp/nuvra-shots")
+CLASSIC = "builtin:classic"
+
+NEON = {"name": "Neon Noc", "author": "Ania",
+        "tokens": {"accent": "#ff2bd6", "surface": "#2a0040", "window-fill": "#3c0a5a",
+                   "panel": "#52106e", "panel-soft": "#46105e", "titlebar-fill": "#ff2bd6",
+                   "titlebar-text": "#10001a", "screen": "#1a0030",
+                   # Refused by the token rule: never reaches a window.
+                   "line": "red; background: url(x)"}}
+SEA = {"name": "Morze", "author": "",
+       "tokens": {"accent": "#00e5ff", "surface": "#00283a", "window-fill": "#003a55"}}
+
+# What a window shows: the skin id on its root and two token values as the page resolves them.
+LOOK = """(() => { const r = document.documentElement, s = getComputedStyle(r);
+  return {skin: r.dataset.skin || '', accent: s.getPropertyValue('--accent').trim(),
+          line: r.style.getPropertyValue('--line')}; })()"""
+
+
+def skin_zip(description):
+    data = io.BytesIO()
+    with zipfile.ZipFile(data, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("neon/skin.json", json.dumps(description))
+        z.writestr("neon/notes.txt", "left out: not an image or a font")
+    return data.getvalue()
+
+
+class Skins(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp(prefix="nuvra-skins-")
+        cls.package = skin_zip(NEON)
+        zip_path = os.path.join(cls.folder, "neon.zip")
+        with open(zip_path, "wb") as f:
+            f.write(cls.package)
+        cls.catalogue = FakeServer(cls.folder, "catalogue")
+        # The link names an address that redirects once inside the skins folder.
+        cls.catalogue.set_routes({
+            "/files/nuvra/skins/neon-latest.zip": {
+                "status": 302, "location": cls.catalogue.origin + "/files/nuvra/skins/neon-1.0.zip"},
+            "/files/nuvra/skins/neon-1.0.zip": {"file": zip_path, "type": "application/zip"},
+        })
+        cls.sea = os.path.join(cls.folder, "Morze")
+        os.makedirs(cls.sea)
+        with open(os.path.join(cls.sea, "skin.json"), "w") as f:
+            json.dump(SEA, f)
+        cls.player = Player(BINARY, env={"NUVRA_TEST_MAKER_HOST": cls.catalogue.origin,
+                                         "NUVRA_TEST_CA_FILE": cls.catalogue.cert})
+        cls.skins_dir = os.path.join(cls.player.env["XDG_DATA_HOME"], "app.nuvra.player", "skins")
+        os.makedirs(SHOTS, exist_ok=True)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.player.stop()
+        cls.player.cleanup()
+        cls.catalogue.stop()
+        shutil.rmtree(cls.folder, ignore_errors=True)
+
+    # ---- what the windows show ----
+
+    def pages(self):
+        """Every window whose page is up."""
+        out = []
+        for label in self.player.windows():
+            try:
+                if self.player.eval(label, "!!document.querySelector('#app')"):
+                    out.append(label)
+            except RuntimeError:
+                pass
+        return out
+
+    def looks(self):
+        return {label: self.player.eval(label, LOOK) for label in self.pages()}
+
+    def wait_look(self, skin, accent, what):
+        def shown():
+            looks = self.looks()
+            return looks if all(v["skin"] == skin and v["accent"] == accent for v in looks.values()) else None
+        return wait_until(shown, timeout=60, what=what)
+
+    def screenshot(self, name):
+        path = os.path.join(SHOTS, "skins-%s.png" % name)
+        subprocess.run(["import", "-window", "root", path], check=True)
+        return path
+
+    # ---- the options window's skin tab ----
+
+    def open_skin_tab(self):
+        self.assertTrue(self.player.call("main", "options_show", {"tab": "skin"})["ok"])
+        wait_until(lambda: self.player.windows().get("options", {}).get("visible"), what="the options window")
+        self.player.wait_for("options", "document.querySelector('.skins .skin')", timeout=60)
+
+    def rows(self):
+        return self.player.eval("options", """[...document.querySelectorAll('.skins li')].map((li) => ({
+            name: li.querySelector('.name').textContent, origin: li.querySelector('.origin').textContent,
+            on: li.querySelector('.skin').getAttribute('aria-pressed') === 'true',
+            remove: li.querySelector('.remove') ? li.querySelector('.remove').textContent.trim() : null}))""")
+
+    def wait_rows(self, condition, what):
+        return wait_until(lambda: (lambda r: r if condition(r) else None)(self.rows()), timeout=60, what=what)
+
+    def click_row(self, index, part=".skin"):
+        click_element(self.player, "options", ".skins li:nth-child(%d) %s" % (index + 1, part))
+
+    def note(self):
+        return self.player.eval("options", "((document.querySelector('.status .note') || {}).textContent || '').trim()")
+
+    def test_skins_from_a_link_the_tab_and_a_restart(self):
+        p = self.player
+        p.start()
+        # Windows besides the main one are open while the skin arrives.
+        self.assertTrue(p.call("main", "playlist_toggle")["ok"])
+        self.open_skin_tab()
+        classic = self.wait_look(CLASSIC, "#3ceb3c", "the classic look")
+        self.assertIn("options", classic)
+        self.assertEqual(self.wait_rows(lambda r: len(r) == 1, "the classic row"),
+                         [{"name": "Klasyczna", "origin": "wbudowana", "on": True, "remove": None}])
+        self.assertIn("Na razie jest tylko skórka klasyczna.",
+                      p.eval("options", "document.querySelector('.options-sheet').textContent"))
+        self.screenshot("1-classic")
+
+        # An install link given to a second launch, the checksum in capitals.
+        address = self.catalogue.origin + "/files/nuvra/skins/neon-latest.zip"
+        link = "nuvra://skin/install?url=%s&sha256=%s" % (
+            urllib.parse.quote(address, safe=""), hashlib.sha256(self.package).hexdigest().upper())
+        r = subprocess.run([BINARY, link], env=p.env, cwd=p.home, capture_output=True, timeout=60)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        looks = self.wait_look("disk:neon-noc", "#ff2bd6", "every window in the new skin")
+        self.assertEqual(set(looks), set(classic))
+        self.assertTrue(all(v["line"] == "" for v in looks.values()), looks)  # the refused token
+        self.assertEqual(self.catalogue.requests(), ["/files/nuvra/skins/neon-latest.zip",
+                                                     "/files/nuvra/skins/neon-1.0.zip"])
+        self.assertEqual(sorted(os.listdir(os.path.join(self.skins_dir, "neon-noc"))), ["skin.json"])
+        # The open tab follows: the new row, marked as the skin the windows show.
+        self.wait_rows(lambda r: [x["name"] for x in r] == ["Klasyczna", "Neon Noc"] and r[1]["on"],
+                       "the new skin's row, marked")
+        self.screenshot("2-neon")
+
+        # A click on the classic row restores the built-in look everywhere.
+        self.click_row(0)
+        self.wait_look(CLASSIC, "#3ceb3c", "the classic look again")
+        self.wait_rows(lambda r: r[0]["on"] and not r[1]["on"], "the classic row marked")
+        self.screenshot("3-classic-again")
+
+        # A folder through the native dialog: installed, listed, not made active.
+        click_element(p, "options", ".from-disk button:nth-child(2)")
+        wait_focused("Wybierz katalog ze skórką")
+        key("ctrl+l")
+        subprocess.run(["xdotool", "type", "--delay", "15", self.sea + "/"], check=True)
+        key("Return")
+        wait_until(lambda: self.note() == "Zainstalowano skórkę „Morze”.", timeout=60, what="the installed note")
+        rows = self.wait_rows(lambda r: len(r) == 3, "three rows")
+        self.assertEqual([(x["name"], x["origin"], x["on"]) for x in rows],
+                         [("Klasyczna", "wbudowana", True), ("Morze", "z dysku", False), ("Neon Noc", "Ania", False)])
+        self.assertEqual(p.eval("main", LOOK)["skin"], CLASSIC)
+        # A screen reader finds every control of the tab by its name, the rows pressed or not.
+        box = p.windows()["options"]
+        named = {}
+        for node in accessible_nodes(accessible_app()):
+            if role_name(node) in ("push button", "toggle button") and node.get_name():
+                x, y, _, _ = extents(node)
+                if box["x"] <= x < box["x"] + box["width"] and box["y"] <= y < box["y"] + box["height"]:
+                    named[" ".join(node.get_name().split())] = "pressed" in states_of(node)
+        for name in ("Z pliku ZIP…", "Z katalogu…", "Otwórz katalog skórek", "ODINSTALUJ", "OTWÓRZ NUVRA.APP"):
+            self.assertIn(name, named)
+        self.assertEqual((named.get("Klasyczna wbudowana"), named.get("Morze z dysku"), named.get("Neon Noc Ania")),
+                         (True, False, False), named)
+
+        # Neon chosen with a click, then the program quits and starts again with it.
+        self.click_row(2)
+        self.wait_look("disk:neon-noc", "#ff2bd6", "the neon look chosen in the tab")
+        self.assertEqual(p.quit(), 0)
+        p.stop()
+        with open(os.path.join(p.env["XDG_DATA_HOME"], "app.nuvra.player", "state.json")) as f:
+            self.assertEqual(json.load(f)["skin"], "disk:neon-noc")
+        p.start()
+        self.open_skin_tab()
+        self.wait_look("disk:neon-noc", "#ff2bd6", "the neon look after the restart")
+        self.wait_rows(lambda r: len(r) == 3 and r[2]["on"], "the neon row marked after the restart")
+        self.screenshot("4-neon-after-restart")
+
+        # Removing the active skin takes two clicks on its button and falls back to classic.
+        self.click_row(2, ".remove")
+        self.wait_rows(lambda r: r[2]["remove"] == "Na pewno usunąć?", "the confirmation")
+        self.click_row(2, ".remove")
+        wait_until(lambda: self.note() == "Usunięto skórkę „Neon Noc”.", timeout=60, what="the removed note")
+        self.wait_look(CLASSIC, "#3ceb3c", "the classic look after the removal")
+        rows = self.wait_rows(lambda r: len(r) == 2, "two rows")
+        self.assertEqual([(x["name"], x["on"]) for x in rows], [("Klasyczna", True), ("Morze", False)])
+        self.assertEqual(sorted(os.listdir(self.skins_dir)), ["README.txt", "morze"])
+        self.screenshot("5-removed")
+        self.assertEqual(p.quit(), 0)
+        with open(os.path.join(p.env["XDG_DATA_HOME"], "app.nuvra.player", "state.json")) as f:
+            self.assertEqual(json.load(f)["skin"], CLASSIC)
+
+
+if __name__ == "__main__":
+    unittest.main()
