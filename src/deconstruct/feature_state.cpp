@@ -50,26 +50,28 @@ std::optional<PluginInfo> plugin_info(App& app) {
   const auto end_at = std::chrono::steady_clock::now() + timing.probe_wait;
   CallLimits limits{.grace = timing.grace, .end_at = end_at};
   if (!tasks::spawn_thread("nuvra-plugin-probe",
-                           [exe = addon->executable, dir = *data, reply, limits, running = addon->running] {
-                             probe_plugin_thread(exe, dir, reply, limits);
+                           [exe = addon->executable, dir = *data, reply, limits, running = addon->running]() mutable {
+                             probe_plugin_thread(exe, dir, reply, limits, std::move(running));
                            })) {
-    log::warn(kLog, "dodatek nie odpowiedział na czas");
+    log::warn(kLog, kNoAnswerInTime);
     return std::nullopt;
   }
   if (answer.wait_until(end_at) != std::future_status::ready) {
-    log::warn(kLog, "dodatek nie odpowiedział na czas");
+    log::warn(kLog, kNoAnswerInTime);
     return std::nullopt;
   }
   std::optional<Result<Event>> got;
   try {
     got.emplace(answer.get());
   } catch (const std::future_error&) {  // the thread ended without an answer
-    log::warn(kLog, "dodatek nie odpowiedział na czas");
+    log::warn(kLog, kNoAnswerInTime);
     return std::nullopt;
   }
   auto& r = *got;
   if (!r) {
-    log::warn(kLog, "dodatek nie podał swoich możliwości: " + r.error());
+    // The deadline may have ended the child before this wait saw it pass: still a time-out.
+    if (r.error() == kNoAnswerInTime) log::warn(kLog, kNoAnswerInTime);
+    else log::warn(kLog, "dodatek nie podał swoich możliwości: " + r.error());
     return std::nullopt;
   }
   auto* info = std::get_if<Info>(&*r);

@@ -179,6 +179,10 @@ void run_job(JobContext c) {
     }
   }
 
+  // The add-on's child has been reaped: let its folder go before the job is seen to end, so a
+  // removal asked for right after the end is not refused as "program running".
+  c.running.reset();
+
   std::lock_guard request(d.request_mutex);
   {
     std::lock_guard lock(d.mutex);

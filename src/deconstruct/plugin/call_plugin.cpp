@@ -117,10 +117,12 @@ class Escalation {
     const auto term_at = *start + limits_.grace;
     const auto kill_at = term_at + limits_.grace;
     if (now >= term_at && !termed_) {
+      ended_by_deadline_ = ended_by_deadline_ || deadline_passed();
       child_.signal(SIGTERM);
       termed_ = true;
     }
     if (now >= kill_at && !killed_) {
+      ended_by_deadline_ = ended_by_deadline_ || deadline_passed();
       child_.signal(SIGKILL);
       killed_ = true;
     }
@@ -128,7 +130,13 @@ class Escalation {
     return termed_ ? kill_at : term_at;
   }
 
+  // True once a signal went to the child because its end instant had passed: whatever the child
+  // then did, it did not answer in time.
+  bool ended_by_deadline() const { return ended_by_deadline_; }
+
  private:
+  bool deadline_passed() const { return limits_.end_at && Clock::now() >= *limits_.end_at; }
+
   // From when the child has to go: the cancel, or the end instant that has passed.
   std::optional<Clock::time_point> since() const {
     std::optional<Clock::time_point> at;
@@ -146,7 +154,7 @@ class Escalation {
   platform::ChildProcess& child_;
   std::shared_ptr<CancelSlot> slot_;
   CallLimits limits_;
-  bool termed_ = false, killed_ = false;
+  bool termed_ = false, killed_ = false, ended_by_deadline_ = false;
 };
 
 void log_stderr_line(std::string_view line) {
@@ -273,6 +281,7 @@ Result<Event> call_plugin(const std::filesystem::path& executable, const PluginR
   while (!(status = child.wait(escalation.tick()))) {
   }
   if (!*status) return status->take_error();
+  if (!kept && escalation.ended_by_deadline()) return fail(kNoAnswerInTime);
   if (!kept)
     return fail("dodatek zakończył się bez odpowiedzi (" + (*status)->text() +
                 ") — spróbuj zainstalować go ponownie");
@@ -280,9 +289,11 @@ Result<Event> call_plugin(const std::filesystem::path& executable, const PluginR
 }
 
 void probe_plugin_thread(std::filesystem::path executable, std::filesystem::path data_dir,
-                         std::shared_ptr<std::promise<Result<Event>>> reply, CallLimits limits) {
+                         std::shared_ptr<std::promise<Result<Event>>> reply, CallLimits limits,
+                         std::shared_ptr<void> hold) {
   auto r = call_plugin(executable, InfoRequest{std::move(data_dir)}, nullptr,
                        [](std::string, std::uint64_t, std::uint64_t) {}, limits);
+  hold.reset();  // the child is reaped: the add-on's program no longer runs
   try {
     reply->set_value(std::move(r));
   } catch (const std::future_error&) {

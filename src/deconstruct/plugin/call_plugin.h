@@ -28,6 +28,8 @@ namespace nuvra::deconstruct {
 inline constexpr const char* kLog = "nuvra_lib::deconstruct";
 // An output line longer than this ends the conversation.
 inline constexpr std::size_t kMaxEventLine = std::size_t{16} << 20;
+// The result of a call whose child was ended at its end instant without a final answer.
+inline constexpr const char* kNoAnswerInTime = "dodatek nie odpowiedział na czas";
 
 // The cancel handle of one job: the cancelled flag (polled by the decoder of the samples file
 // too) and the input pipe of the add-on that runs for the job, if any.
@@ -50,7 +52,8 @@ struct CallLimits {
   std::optional<std::chrono::steady_clock::time_point> end_at;
 };
 
-// The add-on's last "info" or "done" event, or the error text.
+// The add-on's last "info" or "done" event, or the error text; kNoAnswerInTime when the end
+// instant ended the child before it gave a final answer (however its exit was seen).
 Result<Event> call_plugin(const std::filesystem::path& executable, const PluginRequest& request,
                           const std::shared_ptr<CancelSlot>& cancel, const Progress& progress,
                           const CallLimits& limits = {});
@@ -60,8 +63,11 @@ Result<Event> call_plugin(const std::filesystem::path& executable, const PluginR
 void drain_plugin_stderr(platform::UniqueFd pipe);
 
 // The capability probe's thread: one "info" conversation whose child is ended at `end_at`,
-// answered through `reply` (dropped when nobody waits any more).
+// answered through `reply` (dropped when nobody waits any more). `hold` (the add-on's folder
+// kept while its program runs) is let go once the child is reaped, before the answer is sent,
+// so whoever has the answer may remove the add-on at once.
 void probe_plugin_thread(std::filesystem::path executable, std::filesystem::path data_dir,
-                         std::shared_ptr<std::promise<Result<Event>>> reply, CallLimits limits);
+                         std::shared_ptr<std::promise<Result<Event>>> reply, CallLimits limits,
+                         std::shared_ptr<void> hold = nullptr);
 
 }  // namespace nuvra::deconstruct

@@ -51,6 +51,7 @@ TEST_F(CallPlugin, AnswersAndFailuresOfOneConversation) {
       EXPECT_EQ(r.error(), c.error) << c.behaviour;
     }
     EXPECT_TRUE(process_gone(addon_pid())) << c.behaviour;
+    EXPECT_TRUE(testing::child_processes().empty()) << c.behaviour;  // no zombie, no child left
     EXPECT_EQ(received(), R"({"op":"info","data_dir":")" + (dir / "data").string() + "\"}\n") << c.behaviour;
     if (std::string(c.behaviour) == "garbage") {
       const auto logged = log::captured();
@@ -145,8 +146,9 @@ TEST_F(CallPlugin, TheProbesChildIsEndedAtItsEndInstant) {
   limits.end_at = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
   auto r = info(limits);
   ASSERT_FALSE(r);
-  EXPECT_NE(r.error().find("signal: 9 (SIGKILL)"), std::string::npos) << r.error();
-  EXPECT_TRUE(process_gone(addon_pid()));
+  // It ignores SIGTERM, so only SIGKILL ended it; the result names the missed deadline.
+  EXPECT_EQ(r.error(), kNoAnswerInTime);
+  EXPECT_TRUE(testing::no_child_left());
 }
 
 TEST_F(CallPlugin, EndingEveryChildAtExit) {

@@ -317,9 +317,12 @@ TEST_F(PluginProbe, ALateAnswerIsNotWaitedForNorCached) {
   const auto s = status();
   EXPECT_EQ(s["plugin"]["version"], "1.2.0");
   EXPECT_EQ(s["supported"], false);
-  EXPECT_NE(log::captured().find("dodatek nie odpowiedział na czas"), std::string::npos);
-  const pid_t late = addon_pid();
-  EXPECT_TRUE(testing::eventually([&] { return testing::process_gone(late); }));  // ended, reaped
+  // The add-on answers only after 3 s: the wait gives up, and the deadline ends the child. On a
+  // busy machine the child's end may be seen before the wait's; the log says time-out either way.
+  EXPECT_NE(log::captured().find("dodatek nie odpowiedział na czas"), std::string::npos) << log::captured();
+  EXPECT_EQ(log::captured().find("zakończył się bez odpowiedzi"), std::string::npos) << log::captured();
+  // Ended and reaped (the child may have been ended before it could write its pid file).
+  EXPECT_TRUE(testing::no_child_left());
   set_behaviour("normal");
   state->timing.probe_wait = std::chrono::milliseconds(10'000);
   EXPECT_EQ(status()["supported"], true);  // probed again

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,6 +42,31 @@ inline bool eventually(const std::function<bool()>& done, std::chrono::seconds l
 inline bool process_gone(pid_t pid) {
   // Gone, or at least not a zombie of ours: /proc/<pid> is absent once it has been reaped.
   return pid > 0 && !fs::exists("/proc/" + std::to_string(pid));
+}
+
+// The child processes of this test process, zombies included, as /proc lists them.
+inline std::vector<pid_t> child_processes() {
+  std::vector<pid_t> out;
+  const pid_t self = ::getpid();
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator("/proc", ec)) {
+    const auto name = e.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream f(e.path() / "stat");
+    std::string stat((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 1));
+    char state = 0;
+    pid_t parent = 0;
+    if (rest >> state >> parent && parent == self) out.push_back(static_cast<pid_t>(std::stol(name)));
+  }
+  return out;
+}
+
+// True once no child of this process is left, running or unreaped (waits up to a minute).
+inline bool no_child_left() {
+  return eventually([] { return child_processes().empty(); });
 }
 
 // A 16-bit stereo WAV of `seconds` at `rate` with the sum of sines of the given (Hz, amplitude).
