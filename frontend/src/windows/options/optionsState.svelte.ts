@@ -169,7 +169,7 @@ export class OptionsState {
   }
 
   async pressRemove(skin: SkinSummary): Promise<void> {
-    if (this.busy) return
+    if (skin.builtin || this.busy) return
     if (this.confirming !== skin.id) {
       this.confirming = skin.id
       clearTimeout(this.confirmTimer)
