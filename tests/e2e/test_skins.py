@@ -1,8 +1,9 @@
 """Skins as a person gets them: an install link handed to a second launch downloads a package from
 the maker's catalogue (a fake one over HTTPS on 127.0.0.1) and every window repaints with its
-tokens; in the options window's skin tab a click brings the classic look back, a skin installs from
-a folder picked in the native dialog, and removing the active skin falls back to classic; the
-chosen skin survives a restart. Screenshots before and after go to the shots folder."""
+tokens, while links with a wrong checksum or a plain-http address leave nothing behind; in the
+options window's skin tab a click brings the classic look back, skins install from a folder and
+from a ZIP file picked in the native dialogs, and removing the active skin falls back to classic;
+the chosen skin survives a restart. Screenshots before and after go to the shots folder."""
 import hashlib
 import io
 import json
@@ -154,6 +155,24 @@ class Skins(unittest.TestCase):
         self.assertEqual(self.catalogue.requests(), ["/files/nuvra/skins/neon-latest.zip",
                                                      "/files/nuvra/skins/neon-1.0.zip"])
         self.assertEqual(sorted(os.listdir(os.path.join(self.skins_dir, "neon-noc"))), ["skin.json"])
+        # Links refused: a wrong checksum (fetched, never unpacked) and a plain-http address (never
+        # fetched). Nothing is left in the skins folder and the windows keep their skin.
+        before = sorted(os.listdir(self.skins_dir))
+        fetched = len(self.catalogue.requests())
+        for url, sha, refusal in (
+                (self.catalogue.origin + "/files/nuvra/skins/neon-1.0.zip", "0" * 64,
+                 "suma kontrolna pobranej skórki się nie zgadza"),
+                (self.catalogue.origin.replace("https:", "http:") + "/files/nuvra/skins/neon-1.0.zip",
+                 hashlib.sha256(self.package).hexdigest(), "paczka nie pochodzi z zaufanego katalogu skórek")):
+            link = "nuvra://skin/install?url=%s&sha256=%s" % (urllib.parse.quote(url, safe=""), sha)
+            r = subprocess.run([BINARY, link], env=p.env, cwd=p.home, capture_output=True, timeout=60)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            wait_until(lambda: "odrzucono instalację skórki ze strony: " + refusal in p.output(), timeout=60,
+                       what="the refusal in the log")
+        self.assertEqual(len(self.catalogue.requests()), fetched + 1)
+        self.assertEqual(sorted(os.listdir(self.skins_dir)), before)
+        self.assertEqual(before, ["README.txt", "neon-noc"])
+        self.assertEqual({v["skin"] for v in self.looks().values()}, {"disk:neon-noc"})
         # The open tab follows: the new row, marked as the skin the windows show.
         self.wait_rows(lambda r: [x["name"] for x in r] == ["Klasyczna", "Neon Noc"] and r[1]["on"],
                        "the new skin's row, marked")
@@ -189,6 +208,16 @@ class Skins(unittest.TestCase):
         self.assertEqual((named.get("Klasyczna wbudowana"), named.get("Morze z dysku"), named.get("Neon Noc Ania")),
                          (True, False, False), named)
 
+        # The same package again from a file, through the dialog's ZIP filter: a second folder.
+        click_element(p, "options", ".from-disk button:nth-child(1)")
+        wait_focused("Wybierz paczkę ze skórką")
+        key("ctrl+l")
+        subprocess.run(["xdotool", "type", "--delay", "15", os.path.join(self.folder, "neon.zip")], check=True)
+        key("Return")
+        wait_until(lambda: self.note() == "Zainstalowano skórkę „Neon Noc”.", timeout=60, what="the second install")
+        self.wait_rows(lambda r: len(r) == 4, "four rows")
+        self.assertEqual(sorted(os.listdir(self.skins_dir)), ["README.txt", "morze", "neon-noc", "neon-noc-2"])
+
         # Neon chosen with a click, then the program quits and starts again with it.
         self.click_row(2)
         self.wait_look("disk:neon-noc", "#ff2bd6", "the neon look chosen in the tab")
@@ -199,7 +228,7 @@ class Skins(unittest.TestCase):
         p.start()
         self.open_skin_tab()
         self.wait_look("disk:neon-noc", "#ff2bd6", "the neon look after the restart")
-        self.wait_rows(lambda r: len(r) == 3 and r[2]["on"], "the neon row marked after the restart")
+        self.wait_rows(lambda r: len(r) == 4 and r[2]["on"], "the neon row marked after the restart")
         self.screenshot("4-neon-after-restart")
 
         # Removing the active skin takes two clicks on its button and falls back to classic.
@@ -208,9 +237,10 @@ class Skins(unittest.TestCase):
         self.click_row(2, ".remove")
         wait_until(lambda: self.note() == "Usunięto skórkę „Neon Noc”.", timeout=60, what="the removed note")
         self.wait_look(CLASSIC, "#3ceb3c", "the classic look after the removal")
-        rows = self.wait_rows(lambda r: len(r) == 2, "two rows")
-        self.assertEqual([(x["name"], x["on"]) for x in rows], [("Klasyczna", True), ("Morze", False)])
-        self.assertEqual(sorted(os.listdir(self.skins_dir)), ["README.txt", "morze"])
+        rows = self.wait_rows(lambda r: len(r) == 3, "three rows left")
+        self.assertEqual([(x["name"], x["on"]) for x in rows],
+                         [("Klasyczna", True), ("Morze", False), ("Neon Noc", False)])
+        self.assertEqual(sorted(os.listdir(self.skins_dir)), ["README.txt", "morze", "neon-noc-2"])
         self.screenshot("5-removed")
         self.assertEqual(p.quit(), 0)
         with open(os.path.join(p.env["XDG_DATA_HOME"], "app.nuvra.player", "state.json")) as f:
