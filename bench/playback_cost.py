@@ -261,6 +261,17 @@ PEERS = {
 }
 
 
+def stop_peer(proc, home):
+    """Ends another player started in a private home, and removes the home."""
+    proc.terminate()
+    try:
+        proc.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+    shutil.rmtree(home, ignore_errors=True)
+
+
 def our_stream_is_playing(pid):
     out = subprocess.run(["pactl", "list", "sink-inputs"], capture_output=True, text=True).stdout
     tree = set(str(p) for p in tree_pids(pid))
@@ -293,13 +304,7 @@ def peer_conditions(name, flac, wav, seconds, repeats):
                 time.sleep(2)
                 results.append(measure(proc.pid, seconds))
             finally:
-                proc.terminate()
-                try:
-                    proc.wait(timeout=10)
-                except subprocess.TimeoutExpired:
-                    proc.kill()
-                    proc.wait()
-                shutil.rmtree(home, ignore_errors=True)
+                stop_peer(proc, home)
         rows[cond] = results
     return rows
 

@@ -1,0 +1,366 @@
+"""The queue at scale: a folder of 2,000 small tagged MP3 tracks, generated here, added to an empty queue
+with the playlist window open, then the playlist scrolled with real mouse-wheel clicks over its window.
+Measured the same way for the player and for Audacious and qmmp when they are installed, and beside
+the probing floor (bench/probe_floor_bench.cpp: the folder search and each file's probe and tag
+caption alone, one after the other on one thread, as the folder worker does it).
+
+Figures (median of the repeats, the whole process tree, idle CPU of the same span subtracted):
+- shown: seconds from the add until the list counts all the tracks (the playlist window's count for
+  the player, `audtool playlist-length` for Audacious, `qmmp --pl-dump` for qmmp);
+- quiet: seconds until the CPU went quiet again (the end of the last busy 100 ms before 1.5 s of quiet);
+- CPU: user + system seconds until quiet, with the player / web process split;
+- PSS: what the added tracks cost in memory, measured when quiet;
+- notch: CPU milliseconds per mouse-wheel click over the list (60 clicks down and up, 120 ms apart);
+- state: the player's state file with the tracks in it.
+Run through scripts/bench.sh (name `scale`).
+
+Usage: queue_scale.py NUVRA --floor PROBE_FLOOR_BENCH [--tracks 2000] [--repeats 2] [--only nuvra,audacious,qmmp]
+                      [--shots DIR]
+"""
+import argparse
+import json
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
+from driver import Player  # noqa: E402
+from playback_cost import kind, private_home, stop_peer, tree_cpu, tree_pids, wait_until  # noqa: E402
+from startup import pss_kib  # noqa: E402
+
+SAMPLE = 0.1
+QUIET_FOR = 1.5
+BUSY = 0.08  # a sample that used more than this share of one core beyond idle is busy
+NOTCHES = 30
+NOTCH_GAP_MS = 120
+STATE = os.path.join("app.nuvra.player", "state.json")
+
+
+# ---- the tracks -------------------------------------------------------------------------------
+
+def id3v24(frames):
+    """An ID3v2.4 tag of UTF-8 text frames."""
+    def syncsafe(n):
+        return bytes([(n >> 21) & 0x7F, (n >> 14) & 0x7F, (n >> 7) & 0x7F, n & 0x7F])
+    body = b""
+    for frame_id, text in frames.items():
+        data = b"\x03" + text.encode("utf-8")
+        body += frame_id.encode("ascii") + syncsafe(len(data)) + b"\x00\x00" + data
+    return b"ID3\x04\x00\x00" + syncsafe(len(body)) + body
+
+
+def make_tracks(folder, count, per_album=50):
+    """`count` two-second MP3s with artist, title, album and number, fifty to an album folder."""
+    base = os.path.join(folder, "base.mp3")
+    subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=2",
+                    "-ac", "1", "-ar", "22050", "-b:a", "32k", "-map_metadata", "-1", "-id3v2_version", "0",
+                    "-write_id3v1", "0", base], check=True)
+    with open(base, "rb") as f:
+        audio = f.read()
+    os.remove(base)
+    music = os.path.join(folder, "music")
+    for i in range(count):
+        album, number = divmod(i, per_album)
+        artist = "Wykonawca %02d" % album
+        where = os.path.join(music, artist, "Płyta %02d" % album)
+        os.makedirs(where, exist_ok=True)
+        title = "Piosenka o łące numer %04d" % i
+        tag = id3v24({"TPE1": artist, "TIT2": title, "TALB": "Płyta %02d" % album, "TRCK": str(number + 1)})
+        with open(os.path.join(where, "%02d %s.mp3" % (number + 1, title)), "wb") as f:
+            f.write(tag + audio)
+    return music
+
+
+# ---- measuring --------------------------------------------------------------------------------
+
+def split_cpu(before, after):
+    split = {"player": 0.0, "web": 0.0, "net": 0.0}
+    for pid, (name, cpu) in after.items():
+        split[kind(name)] += cpu - before.get(pid, (name, 0.0))[1]
+    return split
+
+
+def idle_rate(pid, seconds=2.0):
+    """CPU per second of each kind while nothing happens."""
+    before = tree_cpu(pid)
+    t0 = time.monotonic()
+    time.sleep(seconds)  # a measuring window, not a wait for a condition
+    split = split_cpu(before, tree_cpu(pid))
+    elapsed = time.monotonic() - t0
+    return {k: v / elapsed for k, v in split.items()}
+
+
+def wait_quiet(pid, idle, timeout=180):
+    """Waits until the tree's CPU is quiet for QUIET_FOR; answers (monotonic time, tree CPU) at the end
+    of the last busy sample."""
+    idle_total = sum(idle.values())
+    last = tree_cpu(pid)
+    last_t = time.monotonic()
+    busy_end, busy_cpu = last_t, last
+    deadline = last_t + timeout
+    while time.monotonic() < deadline:
+        time.sleep(SAMPLE)  # sampling period
+        now = tree_cpu(pid)
+        now_t = time.monotonic()
+        used = sum(c for _, c in now.values()) - sum(c for _, c in last.values())
+        if used - idle_total * (now_t - last_t) > BUSY * (now_t - last_t):
+            busy_end, busy_cpu = now_t, now
+        elif now_t - busy_end >= QUIET_FOR:
+            return busy_end, busy_cpu
+        last, last_t = now, now_t
+    raise RuntimeError("the CPU never went quiet")
+
+
+def less_idle(split, idle, seconds):
+    return {k: split[k] - idle[k] * seconds for k in split}
+
+
+def wheel(pid, x, y, idle):
+    """CPU ms per wheel click with the pointer at (x, y): NOTCHES down, then NOTCHES up."""
+    subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y)], check=True, timeout=30)
+    # Warm up (the first scroll of a page does work the rest do not), then leave room below: a list
+    # that opened at its end would otherwise take the first clicks down without moving.
+    for button, clicks in (("5", 3), ("4", 3), ("4", NOTCHES)):
+        subprocess.run(["xdotool", "click", "--repeat", str(clicks), "--delay", str(NOTCH_GAP_MS), button],
+                       check=True, timeout=60)
+    time.sleep(1)  # let the warm-up scroll end
+    before = tree_cpu(pid)
+    t0 = time.monotonic()
+    for button in ("5", "4"):
+        subprocess.run(["xdotool", "click", "--repeat", str(NOTCHES), "--delay", str(NOTCH_GAP_MS), button],
+                       check=True, timeout=60)
+    time.sleep(0.5)  # the last notch's scroll runs out
+    seconds = time.monotonic() - t0
+    spent = less_idle(split_cpu(before, tree_cpu(pid)), idle, seconds)
+    return sum(spent.values()) / (2 * NOTCHES) * 1000, spent["web"] / (2 * NOTCHES) * 1000
+
+
+def shoot(shots, name):
+    if shots:
+        subprocess.run(["import", "-window", "root", os.path.join(shots, name + ".png")], timeout=30)
+
+
+# ---- the player -------------------------------------------------------------------------------
+
+# Resolves once the playlist window's count shows `n`: one observer on the count, no polling.
+SHOWN = """new Promise((resolve) => {
+  const count = document.querySelector('.foot .count')
+  const done = () => count.textContent.trim() === '%d'
+  if (done()) return resolve(true)
+  const watch = new MutationObserver(() => { if (done()) { watch.disconnect(); resolve(true) } })
+  watch.observe(count, { subtree: true, childList: true, characterData: true })
+})"""
+
+
+def nuvra_run(binary, music, tracks, shots):
+    p = Player(binary)
+    p.start()
+    try:
+        pid = p.proc.pid
+        p.call("main", "playlist_toggle")
+        p.wait_for("playlist", "document.querySelector('.foot .count')")
+        wait_until(lambda: p.windows()["playlist"]["visible"], what="the playlist shown")
+        idle = idle_rate(pid)
+        wait_quiet(pid, idle)
+        pss0 = pss_kib(tree_pids(pid))
+        cpu0 = tree_cpu(pid)
+        t0 = time.monotonic()
+        answer = p.call("playlist", "playlist_add", {"paths": [music]})
+        if not answer.get("ok"):
+            raise RuntimeError("playlist_add failed: %s" % answer.get("error"))
+        r = p.request({"op": "eval", "label": "playlist", "js": SHOWN % tracks}, timeout=300)
+        if not r.get("ok"):
+            raise RuntimeError("waiting for the list failed: %s" % r.get("error"))
+        shown = time.monotonic() - t0
+        state = os.path.join(p.env["XDG_DATA_HOME"], STATE)
+
+        def saved():
+            with open(state) as f:
+                return len(json.load(f)["entries"]) == tracks
+        wait_until(saved, timeout=60, what="the state saved")
+        end, cpu1 = wait_quiet(pid, idle)
+        spent = less_idle(split_cpu(cpu0, cpu1), idle, end - t0)
+        pss1 = pss_kib(tree_pids(pid))
+        win = p.windows()["playlist"]
+        shoot(shots, "nuvra-added")
+        notch, notch_web = wheel(pid, win["x"] + win["width"] // 2, win["y"] + win["height"] // 2, idle)
+        scrolled = p.eval("playlist", "document.querySelector('.list').scrollTop")
+        subprocess.run(["xdotool", "click", "--repeat", "10", "--delay", "30", "5"], check=True)
+        time.sleep(1)  # the scroll runs out before the picture
+        moved = p.eval("playlist", "document.querySelector('.list').scrollTop")
+        shoot(shots, "nuvra-scrolled")
+        return {"shown": shown, "quiet": end - t0, "cpu": sum(spent.values()), "player": spent["player"],
+                "web": spent["web"], "pss": (pss1 - pss0) / 1024, "pss_after": pss1 / 1024,
+                "notch": notch, "notch_web": notch_web, "state_kb": os.path.getsize(state) / 1024,
+                "wheel_moves": moved > scrolled}
+    finally:
+        p.stop()
+        p.cleanup()
+
+
+# ---- other players ----------------------------------------------------------------------------
+
+def audacious_count(env):
+    out = subprocess.run(["audtool", "playlist-length"], env=env, capture_output=True, text=True, timeout=30)
+    return int(out.stdout.strip() or 0)
+
+
+def qmmp_count(env):
+    out = subprocess.run(["qmmp", "--pl-dump", "1"], env=env, capture_output=True, text=True, timeout=30).stdout
+    return sum(1 for line in out.splitlines() if line.strip()[:1].isdigit())
+
+
+PEERS = {
+    # name: (start, add the folder, count the list, poll period; None: the count costs the player so
+    # much that it is read only once the CPU is quiet, and "shown" is then the quiet time)
+    "audacious": (["audacious"], lambda music: ["audacious", "-e", music], audacious_count, 0.05),
+    "qmmp": (["qmmp"], lambda music: ["qmmp", "-e", music], qmmp_count, None),
+}
+
+
+def peer_windows(pid):
+    out = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(pid)],
+                         capture_output=True, text=True, timeout=60).stdout.split()
+    found = []
+    for xid in out:
+        name = subprocess.run(["xdotool", "getwindowname", xid], capture_output=True, text=True).stdout.strip()
+        geo = subprocess.run(["xdotool", "getwindowgeometry", "--shell", xid], capture_output=True,
+                             text=True).stdout
+        g = dict(line.split("=", 1) for line in geo.split() if "=" in line)
+        found.append((name, int(g["X"]), int(g["Y"]), int(g["WIDTH"]), int(g["HEIGHT"])))
+    return found
+
+
+def list_window(windows):
+    """The window that shows the playlist: the one named so, else the largest."""
+    named = [w for w in windows if "playlist" in w[0].lower()]
+    return max(named or windows, key=lambda w: w[3] * w[4])
+
+
+def peer_run(name, music, tracks, shots):
+    start, add, count, period = PEERS[name]
+    home, env = private_home()
+    proc = subprocess.Popen(start, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, cwd=home)
+    try:
+        pid = proc.pid
+        windows = peer_windows(pid)
+        wait_until(lambda: count(env) == 0, timeout=60, what=name + " answering")
+        idle = idle_rate(pid)
+        wait_quiet(pid, idle)
+        pss0 = pss_kib(tree_pids(pid))
+        cpu0 = tree_cpu(pid)
+        t0 = time.monotonic()
+        subprocess.run(add(music), env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60,
+                       check=True)
+        deadline = t0 + 300
+        shown = None
+        while shown is None:
+            if time.monotonic() > deadline:
+                raise RuntimeError(name + " never listed the tracks")
+            if period is None:
+                end, cpu1 = wait_quiet(pid, idle)
+                if count(env) >= tracks:
+                    shown = end - t0
+            elif count(env) >= tracks:
+                shown = time.monotonic() - t0
+                end, cpu1 = wait_quiet(pid, idle)
+            else:
+                time.sleep(period)  # the peers have no event to wait on; the poll period is stated above
+        spent = less_idle(split_cpu(cpu0, cpu1), idle, end - t0)
+        pss1 = pss_kib(tree_pids(pid))
+        shoot(shots, name + "-added")
+        _, x, y, w, h = list_window(peer_windows(pid) or windows)
+        notch, _ = wheel(pid, x + w // 2, y + h // 2, idle)
+        shoot(shots, name + "-scrolled")
+        return {"shown": shown, "quiet": end - t0, "cpu": sum(spent.values()), "player": spent["player"],
+                "web": 0.0, "pss": (pss1 - pss0) / 1024, "pss_after": pss1 / 1024, "notch": notch}
+    finally:
+        stop_peer(proc, home)
+
+
+# ---- report -----------------------------------------------------------------------------------
+
+def floor(binary, music):
+    runs = []
+    for _ in range(3):
+        out = subprocess.run([binary, music], capture_output=True, text=True, timeout=600)
+        if out.returncode != 0:
+            raise RuntimeError("the probing floor failed: " + out.stdout + out.stderr)
+        runs.append(json.loads(out.stdout))
+    runs = runs[1:]  # the first run reads the files into the cache
+    return {k: statistics.median(r[k] for r in runs) for k in ("wall", "cpu")}
+
+
+def med(results, key):
+    values = [r[key] for r in results if key in r]
+    return statistics.median(values) if values else float("nan")
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("binary")
+    ap.add_argument("--floor", required=True, help="the probe_floor_bench program")
+    ap.add_argument("--tracks", type=int, default=2000)
+    ap.add_argument("--repeats", type=int, default=2)
+    ap.add_argument("--only", default="", help="comma-separated: nuvra, audacious, qmmp")
+    ap.add_argument("--shots", help="a folder for screenshots after adding and after scrolling")
+    ap.add_argument("--json", help="also write the raw figures here")
+    a = ap.parse_args()
+    only = [x.strip() for x in a.only.split(",") if x.strip()]
+    want = lambda name: not only or name in only  # noqa: E731
+    folder = tempfile.mkdtemp(prefix="bench-scale-")
+    if a.shots:
+        os.makedirs(a.shots, exist_ok=True)
+    try:
+        music = make_tracks(folder, a.tracks)
+        base = floor(a.floor, music)
+        raw = {"floor": base}
+        if want("nuvra"):
+            raw["nuvra"] = [nuvra_run(os.path.abspath(a.binary), music, a.tracks, a.shots) for _ in range(a.repeats)]
+        for name, (start, *_rest) in PEERS.items():
+            if want(name) and shutil.which(start[0]):
+                raw[name] = [peer_run(name, music, a.tracks, a.shots) for _ in range(a.repeats)]
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+    print("%d tracks added to an empty queue with the list shown; median of %d" % (a.tracks, a.repeats))
+    print("%-22s %7s %7s %7s %7s %7s %8s %9s %9s %8s" % ("", "shown s", "quiet s", "CPU s", "player", "web",
+                                                        "PSS +MB", "PSS MB", "notch ms", "state KB"))
+    print("%-22s %7.2f %7s %7.2f" % ("probing alone (floor)", base["wall"], "", base["cpu"]))
+    for name in ("nuvra", *PEERS):
+        if name not in raw:
+            if want(name) and name != "nuvra":
+                print("%-22s not installed" % name)
+            continue
+        r = raw[name]
+        print("%-22s %7.2f %7.2f %7.2f %7.2f %7.2f %8.1f %9.1f %9.2f %8s"
+              % (name, med(r, "shown"), med(r, "quiet"), med(r, "cpu"), med(r, "player"), med(r, "web"),
+                 med(r, "pss"), med(r, "pss_after"), med(r, "notch"),
+                 "%.0f" % med(r, "state_kb") if name == "nuvra" else ""))
+    if "nuvra" in raw:
+        r = raw["nuvra"]
+        if not all(x["wheel_moves"] for x in r):
+            print("warning: the wheel did not move the player's list")
+        print("nuvra notch in the web process: %.2f ms" % med(r, "notch_web"))
+        aims = []
+        if "audacious" in raw:
+            aim = 2 * med(raw["audacious"], "shown") + base["wall"]
+            aims.append("shown %.2f s against 2 × Audacious + floor = %.2f s (%.2f×)"
+                        % (med(r, "shown"), aim, med(r, "shown") / aim))
+        aims.append("CPU %.2f s against 2 × floor = %.2f s (%.2f×)"
+                    % (med(r, "cpu"), 2 * base["cpu"], med(r, "cpu") / (2 * base["cpu"])))
+        if "qmmp" in raw:
+            aims.append("PSS +%.1f MB against qmmp's +%.1f MB (%.2f×)"
+                        % (med(r, "pss"), med(raw["qmmp"], "pss"), med(r, "pss") / med(raw["qmmp"], "pss")))
+        aims.append("notch %.2f ms CPU against 5 ms (%.2f×)" % (med(r, "notch"), med(r, "notch") / 5))
+        print("aims: " + "; ".join(aims))
+    if a.json:
+        with open(a.json, "w") as f:
+            json.dump(raw, f, indent=1)
+
+
+if __name__ == "__main__":
+    main()
