@@ -182,6 +182,57 @@ TEST_F(SpotifyLists, AddingSearchResultsAppendsKnownTracksOnly) {
   }
 }
 
+TEST_F(SpotifyLists, IdsReachAnAddressOnlyAsLettersAndDigitsAndQueriesAreEncoded) {
+  // Ids from links, the page or an answer: none of these may shape a request.
+  for (const char* id : {"abc/../../me", "abc?market=x", "abc#x", "abc%2F", "zażółć", "a b", ""}) {
+    EXPECT_EQ(spotify::fetch_spotify_track(*spotify, id, spotify::spotify_settings()).error(),
+              "Spotify nie podał danych utworu") << id;
+    EXPECT_EQ(spotify::load_spotify_items(*spotify, id, spotify::spotify_settings()).error(),
+              "nieprawidłowy identyfikator playlisty") << id;
+  }
+  EXPECT_TRUE(server.take_requests().empty());
+  // A track id in an answer that is not one never becomes a queue entry.
+  server.set_routes(Json{{"/v1/me/tracks", reply(Json{{"items", Json::array({Json{{"track", api_track("x/../y", "Bad")}},
+                                                                           Json{{"track", api_track("good1", "Good")}}})}})}});
+  auto tracks = spotify::load_spotify_items(*spotify, "liked", spotify::spotify_settings());
+  ASSERT_TRUE(tracks.ok()) << tracks.error();
+  ASSERT_EQ(tracks->size(), 1u);
+  EXPECT_EQ((*tracks)[0].id, "good1");
+  // What the user types goes into the query encoded, whatever it holds.
+  server.set_routes(Json{{"/v1/search", reply(Json{{"tracks", {{"items", Json::array()}}}})}});
+  (void)server.take_requests();
+  ASSERT_TRUE(spotify::search_spotify_tracks(*spotify, "AC/DC & Queen #1=ż+", 0, spotify::spotify_settings()).ok());
+  EXPECT_EQ(server.take_requests(),
+            std::vector<std::string>{"/v1/search?q=AC%2FDC+%26+Queen+%231%3D%C5%BC%2B&type=track&limit=10&offset=0"});
+}
+
+TEST_F(SpotifyLists, ASignOutWhileAListIsReadLeavesNothingBehind) {
+  Json routes = Json::object();
+  liked_pages(100, routes);
+  // The second page comes slowly, so the sign-out lands while the job reads.
+  const std::string second = "/v1/me/tracks?limit=50&offset=50&additional_types=track";
+  routes[second]["trickle"] = 0.004;
+  server.set_routes(routes);
+  const std::vector<Entry> before{Entry{"/a.flac", "a", 1, EntrySource::Local}};
+  playlist->replace(before, 0);
+  EXPECT_EQ(call("spotify_load", {{"list", "liked"}, {"append", false}}).value["loading"], true);
+  ASSERT_TRUE(wait_until([&] {
+    auto r = server.take_requests();
+    return std::find(r.begin(), r.end(), second) != r.end();
+  }));
+  Json out = call("spotify_disconnect").value;
+  EXPECT_EQ(out["connected"], false);
+  wait_job();
+  Json status = last("spotify:changed");
+  EXPECT_EQ(status["connected"], false);
+  EXPECT_EQ(status["loaded"], nullptr);
+  EXPECT_EQ(status["error"], nullptr);
+  EXPECT_EQ(playlist->snapshot().entries, before);
+  EXPECT_TRUE(spotify->tracks.empty());
+  EXPECT_FALSE(spotify->token.has_value());
+  EXPECT_EQ(file_text(account_file()).find("Song"), std::string::npos);
+}
+
 TEST_F(SpotifyLists, AJobThatEndsAfterASignOutLeavesNothingBehind) {
   Json routes = Json::object();
   liked_pages(3, routes);

@@ -192,6 +192,28 @@ TEST_F(SpotifySignIn, FailuresEndDisconnectedWithTheirMessage) {
   }
 }
 
+TEST_F(SpotifySignIn, ASignOutDuringTheSignInKeepsNothingOfIt) {
+  Json r = routes(Json{{"access_token", "ACCESS-LATE"}, {"refresh_token", "REFRESH-LATE"}});
+  r["POST /api/token"]["trickle"] = 0.03;  // the exchange answers slowly
+  server.set_routes(r);
+  call("spotify_connect");
+  ASSERT_TRUE(wait_until([&] {
+    for (const auto& line : server.take_log())
+      if (line.starts_with("POST /api/token")) return true;
+    return false;
+  }));
+  call("spotify_disconnect");
+  wait_job();
+  Json status = last("spotify:changed");
+  EXPECT_EQ(status["connected"], false);
+  EXPECT_EQ(status["user"], nullptr);
+  EXPECT_FALSE(spotify->token.has_value());
+  EXPECT_FALSE(spotify::account_copy(*spotify).refresh_token.has_value());
+  // Nothing after the exchange was asked for, and the file holds no sign-in.
+  for (const auto& line : server.take_log()) EXPECT_FALSE(line.starts_with("GET /v1/")) << line;
+  EXPECT_NE(file_text(account_file()).find("\"refresh_token\": null"), std::string::npos);
+}
+
 TEST_F(SpotifySignIn, TheAccountIsLabelledByNameOrIdAndListsThatFailDoNotFailIt) {
   capture_log();
   struct Case {

@@ -149,6 +149,36 @@ TEST_F(SpotifyRequests, RefreshFailuresLeaveTheAccountAsItWas) {
   EXPECT_TRUE(server.take_log().empty());
 }
 
+TEST_F(SpotifyRequests, ARequestThatHangsOrAnswersTooMuchEndsWithAMessage) {
+  connect();
+  spotify::SpotifySettings settings = spotify::spotify_settings();
+  settings.agent.read_timeout = 1s;
+  settings.agent.deadline = 2s;
+  settings.agent.json_limit = 1024;
+  struct Case {
+    const char* what;
+    Json routes;
+    bool cached;          // the access token is at hand: only the read itself runs
+    const char* message;  // how the message begins
+  };
+  const Case cases[] = {
+      {"a read that never answers", Json{{"/v1/thing", {{"stall_headers", 30}}}}, true, "brak połączenia: "},
+      {"a body that stops halfway", Json{{"/v1/thing", {{"body", "{\"a\":"}, {"stall", 30}}}}, true, "zła odpowiedź: "},
+      {"an answer past the size cap", Json{{"/v1/thing", {{"fill", " "}, {"size", 4096}}}}, true,
+       "zła odpowiedź: odpowiedź jest dłuższa niż"},
+      {"a token endpoint that never answers", Json{{"POST /api/token", {{"stall_headers", 30}}}}, false,
+       "brak połączenia: "},
+  };
+  for (const Case& c : cases) {
+    if (c.cached) spotify->token = CachedToken{"acc", std::chrono::steady_clock::now() + 1h};
+    else spotify->token.reset();
+    server.set_routes(c.routes);
+    auto r = spotify::spotify_get(*spotify, settings.api_base + "/thing", {}, settings);
+    ASSERT_FALSE(r.ok()) << c.what;
+    EXPECT_TRUE(r.error().starts_with(c.message)) << c.what << ": " << r.error();
+  }
+}
+
 TEST_F(SpotifyRequests, ATokenAnswerThatArrivesAfterASignOutIsNotKept) {
   connect();
   const std::uint64_t generation = spotify->generation.load();
