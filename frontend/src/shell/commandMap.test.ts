@@ -77,7 +77,9 @@ const MAP_NAMES: Record<CommandName, true> = {
   library_rename: true, library_remove: true, library_activate: true, library_set_favorite: true, tags_read: true,
   tags_write: true, handoff_start: true, handoff_stop: true, source_search: true, source_load: true,
   youtube_progress: true, youtube_player_url: true, youtube_adopt: true, youtube_watch: true,
-  youtube_web_hole: true, cover: true, skin_list: true, skin_active: true, skin_set: true, skin_install: true,
+  youtube_web_hole: true, spotify_status: true, spotify_configure: true, spotify_connect: true,
+  spotify_disconnect: true, spotify_reload: true, spotify_load: true, spotify_add: true, spotify_search: true,
+  spotify_token: true, spotify_player_url: true, cover: true, skin_list: true, skin_active: true, skin_set: true, skin_install: true,
   skin_remove: true, skin_folder: true, deconstruct: true,
 }
 

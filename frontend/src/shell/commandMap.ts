@@ -9,6 +9,7 @@ import type { PlaylistSnapshot, RemoteTrack } from '../records/playlist'
 import type { TubeTrack } from '../records/players'
 import type { SettingsSnapshot } from '../records/settings'
 import type { Skin, SkinSummary } from '../records/skins'
+import type { SpotifyStatus, SpotifyTrack } from '../records/spotify'
 import type { TagsRecord } from '../records/tags'
 
 /** The arguments of a command that takes none. */
@@ -142,6 +143,22 @@ export interface Commands {
   youtube_watch: [{ video: string }, null]
   /** The hole of the YouTube web window's frame, in its CSS pixels. */
   youtube_web_hole: [{ x: number; y: number; width: number; height: number }, null]
+
+  // ---- spotify ----
+  spotify_status: [NoArgs, SpotifyStatus]
+  spotify_configure: [{ clientId: string }, SpotifyStatus]
+  spotify_connect: [NoArgs, SpotifyStatus]
+  spotify_disconnect: [NoArgs, SpotifyStatus]
+  spotify_reload: [NoArgs, SpotifyStatus]
+  /** Reads a list on a job of its own; `list` is "liked" or a playlist id. */
+  spotify_load: [{ list: string; append: boolean }, SpotifyStatus]
+  /** Appends tracks a search has shown; answers the queue index of the first. */
+  spotify_add: [{ ids: string[] }, number]
+  spotify_search: [{ query: string; offset: number }, SpotifyTrack[]]
+  /** An access token for the player page; answered to the main window only. */
+  spotify_token: [NoArgs, string]
+  /** The address of the bridge page the main window frames. */
+  spotify_player_url: [NoArgs, string]
 
   // ---- lyrics ----
   /** The sheet of the queue's current entry; a status sheet when there are no lines. */

@@ -6,6 +6,7 @@ import type { ReportedPlayState, ScreenCommand } from '../records/players'
 import type { Entry, PlaylistCurrent, PlaylistSnapshot } from '../records/playlist'
 import type { SettingsSnapshot } from '../records/settings'
 import type { Skin } from '../records/skins'
+import type { SpotifyCommand, SpotifyState, SpotifyStatus } from '../records/spotify'
 import type { Position } from './framework'
 
 export interface Events {
@@ -39,8 +40,9 @@ export interface Events {
   'tube:hung': unknown
   /** The title of the YouTube web window's page, for its title bar. */
   'youtube-web:title': string
-  'spotify:command': { kind: string; seconds?: number }
-  'spotify:state': ReportedPlayState
+  'spotify:command': SpotifyCommand
+  'spotify:state': SpotifyState
+  'spotify:changed': SpotifyStatus
   'handoff:done': unknown
 
   // ---- the hosting window (sent by the framework to this window only) ----

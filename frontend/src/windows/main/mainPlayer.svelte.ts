@@ -11,11 +11,13 @@ import { PlaylistStore } from '../../queue/playlistStore.svelte'
 import { EngineClient, type Player } from './engineClient.svelte'
 import { balanceNotice, gripFromSnapshot, volumeNotice } from './playerNotices'
 import { TubePlayer } from '../../screen/tubePlayer.svelte'
+import { plugSpotifyIntoMainWindow } from '../../spotify/mainWindow'
 import { registerRemotePlayer, remotePlayer, type RemoteKind } from './remotePlayers'
 import { modeAt, nextMode, VISUALISER_MODES, type VisualiserMode } from './visualiserMath'
 
 const NOTICE_MS = 1200
 const UNSUPPORTED_MS = 3500
+const PROBLEM_MS = 6000
 
 /** Everything the main window keeps: the engine mirror, the queue and the window's own state. */
 export class MainPlayer {
@@ -47,6 +49,8 @@ export class MainPlayer {
   constructor(private readonly texts: () => UiTexts) {
     // "youtube" entries play in the screen window; the main window keeps its one proxy.
     if (!remotePlayer('youtube')) registerRemotePlayer('youtube', new TubePlayer())
+    // "spotify" entries play in the window's own invisible frame; what goes wrong there is told here.
+    plugSpotifyIntoMainWindow((text) => this.showNotice(text, PROBLEM_MS))
   }
 
   get player(): Player {
