@@ -65,7 +65,8 @@ const MAP_NAMES: Record<CommandName, true> = {
   playlist_visible: true, library_visible: true, lyrics_visible: true, eq_visible: true, turntable_visible: true,
   cassette_visible: true, tube_visible: true, tube_show: true, tube_hide: true, lyrics_hide: true, lyrics_current: true,
   options_show: true, options_tab: true, show_about: true, screen_heartbeat: true, about_open: true, reveal: true,
-  quit: true, settings_snapshot: true, language: true, language_set: true, screen_kind: true,
+  quit: true, settings_snapshot: true, language: true, language_set: true, screen_kind: true, screen_kind_set: true,
+  screen_vis_set: true,
   set_visualiser_mode: true, visual_style_set: true, slider_grip_set: true, slider_round_set: true,
   set_clock_countdown: true, set_playback_modes: true, visualisation_active_set: true, audio_load: true,
   audio_play: true, audio_pause: true, audio_stop: true, audio_seek: true, audio_set_volume: true,
@@ -80,7 +81,7 @@ const MAP_NAMES: Record<CommandName, true> = {
   youtube_web_hole: true, spotify_status: true, spotify_configure: true, spotify_connect: true,
   spotify_disconnect: true, spotify_reload: true, spotify_load: true, spotify_add: true, spotify_search: true,
   spotify_token: true, spotify_player_url: true, cover: true, skin_list: true, skin_active: true, skin_set: true, skin_install: true,
-  skin_remove: true, skin_folder: true, deconstruct: true,
+  skin_remove: true, skin_folder: true, deconstruct: true, visual_packs: true, plugin_remove: true,
 }
 
 // The string literals of the program's own sources, where every command is registered by name.

@@ -11,6 +11,7 @@ import type { SettingsSnapshot } from '../records/settings'
 import type { Skin, SkinSummary } from '../records/skins'
 import type { SpotifyStatus, SpotifyTrack } from '../records/spotify'
 import type { TagsRecord } from '../records/tags'
+import type { VisualPack } from '../records/visualPacks'
 
 /** The arguments of a command that takes none. */
 export type NoArgs = Record<string, never>
@@ -65,6 +66,9 @@ export interface Commands {
   /** Answers the code as stored (normalised). */
   language_set: [Value<string>, string]
   screen_kind: [NoArgs, string]
+  /** Answers the kind in force: the one sent, or the previous one when it was refused. */
+  screen_kind_set: [Value<string>, string]
+  screen_vis_set: [Value<boolean>, boolean]
   set_visualiser_mode: [Value<number>, null]
   visual_style_set: [{ peaks: boolean; echo: boolean; falloff: number }, null]
   /** Answers the grip as stored (100 … 150). */
@@ -172,6 +176,11 @@ export interface Commands {
   skin_install: [{ path: string }, SkinSummary]
   skin_remove: [{ id: string }, null]
   skin_folder: [NoArgs, null]
+
+  // ---- add-ons ----
+  visual_packs: [NoArgs, VisualPack[]]
+  /** Removes an add-on of either kind. */
+  plugin_remove: [{ id: string }, null]
 
   // ---- stem separation ----
   deconstruct: [{ request: DeconstructRequest }, unknown]

@@ -33,6 +33,7 @@ export interface Events {
   'skin:changed': Skin
   'skin:listed': unknown
   'plugins:installed': { name: string }
+  'plugins:changed': unknown
 
   // ---- players ----
   'tube:command': ScreenCommand
