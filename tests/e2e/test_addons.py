@@ -20,10 +20,12 @@ import zipfile
 
 sys.path.insert(0, os.path.dirname(__file__))
 from driver import Player  # noqa: E402
-from desktop import accessible_app, accessible_nodes, click, extents, role_name, wait_until  # noqa: E402
+from desktop import (accessible_app, accessible_nodes, click_element, extents, key, role_name, states_of,  # noqa: E402
+                     wait_until)
 from fake_servers import FakeServer  # noqa: E402
 
 BINARY = os.environ.get("NUVRA_BINARY", "nuvra")
+SHOTS = os.environ.get("NUVRA_SHOTS", "/tmp/nuvra-shots")
 PLATFORM = "linux-x86_64"
 
 
@@ -80,13 +82,15 @@ class Catalogue:
         self.server.stop()
 
 
-def pack(addon_id, version, title):
+def pack(addon_id, version, title, **visuals):
+    content = {"id": addon_id, "name": {"pl": title, "en": title},
+               "presets": [{"key": addon_id + "Ring", "paint": "ring", "arms": 7}],
+               "names": {"pl": {"presets": {addon_id + "Ring": title + " pierścień"}},
+                         "en": {"presets": {addon_id + "Ring": title + " ring"}}}}
+    content.update(visuals)
     return {"plugin.json": json.dumps({"id": addon_id, "name": "Pack " + addon_id, "version": version, "api": 1,
                                        "platform": "any", "kind": "visuals"}),
-            "visuals.json": json.dumps({"id": addon_id, "name": {"pl": title, "en": title},
-                                        "presets": [{"key": addon_id + "Ring", "paint": "ring", "arms": 7}],
-                                        "names": {"pl": {"presets": {addon_id + "Ring": title + " pierścień"}},
-                                                  "en": {"presets": {addon_id + "Ring": title + " ring"}}}})}
+            "visuals.json": json.dumps(content)}
 
 
 def program(addon_id, version, extra=None):
@@ -190,6 +194,76 @@ class Addons(unittest.TestCase):
         self.assertEqual([n for n in self.folder_names() if n.startswith(".")], [], "cleared at the next start")
         self.assertEqual(self.program_says("big"), "1.0")
         self.assertEqual(self.packs().get("neon"), "2.0")
+
+    # ---- the options window's visuals tab ----
+
+    def pack_rows(self):
+        return self.player.eval("options", """[...document.querySelectorAll('.pack')].map((li) => ({
+            name: li.querySelector('.name').textContent,
+            version: (li.querySelector('.version') || {}).textContent || '',
+            families: [...li.querySelectorAll('.family')].map((b) => b.textContent.trim())}))""")
+
+    def builtin_families(self):
+        return self.player.eval("options", """[...document.querySelector('.options-sheet .families').children]
+            .map((b) => [b.textContent.trim(), b.getAttribute('aria-pressed') === 'true'])""")
+
+    def tab_buttons(self):
+        """The tab's buttons as a screen reader finds them: name to pressed."""
+        box = self.player.windows()["options"]
+        named = {}
+        for node in accessible_nodes(accessible_app()):
+            if role_name(node) in ("push button", "toggle button") and node.get_name():
+                x, y, _, _ = extents(node)
+                if box["x"] <= x < box["x"] + box["width"] and box["y"] <= y < box["y"] + box["height"]:
+                    named[" ".join(node.get_name().split())] = "pressed" in states_of(node)
+        return named
+
+    def test_3_the_visuals_tab_chooses_and_uninstalls_packs(self):
+        p = self.player
+        # A second pack that sorts first by its position, with markup in its name.
+        self.catalogue.publish("zorza", pack(
+            "zorza", "1.0", "<i>Zorza</i>", order=1,
+            presets=[{"key": "zorzaA", "paint": "aurora"}, {"key": "zorzaB", "paint": "flow"},
+                     {"key": "logo", "paint": "bars"}],
+            groups=[["zorzaA", "zorzaB"]],
+            names={"pl": {"presets": {"zorzaA": "Zorza polarna"}, "variants": {"zorzaB": "wir"}}}), platform="any")
+        self.follow_link("zorza")
+        wait_until(lambda: "zorza" in self.packs(), 60, "the second pack")
+
+        self.assertTrue(p.call("main", "options_show", {"tab": "visuals"})["ok"])
+        wait_until(lambda: p.windows().get("options", {}).get("visible"), what="the options window")
+        rows = wait_until(lambda: (lambda r: r if len(r) == 2 else None)(self.pack_rows()), 60, "two packs listed")
+        self.assertEqual(rows, [
+            {"name": "<i>Zorza</i>", "version": "wersja 1.0", "families": ["Zorza polarna"]},
+            {"name": "Neon", "version": "wersja 2.0", "families": ["Neon pierścień"]}])
+        self.assertIsNone(p.eval("options", "document.querySelector('.options-sheet i')"))
+        self.assertEqual(self.builtin_families(), [["Losowo", True], ["Logo", False], ["Zaćmienie", False]])
+
+        # A click on a pack's family shows it on the screen.
+        click_element(p, "options", ".pack:nth-child(1) .family")
+        wait_until(lambda: p.call("main", "screen_kind")["value"] == "zorzaA", 30, "the pack's kind chosen")
+        self.assertTrue(p.call("main", "screen_vis")["value"])
+        wait_until(lambda: self.builtin_families()[0] == ["Losowo", False], 30, "random no longer marked")
+        p.wait_for("options", "document.querySelector('.pack .family').getAttribute('aria-pressed') === 'true'")
+
+        named = self.tab_buttons()
+        for name in ("Losowo", "Logo", "Zaćmienie", "Neon pierścień", "OTWÓRZ NUVRA.APP",
+                     "Odinstaluj pakiet „<i>Zorza</i>”", "Odinstaluj pakiet „Neon”"):
+            self.assertIn(name, named)
+        self.assertEqual((named["Zorza polarna"], named["Losowo"], named["Neon pierścień"]), (True, False, False))
+        os.makedirs(SHOTS, exist_ok=True)
+        subprocess.run(["import", "-window", "root", os.path.join(SHOTS, "addons-visuals-tab.png")], check=True)
+
+        # From the family just clicked, the keyboard reaches the next pack's uninstall button.
+        key("Tab")
+        p.wait_for("options", "document.activeElement.getAttribute('aria-label') === 'Odinstaluj pakiet „Neon”'")
+        key("space")
+        note = "((document.querySelector('.options-sheet .note') || {}).textContent || '').trim()"
+        wait_until(lambda: p.eval("options", note) == "Odinstalowano pakiet „Neon”.", 60, "the uninstalled note")
+        wait_until(lambda: [r["name"] for r in self.pack_rows()] == ["<i>Zorza</i>"], 60, "one pack left")
+        self.assertNotIn("neon", self.folder_names())
+        self.assertNotIn("neon", self.packs())
+        subprocess.run(["import", "-window", "root", os.path.join(SHOTS, "addons-visuals-removed.png")], check=True)
 
 
 if __name__ == "__main__":

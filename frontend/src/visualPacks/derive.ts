@@ -129,7 +129,11 @@ export function packName(pack: VisualPack, lang: string): string {
   return typeof name === 'string' && name.trim() !== '' ? name : pack.id
 }
 
-/** The preset keys a pack lists, for the families it contributes. */
-export function packKeys(pack: VisualPack): Set<string> {
-  return new Set(pack.presets.map((p) => own(p, 'key')).filter((k): k is string => typeof k === 'string'))
+/**
+ * The keys of the presets the pack itself brought among those accepted: a key the pack lists
+ * that a built-in preset or an earlier pack already took is not the pack's.
+ */
+export function packKeys(pack: VisualPack, accepted: readonly Preset[]): Set<string> {
+  const own = new Set<unknown>(pack.presets)
+  return new Set(accepted.filter((p) => own.has(p)).map((p) => p.key))
 }

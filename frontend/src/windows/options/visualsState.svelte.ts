@@ -32,9 +32,9 @@ export class VisualsState {
     return this.store.start()
   }
 
-  /** The families a pack brings: those whose first key is one of the pack's preset keys. */
+  /** The families a pack brings: those whose first key is a preset of the pack's own. */
   packFamilies(pack: VisualPack): string[][] {
-    return this.familiesStartingIn(packKeys(pack))
+    return this.familiesStartingIn(packKeys(pack, this.store.presets))
   }
 
   pressed(family: readonly string[]): boolean {

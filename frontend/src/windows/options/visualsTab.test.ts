@@ -22,7 +22,17 @@ const neon: VisualPack = {
   ],
   groups: [['neonRing', 'neonBars']],
 }
-const bare: VisualPack = { id: 'bare', version: '', presets: [{ key: 'bareRain', paint: 'rain' }] }
+// It also lists a built-in key, which stays the built-in preset's, and one of neon's, which it
+// takes, sorting first.
+const bare: VisualPack = {
+  id: 'bare',
+  version: '',
+  presets: [
+    { key: 'bareRain', paint: 'rain' },
+    { key: 'logo', paint: 'rain' },
+    { key: 'neonStars', paint: 'rain' },
+  ],
+}
 
 // A tab over the fake bridge, with the packs loaded and the screen showing `kind`.
 async function tab(packs: VisualPack[] = [neon, bare], kind = 'logo', lang = 'pl'): Promise<VisualsState> {
@@ -41,8 +51,9 @@ describe('visuals tab', () => {
     const visuals = await tab()
     expect(visuals.builtinFamilies).toEqual([['random'], ['logo', 'logoWave', 'logoTunnel'], ['eclipse', 'eclipseEmber', 'eclipseIce']])
     expect(visuals.store.packs.map((p) => p.id)).toEqual(['bare', 'neon'])
-    expect(visuals.packFamilies(neon)).toEqual([['neonRing', 'neonBars'], ['neonStars']])
-    expect(visuals.packFamilies(bare)).toEqual([['bareRain']])
+    const [listedBare, listedNeon] = visuals.store.packs
+    expect(visuals.packFamilies(listedNeon)).toEqual([['neonRing', 'neonBars']])
+    expect(visuals.packFamilies(listedBare)).toEqual([['bareRain'], ['neonStars']])
     expect(visuals.builtinFamilies.map((f) => visuals.pressed(f))).toEqual([false, true, false])
   })
 
@@ -57,7 +68,7 @@ describe('visuals tab', () => {
     for (const [family, answer, after] of cases) {
       bridge.answers.screen_kind_set = () => answer
       await visuals.choose(family)
-      expect(visuals.builtinFamilies.concat(visuals.packFamilies(neon)).filter((f) => visuals.pressed(f)), family[0]).toEqual(
+      expect(visuals.builtinFamilies.concat(visuals.packFamilies(visuals.store.packs[1])).filter((f) => visuals.pressed(f)), family[0]).toEqual(
         [visuals.builtinFamilies.find((f) => f.includes(after))],
       )
     }
