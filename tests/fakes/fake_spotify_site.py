@@ -3,7 +3,7 @@
 One server plays three parts, as the test build's overrides name it for each:
 - the accounts service: /api/token renews an access token from the one refresh token it knows;
 - the Web API: /v1/me, /v1/me/playlists, /v1/me/tracks (the liked songs, in pages) and
-  PUT /v1/me/player/play, which tells a device what to play;
+  /v1/search and PUT /v1/me/player/play, which tells a device what to play;
 - the Web Playback SDK: /spotify-player.js defines `Spotify.Player` as the SDK does (listeners,
   connect, getCurrentState, pause, resume, seek, setVolume, activateElement) and really plays the
   track's local audio file in an <audio> element, so its sound reaches the test session's sound
@@ -270,6 +270,11 @@ class FakeSpotifySite:
                     return self.json(401, {"error": {"status": 401, "message": "Invalid access token"}})
                 if url.path == "/v1/me":
                     return self.json(200, {"display_name": site.user, "id": "ala"})
+                if url.path == "/v1/search":
+                    words = query.get("q", "").lower().split()
+                    found = [site.track(t["id"]) for t in site.tracks if all(w in t["name"].lower() for w in words)]
+                    offset = int(query.get("offset", "0"))
+                    return self.json(200, {"tracks": {"items": found[offset:offset + 10]}})
                 if url.path == "/v1/me/playlists":
                     return self.json(200, {"items": [], "next": None})
                 if url.path == "/v1/me/tracks":

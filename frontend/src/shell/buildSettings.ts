@@ -10,3 +10,6 @@ export const TERMS_URL = { pl: 'https://nuvra.app/regulamin', en: 'https://nuvra
 // Jamendo needs a client id of the user's own; its tab stays out of this build.
 export const JAMENDO_TAB = false
 export const JAMENDO_PORTAL = 'https://devportal.jamendo.com'
+// The library window's Spotify tab (the client id, sign-in and search) stays out of this build;
+// the backend serves every Spotify command and the favourites still open Spotify lists.
+export const SPOTIFY_TAB = false

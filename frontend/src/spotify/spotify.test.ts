@@ -5,6 +5,7 @@ import { pl } from '../texts/pl'
 import type { SpotifyCommand } from '../records/spotify'
 import { pageMessage, playerProblemText, SpotifyRelay } from './spotifyRelay.svelte'
 import { SpotifyPlayer } from './spotifyPlayer.svelte'
+import { SpotifySearch } from './spotifySearch.svelte'
 
 let bridge: FakeBridge
 beforeEach(() => (bridge = installFakeBridge('main')))
@@ -172,5 +173,48 @@ describe('the Spotify player proxy', () => {
     expect(finished).toBe(1)
     expect([p.position, p.playing, p.stopped]).toEqual([0, false, true])
     expect(logged(4)).toEqual([`odtwarzacz Spotify: ${en.spotify.premium}`, `odtwarzacz Spotify: ${en.spotify.premium}`])
+  })
+})
+
+describe('the Spotify panel’s search', () => {
+  const track = (id: string) => ({ id, title: 'T' + id, artist: 'A', album: '', duration: 60 })
+  const pages = (sizes: number[], asked: Array<[string, number]>) => async (query: string, offset: number) => {
+    asked.push([query, offset])
+    const size = sizes.shift()
+    if (size === undefined) throw 'Spotify odmówił (429): slow down'
+    return Array.from({ length: size }, (_, i) => track(String(offset + i)))
+  }
+
+  it('replaces the results with a new search, appends the next pages and stops at an empty one', async () => {
+    const asked: Array<[string, number]> = []
+    const s = new SpotifySearch(pages([10, 10, 0, 3], asked))
+    await s.run()
+    expect(s.results).toEqual([])
+    s.query = ' daft punk '
+    await s.run()
+    expect(s.more).toBe(true)
+    await s.run(true)
+    await s.run(true)
+    expect(s.results).toHaveLength(20)
+    expect(s.exhausted).toBe(true)
+    expect(s.more).toBe(false)
+    await s.run()
+    expect(s.results.map((t) => t.id)).toEqual(['0', '1', '2'])
+    expect(asked).toEqual([[' daft punk ', 0], [' daft punk ', 10], [' daft punk ', 20], [' daft punk ', 0]])
+  })
+
+  it('keeps the results of a failed page, says why and runs one request at a time', async () => {
+    const asked: Array<[string, number]> = []
+    const s = new SpotifySearch(pages([10], asked))
+    s.query = 'x'
+    const first = s.run()
+    await s.run()
+    await first
+    await s.run(true)
+    expect(asked).toEqual([['x', 0], ['x', 10]])
+    expect(s.results).toHaveLength(10)
+    expect(s.error).toBe('Spotify odmówił (429): slow down')
+    expect(s.searching).toBe(false)
+    expect(logged(4)).toEqual(['wyszukiwanie Spotify: Spotify odmówił (429): slow down'])
   })
 })

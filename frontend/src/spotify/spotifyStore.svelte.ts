@@ -23,13 +23,15 @@ export const EMPTY_SPOTIFY_STATUS: SpotifyStatus = {
  */
 export class SpotifyStore {
   status: SpotifyStatus = $state(EMPTY_SPOTIFY_STATUS)
+  /** A status came from the program (the empty one before it says nothing). */
+  answered = $state(false)
 
   private events: Subscriptions | null = null
 
   async start(): Promise<void> {
     if (!inFramework() || this.events) return
     this.events = new Subscriptions()
-    await this.events.follow('spotify:changed', (status) => (this.status = status))
+    await this.events.follow('spotify:changed', (status) => this.take(status))
     await this.apply('spotify_status', () => invoke('spotify_status'))
   }
 
@@ -41,10 +43,15 @@ export class SpotifyStore {
   private async apply(command: CommandName, call: () => Promise<SpotifyStatus>): Promise<void> {
     if (!inFramework()) return
     try {
-      this.status = await call()
+      this.take(await call())
     } catch (error) {
       logMessage('error', `${command} nie powiodło się: ${errorText(error)}`)
     }
+  }
+
+  private take(status: SpotifyStatus): void {
+    this.status = status
+    this.answered = true
   }
 
   configure(clientId: string): Promise<void> {
