@@ -19,11 +19,14 @@ Json f32_array(const std::array<float, N>& values) {
   return a;
 }
 
-// A transport command: null, or the error of Engine::send.
+// A transport command: null, or the error of Engine::send. Every window hears that the engine
+// was moved, with the command's name, so a page that reads the state only while something moves
+// (the main window, paused) reads it again at once, whichever window sent the command.
 Answer transport(Call& c, audio::AudioCommand command) {
   auto engine = c.shared<Engine>("engine");
   if (!engine) return engine.take_error();
   if (auto r = (*engine)->send(std::move(command)); !r) return r.take_error();
+  c.app.emit("audio:transport", Json(c.command));
   return {};
 }
 

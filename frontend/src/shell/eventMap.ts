@@ -45,6 +45,8 @@ export interface Events {
   'spotify:state': SpotifyState
   'spotify:changed': SpotifyStatus
   'handoff:done': unknown
+  /** A transport command (its name) moved the engine, whichever window sent it. */
+  'audio:transport': string
 
   // ---- the hosting window (sent by the framework to this window only) ----
   'nuvra://moved': Position

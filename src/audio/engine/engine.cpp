@@ -49,9 +49,11 @@ Result<std::shared_ptr<Engine>> Engine::create(EngineOptions options) {
         auto now = std::chrono::steady_clock::now();
         float dt = std::min(std::chrono::duration<float>(now - last).count(), 1.0f);
         MoodMode mode = mood_mode(*shared);
+        last = now;
+        // Paused, the mood holds still: the recent samples are not even read.
+        if (mode == MoodMode::Paused) continue;
         shared->recent_samples(buffer);
         self->mood_.store(analyser.update(buffer, shared->sample_rate.load(), dt, mode));
-        last = now;
       }
     });
   } catch (const std::system_error& err) {

@@ -56,6 +56,18 @@ TEST(AudioCommands, VolumeAndBalanceAreLimitedToUnitRange) {
   }
 }
 
+TEST(AudioCommands, TransportCommandsTellEveryWindow) {
+  CommandRig rig;
+  for (const char* name : {"audio_play", "audio_pause", "audio_stop"}) ASSERT_TRUE(rig.call(name).ok) << name;
+  ASSERT_TRUE(rig.call("audio_seek", {{"seconds", 2.0}}).ok);
+  // A refused command moved nothing and says nothing.
+  EXPECT_FALSE(rig.call("audio_seek", {{"seconds", "far"}}).ok);
+  std::vector<std::string> told;
+  for (const auto& e : rig.fw.emitted())
+    if (e.event == "audio:transport") told.push_back(Json::parse(e.payload).get<std::string>());
+  EXPECT_EQ(told, (std::vector<std::string>{"audio_play", "audio_pause", "audio_stop", "audio_seek"}));
+}
+
 TEST(AudioCommands, StateBeforeAnyTrack) {
   CommandRig rig;
   rig.engine->shared()->volume.store(0.8f);

@@ -4,8 +4,10 @@ import { errorText, inFramework, invoke } from '../../shell/framework'
 import { logMessage } from '../../shell/log'
 
 const STATE_POLL_MS = 100
-// While nothing moves on screen (paused, stopped, or the window not shown) the state is still read,
-// to notice the end of a track and a change made elsewhere, but without moving anything 10 times a second.
+// Playing with the window not shown (or while a remote player's sound is heard) the state is read once a
+// second, to notice the end of a track without moving anything 10 times a second. Paused or stopped it is
+// not read at all: only a transport command (from any window, told by "audio:transport"), a local action
+// or the window being shown again moves the engine or needs its answer, and each of them reads at once.
 const QUIET_POLL_MS = 1000
 const VISUAL_POLL_MS = 33
 const HOLD_MS = 300
@@ -54,6 +56,8 @@ export class EngineClient implements Player {
   private visualGeneration = 0
   private scrubbing = false
   private holdUntil = 0
+  // After a transport command from anywhere the engine takes a moment to follow: read until then.
+  private settleUntil = 0
   private loaded = false
   private finishHandled = false
   // Once the engine could not be reached the client stays down; a new window starts over.
@@ -198,6 +202,12 @@ export class EngineClient implements Player {
     if (shown) this.pollStateSoon()
   }
 
+  /** A transport command moved the engine (perhaps from another window): read its state at once. */
+  engineMoved(): void {
+    this.settleUntil = performance.now() + HOLD_MS
+    this.pollStateSoon()
+  }
+
   dispose(): void {
     this.disposed = true
     this.statePolling = false
@@ -213,14 +223,21 @@ export class EngineClient implements Player {
     this.scheduleStatePoll()
   }
 
-  /** 100 ms while the clock and the slider move on screen, once a second otherwise. */
-  private statePeriod(): number {
-    return (this.playing || performance.now() < this.holdUntil) && this.shown ? STATE_POLL_MS : QUIET_POLL_MS
+  /**
+   * 100 ms while the clock and the slider move on screen, once a second while sound plays unseen, and
+   * no timer at all (null) while nothing moves.
+   */
+  private statePeriod(): number | null {
+    const now = performance.now()
+    const moving = this.playing || now < this.holdUntil || now < this.settleUntil
+    if (moving && this.shown) return STATE_POLL_MS
+    return moving || this.listening ? QUIET_POLL_MS : null
   }
 
   private scheduleStatePoll(period = this.statePeriod()): void {
     clearTimeout(this.stateTimer)
-    this.stateTimer = setTimeout(() => void this.pollState(), period)
+    this.stateTimer = undefined
+    if (period !== null) this.stateTimer = setTimeout(() => void this.pollState(), period)
   }
 
   /** Brings the next state read forward to the fast rate (a quiet wait may have a second to run). */

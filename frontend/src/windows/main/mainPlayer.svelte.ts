@@ -102,6 +102,7 @@ export class MainPlayer {
       this.engine.pause()
       this.showNotice(t().handoffDone, 4000)
     })
+    this.events.follow('audio:transport', () => this.engine.engineMoved())
     this.events.follow('playlist:visible', (visible) => (this.playlistVisible = visible))
     this.events.follow('eq:visible', (visible) => (this.eqVisible = visible))
     this.events.follow('settings:grip', (grip) => (this.grip = grip))

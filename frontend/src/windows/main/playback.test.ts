@@ -76,8 +76,8 @@ describe('engine client', () => {
   it.each([
     ['playing on screen', true, true, 30],
     ['playing with the window not shown', true, false, 3],
-    ['paused on screen', false, true, 3],
-    ['paused with the window not shown', false, false, 3],
+    ['paused on screen', false, true, 0],
+    ['paused with the window not shown', false, false, 0],
   ])('reads the state %s about %i times in 3 s', async (_name, playing, shown, polls) => {
     const { EngineClient } = await import('./engineClient.svelte')
     const engine = new EngineClient()
@@ -117,7 +117,7 @@ describe('engine client', () => {
     engine.dispose()
   })
 
-  it('reads the state at once when the window is shown again or a local action needs the answer', async () => {
+  it('reads the state at once when the window is shown again or a transport command moved the engine', async () => {
     const { EngineClient } = await import('./engineClient.svelte')
     const engine = new EngineClient()
     answers.audio_load = () => info(100)
@@ -129,11 +129,33 @@ describe('engine client', () => {
     engine.setShown(true)
     await vi.advanceTimersByTimeAsync(150)
     expect(commands('audio_state').length).toBe(quiet + 1)
-    // Playing elsewhere (another window resumed the engine) shows within the quiet period.
-    answers.audio_state = () => state({ playing: true, position: 4, duration: 100 })
-    await vi.advanceTimersByTimeAsync(1100)
+    // Paused, nothing is read however long it stays so.
+    await vi.advanceTimersByTimeAsync(5000)
+    expect(commands('audio_state').length).toBe(quiet + 1)
+    // Another window resumed the engine, which follows a moment after the command: the first read
+    // still finds it paused, and the reads go on until it plays, then at the fast rate.
+    let reads = 0
+    answers.audio_state = () => state({ playing: reads++ > 0, position: 4, duration: 100 })
+    engine.engineMoved()
+    await vi.advanceTimersByTimeAsync(150)
+    expect(engine.playing).toBe(false)
+    await vi.advanceTimersByTimeAsync(100)
     expect([engine.playing, engine.position]).toEqual([true, 4])
+    const playing = commands('audio_state').length
+    await vi.advanceTimersByTimeAsync(1000)
+    expect(commands('audio_state').length).toBeGreaterThanOrEqual(playing + 9)
     engine.dispose()
+  })
+
+  it('hands a transport command from any window to the engine mirror', async () => {
+    const { MainPlayer } = await import('./mainPlayer.svelte')
+    const { pl } = await import('../../texts/pl')
+    const main = new MainPlayer(() => pl)
+    const moved = vi.spyOn(main.engine, 'engineMoved')
+    main.start()
+    bridge.fire('audio:transport', 'audio_play', 'lyrics')
+    expect(moved).toHaveBeenCalledTimes(1)
+    main.dispose()
   })
 
   it('sends the kept volume and balance with every load and logs the track', async () => {
