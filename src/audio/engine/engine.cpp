@@ -14,6 +14,7 @@
 namespace nuvra::audio {
 namespace {
 constexpr auto kMoodTick = std::chrono::milliseconds(100);
+constexpr int kFollowTicks = 10;
 }
 
 Engine::Engine(EngineOptions options)
@@ -41,16 +42,28 @@ Result<std::shared_ptr<Engine>> Engine::create(EngineOptions options) {
       MoodAnalyser analyser;
       std::array<float, kFftSize> buffer;
       auto last = std::chrono::steady_clock::now();
+      // Ticks left at the short period after a command, while the audio thread follows it.
+      int following = 0;
       for (;;) {
         {
+          // Paused, the mood holds still, so the thread rests until a command (or listening) could
+          // end the pause; the audio thread acts on a command a moment later, hence the ticks after it.
+          const bool rest = following == 0 && mood_mode(*shared) == MoodMode::Paused;
           std::unique_lock lock(self->mood_stop_m_);
-          if (self->mood_stop_cv_.wait_for(lock, kMoodTick, [self] { return self->mood_stop_; })) return;
+          auto woken = [self] { return self->mood_stop_ || self->mood_poked_; };
+          if (rest)
+            self->mood_stop_cv_.wait(lock, woken);
+          else
+            self->mood_stop_cv_.wait_for(lock, kMoodTick, woken);
+          if (self->mood_stop_) return;
+          if (self->mood_poked_) following = kFollowTicks;
+          else if (following > 0) --following;
+          self->mood_poked_ = false;
         }
         auto now = std::chrono::steady_clock::now();
         float dt = std::min(std::chrono::duration<float>(now - last).count(), 1.0f);
         MoodMode mode = mood_mode(*shared);
         last = now;
-        // Paused, the mood holds still: the recent samples are not even read.
         if (mode == MoodMode::Paused) continue;
         shared->recent_samples(buffer);
         self->mood_.store(analyser.update(buffer, shared->sample_rate.load(), dt, mode));
@@ -81,9 +94,20 @@ Engine::~Engine() {
 Result<void> Engine::send(AudioCommand command) {
   // A Stop must not wait behind an open that hangs on the network: it ends that open first.
   if (std::holds_alternative<cmd::Stop>(command)) shared_->opening.abort();
-  std::lock_guard lock(commands_m_);
-  if (!commands_.send(std::move(command))) return fail("wątek audio nie odpowiada");
+  {
+    std::lock_guard lock(commands_m_);
+    if (!commands_.send(std::move(command))) return fail("wątek audio nie odpowiada");
+  }
+  wake_mood();
   return {};
+}
+
+void Engine::wake_mood() {
+  {
+    std::lock_guard lock(mood_stop_m_);
+    mood_poked_ = true;
+  }
+  mood_stop_cv_.notify_all();
 }
 
 Result<TrackInfo> Engine::load(const std::string& path) {
@@ -119,7 +143,11 @@ std::array<float, kSpectrumBands> Engine::spectrum() {
 
 std::array<float, kWaveformPoints> Engine::waveform() const { return audio::waveform(*shared_); }
 
-Result<void> Engine::listen() { return loopback_.listen(shared_, host_); }
+Result<void> Engine::listen() {
+  auto r = loopback_.listen(shared_, host_);
+  wake_mood();
+  return r;
+}
 
 void Engine::unlisten() { loopback_.unlisten(*shared_); }
 

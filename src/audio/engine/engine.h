@@ -81,6 +81,8 @@ class Engine {
 
  private:
   explicit Engine(EngineOptions options);
+  // Wakes nuvra-mood, which rests while paused, to follow what may end the pause.
+  void wake_mood();
 
   EngineOptions options_;
   std::shared_ptr<output::Host> host_;
@@ -97,6 +99,7 @@ class Engine {
   std::mutex mood_stop_m_;
   std::condition_variable mood_stop_cv_;
   bool mood_stop_ = false;
+  bool mood_poked_ = false;  // a command or listening may have ended a pause
 };
 
 }  // namespace nuvra::audio

@@ -118,6 +118,25 @@ TEST(Engine, LoadPlayPauseAndThePlayedSamples) {
   EXPECT_FALSE(rig.sh().playing.load());
 }
 
+TEST(Engine, TheMoodHoldsWhilePausedAndMovesAgainOnPlay) {
+  EngineRig rig;
+  // Loud white noise scores as lively, so the mood climbs with every tick while it plays.
+  std::uint32_t seed = 1;
+  const auto noise = fixtures::write_wav("noise48.wav", 48000, 2, 8 * 48000, [&](std::uint32_t, std::uint16_t) {
+    seed = seed * 1664525u + 1013904223u;
+    return 0.8f * (static_cast<float>(seed >> 8) / 8388608.0f - 1.0f);
+  });
+  ASSERT_TRUE(rig.engine->load(noise));
+  rig.send(cmd::Play{});
+  ASSERT_TRUE(eventually(*rig.host, [&] { return rig.engine->mood() != 0.0f; }));
+  rig.send(cmd::Pause{});
+  ASSERT_TRUE(eventually(*rig.host, [&] { return !rig.sh().playing.load(); }, 0));
+  const float held = rig.engine->mood();
+  // Resting while paused, the mood thread must still wake for the Play that ends the pause.
+  rig.send(cmd::Play{});
+  EXPECT_TRUE(eventually(*rig.host, [&] { return rig.engine->mood() != held; }));
+}
+
 TEST(Engine, TrackPlaysToItsEndAndFinishes) {
   EngineRig rig;
   auto path = fixtures::write_tone("short.wav", 48000, 2, 0.1);
