@@ -46,5 +46,7 @@ export default defineConfig({
     // The tests run beside the native suites on a busy machine: a module's first import can take
     // seconds there, which says nothing about the code under test.
     testTimeout: 30000,
+    // Hooks import the module under test afresh for each case, so they wait as long as a test.
+    hookTimeout: 30000,
   },
 })

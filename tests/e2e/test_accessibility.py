@@ -75,12 +75,22 @@ class Accessibility(unittest.TestCase):
     def test_a_click_on_a_slider_sets_the_value_under_the_pointer(self):
         volume = dict(controls_of(self.app))["Głośność"]
         x, y, w, h = volume
+
+        def volume_now():
+            value = self.player.eval(
+                "main", "document.querySelector('[role=slider][aria-label=\"Głośność\"]').getAttribute('aria-valuenow')")
+            if value is None:
+                return -1.0
+            return float(value) / (100 if float(value) > 1 else 1)
+
         for fraction in (0.25, 0.75):
             click(x + w * fraction, y + h / 2)
-            value = wait_until(lambda: self.player.eval(
-                "main", "document.querySelector('[role=slider][aria-label=\"Głośność\"]').getAttribute('aria-valuenow')"),
-                what="the volume")
-            self.assertAlmostEqual(float(value) / (100 if float(value) > 1 else 1), fraction, delta=0.06)
+            # The previous click's value stays until this one arrives: wait for the value near the
+            # pointer rather than for any value.
+            try:
+                wait_until(lambda: abs(volume_now() - fraction) <= 0.06, what="the volume")
+            except AssertionError:
+                self.fail("a click at %.2f of the slider set the volume to %.2f" % (fraction, volume_now()))
 
     def test_the_notice_line_draws_polish_capitals_whole(self):
         # The volume notice in Polish is "GŁOŚNOŚĆ: 30%". Accents stand above the capitals; the
