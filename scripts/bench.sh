@@ -1,22 +1,23 @@
 #!/usr/bin/env bash
 # Builds the test build and runs the benchmarks in bench/ under a private session, with the other
 # players and tools that are installed measured the same way beside ours.
-# Usage: scripts/bench.sh [startup|catalogue|playback|render|decode|handoff|lyrics|skins|plugins|scale]... [-- extra arguments for the playback benchmark]
+# Usage: scripts/bench.sh [startup|catalogue|playback|render|decode|handoff|lyrics|skins|plugins|scale|stems]... [-- extra arguments for the playback benchmark]
 # With no names it runs every benchmark. The engine's floor (bench/webkit_floor.c) is measured beside
 # the player, the catalogue parsing (bench/catalogue_bench.cpp) beside xmllint, and the add-on package
 # verification (bench/plugin_verify_bench.cpp) beside sha256sum; the queue at scale
-# (bench/queue_scale.py) beside the probing floor (bench/probe_floor_bench.cpp).
+# (bench/queue_scale.py) beside the probing floor (bench/probe_floor_bench.cpp), and playback from
+# four stems (bench/stem_playback_bench.cpp) beside the same track without stems.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 which=()
 while [ $# -gt 0 ] && [ "$1" != "--" ]; do which+=("$1"); shift; done
 [ "${1:-}" = "--" ] && shift
-[ ${#which[@]} -eq 0 ] && which=(startup catalogue playback render decode handoff lyrics skins plugins scale)
+[ ${#which[@]} -eq 0 ] && which=(startup catalogue playback render decode handoff lyrics skins plugins scale stems)
 scripts/install-deps.sh --bench
 build=$top/build-test
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNUVRA_TEST_HOOKS=ON -DNUVRA_BENCH=ON >/dev/null
-cmake --build "$build" --target nuvra webkit_floor catalogue_bench render_bench decode_bench handoff_bench lyrics_bench skin_install_bench plugin_verify_bench probe_floor_bench -j "$(nproc)"
+cmake --build "$build" --target nuvra webkit_floor catalogue_bench render_bench decode_bench handoff_bench lyrics_bench skin_install_bench plugin_verify_bench probe_floor_bench stem_playback_bench -j "$(nproc)"
 source "$top/scripts/session.sh"
 start_session
 trap stop_session EXIT
@@ -35,6 +36,7 @@ for name in "${which[@]}"; do
     skins) python3 bench/skin_install.py "$build/bench/skin_install_bench" ;;
     plugins) python3 bench/plugin_verify.py "$build/bench/plugin_verify_bench" ;;
     scale) python3 bench/queue_scale.py "$build/nuvra" --floor "$build/bench/probe_floor_bench" ;;
+    stems) "$build/bench/stem_playback_bench" ;;
     *) echo "unknown benchmark: $name" >&2; exit 2 ;;
   esac
 done

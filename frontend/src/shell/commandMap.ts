@@ -2,6 +2,7 @@
 // `callCommand` take their types from here, so a misspelt command or argument name, a
 // missing argument or a wrong result type fails the type check instead of the call.
 import type { AudioState, EqSettings, EqStateRecord, TrackInfo } from '../records/audio'
+import type { DeconstructStatus } from '../records/deconstruct'
 import type { HandoffOffer } from '../records/handoff'
 import type { CatalogueSource, Favorite, LibraryView, SourceItem } from '../records/library'
 import type { LyricsSheet } from '../records/lyrics'
@@ -183,7 +184,8 @@ export interface Commands {
   plugin_remove: [{ id: string }, null]
 
   // ---- stem separation ----
-  deconstruct: [{ request: DeconstructRequest }, unknown]
+  /** Answers the feature's status; `available` false outside a working feature. */
+  deconstruct: [{ request: DeconstructRequest }, DeconstructStatus]
 }
 
 export type CommandName = keyof Commands

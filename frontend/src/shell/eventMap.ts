@@ -1,6 +1,7 @@
 // Every event the pages follow or send, with its payload. `listen` and `emit` take their
 // types from here. Payloads from other pages are still read defensively where a wrong one
 // would do harm: the map says what a sender must send, not what arrives.
+import type { DeconstructStatus } from '../records/deconstruct'
 import type { LibraryView } from '../records/library'
 import type { ReportedPlayState, ScreenCommand } from '../records/players'
 import type { Entry, PlaylistCurrent, PlaylistSnapshot } from '../records/playlist'
@@ -34,6 +35,7 @@ export interface Events {
   'skin:listed': unknown
   'plugins:installed': { name: string }
   'plugins:changed': unknown
+  'deconstruct:changed': DeconstructStatus
 
   // ---- players ----
   'tube:command': ScreenCommand

@@ -431,4 +431,5 @@ export const szl: UiTexts = {
     privacy: 'Prywatność',
     terms: 'Warunki używanio',
   },
+  deconstruct: pl.deconstruct,
 }

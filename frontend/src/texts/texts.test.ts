@@ -21,8 +21,8 @@ describe('text tables', () => {
     expect(Object.keys(TEXT_TABLES)).toEqual([...LANGUAGES])
   })
 
-  it('has 380 entries in the Polish table', () => {
-    expect(polishKeys).toHaveLength(380)
+  it('has 467 entries in the Polish table', () => {
+    expect(polishKeys).toHaveLength(467)
   })
 
   it.each(LANGUAGES)('%s has the same keys in the same order, every entry filled', (code) => {

@@ -18,6 +18,7 @@
 #include "audio/output/pulse_host.h"
 #include "../audio/wait.h"
 #include "../audio/wav_fixture.h"
+#include "monitor_recorder.h"
 
 using namespace nuvra;
 using namespace nuvra::audio;
@@ -41,66 +42,6 @@ std::vector<float> record_monitor(const std::string& sink, std::uint32_t rate, d
   pclose(p);
   return out;
 }
-
-// Records the monitor of `sink` for as long as it lives, so that a test can act while it listens.
-class MonitorRecorder {
- public:
-  MonitorRecorder(const std::string& sink, std::uint32_t rate) {
-    const std::string cmd = "timeout 120 parec -d " + sink +
-                            ".monitor --raw --format=float32le --channels=2 --latency-msec=20 --rate=" +
-                            std::to_string(rate) + " 2>/dev/null";
-    pipe_ = popen(cmd.c_str(), "r");
-    if (pipe_)
-      reader_ = std::thread([this] {
-        float buf[1024];
-        std::size_t n;
-        while (!stop_ && (n = std::fread(buf, sizeof(float), 1024, pipe_)) > 0) {
-          std::lock_guard lock(m_);
-          samples_.insert(samples_.end(), buf, buf + n);
-          frames_ = samples_.size() / 2;
-        }
-      });
-  }
-  ~MonitorRecorder() { finish(); }
-
-  bool ok() const { return pipe_ != nullptr; }
-  std::size_t frames() const { return frames_.load(); }
-  // The left channel of frame i.
-  float left(std::size_t i) const {
-    std::lock_guard lock(m_);
-    return samples_[i * 2];
-  }
-  // Frames in [from, frames()) louder than `level` on either channel.
-  std::size_t loud_since(std::size_t from, float level) const {
-    std::lock_guard lock(m_);
-    std::size_t n = 0;
-    for (std::size_t i = from * 2; i + 1 < samples_.size(); i += 2)
-      if (std::fabs(samples_[i]) > level || std::fabs(samples_[i + 1]) > level) ++n;
-    return n;
-  }
-  // Whether the last `frames` frames are all quieter than `level`.
-  bool quiet_tail(std::size_t frames, float level) const {
-    std::lock_guard lock(m_);
-    if (samples_.size() < frames * 2) return false;
-    for (std::size_t i = samples_.size() - frames * 2; i < samples_.size(); ++i)
-      if (std::fabs(samples_[i]) > level) return false;
-    return true;
-  }
-  void finish() {
-    stop_ = true;
-    if (reader_.joinable()) reader_.join();
-    if (pipe_) pclose(pipe_);
-    pipe_ = nullptr;
-  }
-
- private:
-  FILE* pipe_ = nullptr;
-  std::thread reader_;
-  std::atomic<bool> stop_{false};
-  mutable std::mutex m_;
-  std::vector<float> samples_;
-  std::atomic<std::size_t> frames_{0};
-};
 
 struct Measured {
   double rms = 0;
@@ -135,6 +76,7 @@ Measured measure(const std::vector<float>& rec, std::uint32_t rate, std::size_t 
 }
 
 using fixtures::wait_until;
+using nuvra::testing::MonitorRecorder;
 
 std::string default_sink_name(output::Host& host) {
   auto d = host.default_output();

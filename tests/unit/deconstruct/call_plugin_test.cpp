@@ -119,7 +119,8 @@ TEST_F(CallPlugin, ACancelledSlotSendsCancelRightAfterTheRequest) {
 }
 
 TEST_F(CallPlugin, AChildThatIgnoresCancelIsEndedAfterTheGracePeriod) {
-  for (const char* behaviour : {"hang", "hang-hard"}) {
+  // Silent, deaf to SIGTERM too, or writing error output without end: each ends in bounded time.
+  for (const char* behaviour : {"hang", "hang-hard", "stderr-endless"}) {
     forget_addon_run();
     set_behaviour(behaviour);
     auto slot = std::make_shared<CancelSlot>();
@@ -133,9 +134,10 @@ TEST_F(CallPlugin, AChildThatIgnoresCancelIsEndedAfterTheGracePeriod) {
     canceller.join();
     ASSERT_FALSE(r) << behaviour;
     EXPECT_EQ(r.error(), std::string("dodatek zakończył się bez odpowiedzi (signal: ") +
-                             (std::string(behaviour) == "hang" ? "15 (SIGTERM)" : "9 (SIGKILL)") +
+                             (std::string(behaviour) == "hang-hard" ? "9 (SIGKILL)" : "15 (SIGTERM)") +
                              ") — spróbuj zainstalować go ponownie");
     EXPECT_TRUE(process_gone(addon_pid())) << behaviour;
+    EXPECT_TRUE(testing::child_processes().empty()) << behaviour;
   }
 }
 

@@ -209,6 +209,25 @@ TEST_F(DeconstructCommand, OneJobAtATimeAndCancelMidJob) {
   EXPECT_TRUE(s["mix"].is_null());  // a cancelled job's stems are never applied
 }
 
+TEST_F(DeconstructCommand, AnAddonDeafToCancelAndToSigtermIsEndedAfterTheGracePeriods) {
+  install_addon();
+  queue_tone({{100, 0.4}});
+  status();
+  set_behaviour("hang-hard");  // never ends by itself: only the player's SIGKILL ends the job
+  ASSERT_TRUE(request({{"op", "analyze"}}).ok);
+  ASSERT_TRUE(eventually([&] { return received().find("analyze") != std::string::npos; }));
+  const pid_t pid = addon_pid();
+  set_behaviour("normal");
+  ASSERT_TRUE(request({{"op", "cancel"}}).ok);
+  ASSERT_TRUE(wait_job_end());
+  EXPECT_TRUE(testing::process_gone(pid));
+  EXPECT_TRUE(testing::no_child_left());
+  EXPECT_NE(received().find("\ncancel\n"), std::string::npos);
+  auto s = status();
+  EXPECT_EQ(s["job"]["phase"], "error");
+  EXPECT_EQ(s["job"]["error"], "dodatek zakończył się bez odpowiedzi (signal: 9 (SIGKILL)) — spróbuj zainstalować go ponownie");
+}
+
 TEST_F(DeconstructCommand, FailedJobsRecordTheirError) {
   install_addon();
   queue_tone({{100, 0.4}});
@@ -221,6 +240,9 @@ TEST_F(DeconstructCommand, FailedJobsRecordTheirError) {
       {"error", "model się nie wczytał"},
       {"crash", "dodatek zakończył się bez odpowiedzi (signal: 6 (SIGABRT)) — spróbuj zainstalować go ponownie"},
       {"wrong-rate", "dodatek zapisał ścieżki z inną częstotliwością próbkowania (88200 Hz zamiast 44100 Hz)"},
+      {"phases-only", "dodatek zakończył się bez odpowiedzi (exit code: 0) — spróbuj zainstalować go ponownie"},
+      {"huge-line", "zerwana rozmowa z dodatkiem: wiersz odpowiedzi dłuższy niż 16 MiB"},
+      {"invalid-utf8", "zerwana rozmowa z dodatkiem: odpowiedź nie jest poprawnym tekstem UTF-8"},
   };
   for (const auto& c : cases) {
     set_behaviour(c.behaviour);
@@ -229,8 +251,18 @@ TEST_F(DeconstructCommand, FailedJobsRecordTheirError) {
     EXPECT_EQ(s["job"]["phase"], "error") << c.behaviour;
     EXPECT_EQ(s["job"]["error"], c.error) << c.behaviour;
     EXPECT_NE(log::captured().find("analiza dekonstrukcji nie powiodła się: " + c.error), std::string::npos);
+    EXPECT_TRUE(testing::no_child_left()) << c.behaviour;  // the add-on is reaped, even one that hangs on
     set_behaviour("normal");
     status();  // every job end drops the capability answer: probe again with a sane add-on
+  }
+  // Bad lines among the good ones, and 64 MiB of error output, still give the stems.
+  for (const char* behaviour : {"garbage", "stderr-flood"}) {
+    set_behaviour(behaviour);
+    auto s = analyse();
+    EXPECT_EQ(s["job"]["phase"], "done") << behaviour << ": " << s["job"].dump();
+    EXPECT_TRUE(testing::no_child_left()) << behaviour;
+    set_behaviour("normal");
+    status();
   }
   fs::remove(playlist->snapshot().entries[0].path);
   auto s = analyse();

@@ -9,7 +9,9 @@
 // Behaviours: normal, slow (phases every 20 ms until cancelled, then "error"), garbage (bad
 // lines before the answer), phases-only, crash (abort after a phase), hang (a phase, then waits
 // for ever and ignores "cancel"), hang-hard (the same, and SIGTERM too), stderr-flood (64 MiB of
-// error output, then the answer), huge-line (a 17 MiB line), error (an error event),
+// error output, then the answer), stderr-endless (error output without end, never an answer,
+// "cancel" ignored), huge-line (a 17 MiB line), error (an error event), paced (the normal
+// analysis with a second between its phases, for eyes that watch them),
 // invalid-utf8, done-exit3, info-late (answers "info" after 3 s), unsupported, missing (reports
 // 52,428,800 missing bytes), wrong-rate (records stems at twice the input's rate).
 #include <fftw3.h>
@@ -69,6 +71,12 @@ void listen_for_cancel() {
 
 void wait_forever() {
   for (;;) ::pause();
+}
+
+// Between two phases of a paced analysis: a second, or less once cancelled.
+void pace() {
+  if (behaviour != "paced") return;
+  for (int i = 0; i < 50 && !cancelled; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
 std::vector<float> read_f32(const fs::path& p) {
@@ -154,7 +162,9 @@ int analyze(const json& req) {
   const std::string key = req["key"];
   const uint32_t rate = req["sample_rate"];
   phase("runtime", 0, 0);
+  pace();
   phase("model", 10485760, 104857600);
+  pace();
   auto samples = read_f32(req["input"].get<std::string>());
   const size_t frames = samples.size() / 2;
   std::vector<float> left(frames), right(frames);
@@ -175,6 +185,7 @@ int analyze(const json& req) {
       return 1;
     }
     phase("separate", b, 3);
+    pace();
     auto l = band(left, rate, bands[b].lo, bands[b].hi), r = band(right, rate, bands[b].lo, bands[b].hi);
     Stem s{bands[b].id, bands[b].kind, "", bands[b].hz, std::vector<int16_t>(frames * 2)};
     for (size_t i = 0; i < frames; ++i) {
@@ -184,6 +195,7 @@ int analyze(const json& req) {
     stems.push_back(std::move(s));
   }
   phase("save", 0, 0);
+  pace();
   write_entry(cache / key, "", req["source"], behaviour == "wrong-rate" ? rate * 2 : rate, frames, stems);
   return 0;
 }
@@ -312,6 +324,10 @@ int main(int, char** argv) {
     std::string chunk(65536, 'e');
     chunk.back() = '\n';
     for (int i = 0; i < 1024; ++i) (void)!::write(2, chunk.data(), chunk.size());
+  }
+  if (behaviour == "stderr-endless") {
+    const std::string chunk = "WARN still busy " + std::string(200, 'w') + "\n";
+    for (;;) (void)!::write(2, chunk.data(), chunk.size());
   }
   if (behaviour == "garbage") {
     out("");
