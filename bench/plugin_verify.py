@@ -1,7 +1,9 @@
 """Verifying a 100 MiB add-on package (SHA-256 + Ed25519, bench/plugin_verify_bench) beside
-`sha256sum` of the same file, both timed from reading the file (warm in the page cache) to the
-answer; the median of seven runs each. Wall time is what the installer waits for; CPU time shows
-what the signature's own hash costs on top. Run through scripts/bench.sh.
+`sha256sum` of the same file (warm in the page cache); the median of seven runs each. The
+installer verifies the download it holds in memory: that verification is the first row; the
+second adds reading the file into memory, the road sha256sum takes from the file to the answer.
+Wall time is what the installer waits for; CPU time shows what the signature's own hash costs on
+top. Run through scripts/bench.sh.
 
 Usage: plugin_verify.py PLUGIN_VERIFY_BENCH [--mib 100]
 """
@@ -24,8 +26,10 @@ def sha256sum(path):
 
 
 def ours(bench, path):
-    out = subprocess.run([bench, path], check=True, capture_output=True, text=True).stdout.split()
-    return float(out[0]), float(out[1])
+    """(verification wall, verification CPU, read + verification wall) of one run."""
+    read, wall, cpu, total = map(float, subprocess.run([bench, path], check=True, capture_output=True,
+                                                       text=True).stdout.split())
+    return wall, cpu, total
 
 
 def main():
@@ -43,11 +47,14 @@ def main():
         mine = [ours(a.bench, path) for _ in range(runs)]
         tw, tc = statistics.median(t[0] for t in theirs), statistics.median(t[1] for t in theirs)
         ow, oc = statistics.median(t[0] for t in mine), statistics.median(t[1] for t in mine)
+        ot = statistics.median(t[2] for t in mine)
         print("verifying a %d MiB package, median of %d runs" % (a.mib, runs))
-        print("%-28s %9s %9s" % ("", "wall s", "CPU s"))
-        print("%-28s %9.3f %9.3f" % ("nuvra (SHA-256 + Ed25519)", ow, oc))
-        print("%-28s %9.3f %9.3f" % ("sha256sum", tw, tc))
-        print("%-28s %8.2f× %8.2f×" % ("ratio nuvra / sha256sum", ow / tw, oc / tc))
+        print("%-36s %9s %9s" % ("", "wall s", "CPU s"))
+        print("%-36s %9.3f %9.3f" % ("nuvra verify in memory (SHA + Ed25519)", ow, oc))
+        print("%-36s %9.3f" % ("nuvra read file + verify", ot))
+        print("%-36s %9.3f %9.3f" % ("sha256sum", tw, tc))
+        print("%-36s %8.2f× %8.2f×" % ("ratio verify / sha256sum", ow / tw, oc / tc))
+        print("%-36s %8.2f×" % ("ratio read + verify / sha256sum", ot / tw))
     finally:
         os.unlink(path)
 

@@ -1,8 +1,11 @@
 // Verifying an add-on package as the installer does (SHA-256 against the catalogue's checksum,
-// then the Ed25519 signature over the exact bytes), timed from reading the file to the answer.
-// Run by bench/plugin_verify.py beside sha256sum of the same file.
+// then the Ed25519 signature over the exact bytes). The installer verifies a download it already
+// holds in memory, so the verification is timed over the bytes in memory; reading the file into
+// memory first is timed apart, so that the whole road from the file can be set beside sha256sum
+// too. Run by bench/plugin_verify.py beside sha256sum of the same file.
 //
-// Usage: plugin_verify_bench FILE  → prints the wall and CPU seconds of one verification.
+// Usage: plugin_verify_bench FILE  → prints, in seconds: the wall time of reading the file, the
+// wall and CPU time of the verification, and the wall time of both.
 #include <sodium.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -64,16 +67,19 @@ int main(int argc, char** argv) {
   const std::string sum = nuvra::unpack::sha256_hex(signed_bytes);
   const std::string key = base64(pk, sizeof pk), signature = base64(sig, sizeof sig);
 
-  const double cpu0 = cpu_seconds();
-  const auto t0 = std::chrono::steady_clock::now();
+  using clock = std::chrono::steady_clock;
+  const auto seconds = [](clock::time_point a, clock::time_point b) { return std::chrono::duration<double>(b - a).count(); };
+  const auto t0 = clock::now();
   const std::string package = read_all(argv[1]);
+  const auto t1 = clock::now();
+  const double cpu0 = cpu_seconds();
   auto r = nuvra::plugins::verify_package(package, sum, signature, key);
-  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   const double cpu = cpu_seconds() - cpu0;
+  const auto t2 = clock::now();
   if (!r) {
     std::fprintf(stderr, "verification failed: %s\n", r.error().c_str());
     return 1;
   }
-  std::printf("%.4f %.4f\n", wall, cpu);
+  std::printf("%.4f %.4f %.4f %.4f\n", seconds(t0, t1), seconds(t1, t2), cpu, seconds(t0, t2));
   return 0;
 }

@@ -1,14 +1,21 @@
 #include "unpack/checksum.h"
 
+#include <openssl/evp.h>
 #include <sodium.h>
+
+#include <cstdlib>
 
 namespace nuvra::unpack {
 
 std::string sha256_hex(std::string_view bytes) {
-  unsigned char digest[crypto_hash_sha256_BYTES];
-  crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-  char hex[crypto_hash_sha256_BYTES * 2 + 1];
-  sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
+  // libcrypto's digest runs on the processor's SHA instructions where it has them: a 64 MiB
+  // package is checked in a fraction of the time the portable code needs.
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1 || length != 32)
+    std::abort();  // only an allocation failure inside libcrypto gets here
+  char hex[32 * 2 + 1];
+  sodium_bin2hex(hex, sizeof hex, digest, length);
   return hex;
 }
 

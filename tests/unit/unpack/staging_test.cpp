@@ -9,6 +9,8 @@
 #include <fstream>
 
 #include "unpack/checksum.h"
+
+#include <sodium.h>
 #include "zip_maker.h"
 
 namespace nuvra::unpack {
@@ -115,6 +117,19 @@ TEST(Checksum, Sha256AndItsNormalForm) {
   EXPECT_FALSE(normal_sha256(upper + "0"));
   EXPECT_FALSE(normal_sha256(upper.substr(1) + " "));
   EXPECT_FALSE(normal_sha256(upper.substr(1) + "g"));
+  // Lengths around the block and padding edges, and one of several MiB, agree with a second
+  // implementation of the digest.
+  ASSERT_GE(sodium_init(), 0);
+  for (const std::size_t size : {std::size_t{0}, std::size_t{55}, std::size_t{56}, std::size_t{64},
+                                 std::size_t{65}, (std::size_t{3} << 20) + 7}) {
+    std::string bytes(size, '\0');
+    randombytes_buf(bytes.data(), bytes.size());
+    unsigned char digest[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    char hex[sizeof digest * 2 + 1];
+    sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
+    EXPECT_EQ(sha256_hex(bytes), hex) << size << " bytes";
+  }
 }
 
 }  // namespace
