@@ -20,7 +20,7 @@ import zipfile
 
 sys.path.insert(0, os.path.dirname(__file__))
 from driver import Player  # noqa: E402
-from desktop import (accessible_app, accessible_nodes, click_element, extents, key, role_name, states_of,  # noqa: E402
+from desktop import (LinkRecorder, accessible_app, accessible_nodes, click_element, extents, key, role_name, states_of,  # noqa: E402
                      wait_until)
 from fake_servers import FakeServer  # noqa: E402
 
@@ -108,7 +108,9 @@ class Addons(unittest.TestCase):
         cls.catalogue = Catalogue(cls.folder)
         cls.env = {"NUVRA_TEST_MAKER_HOST": cls.catalogue.origin, "NUVRA_TEST_CA_FILE": cls.catalogue.cert,
                    "NUVRA_TEST_PLUGIN_KEY": cls.catalogue.maker[1]}
-        cls.player = Player(BINARY, env=cls.env).start()
+        cls.player = Player(BINARY, env=cls.env)
+        cls.recorder = LinkRecorder(cls.player)  # the desktop's browser, in the player's own folders
+        cls.player.start()
         cls.plugins = os.path.join(cls.player.env["XDG_DATA_HOME"], "app.nuvra.player", "plugins")
 
     @classmethod
@@ -264,6 +266,23 @@ class Addons(unittest.TestCase):
         self.assertNotIn("neon", self.folder_names())
         self.assertNotIn("neon", self.packs())
         subprocess.run(["import", "-window", "root", os.path.join(SHOTS, "addons-visuals-removed.png")], check=True)
+
+    def test_4_the_addons_tab_opens_the_catalogue_from_the_keyboard(self):
+        p = self.player
+        self.assertTrue(p.call("main", "options_show", {"tab": "visuals"})["ok"])
+        wait_until(lambda: p.windows().get("options", {}).get("visible"), what="the options window")
+        p.wait_for("options", "document.querySelector('.options-sheet h2').textContent === 'Wizualizacje'")
+        # The last tab of the list, clicked; the next key press leaves the list for the tab's button.
+        click_element(p, "options", "nav button:last-child")
+        p.wait_for("options", "document.querySelector('.options-sheet h2').textContent === 'Dodatki'")
+        self.assertIn("Dodatek do rozdzielania utworu na ścieżki zainstalujesz jednym kliknięciem",
+                      p.eval("options", "document.querySelector('.options-sheet').textContent"))
+        key("Tab")
+        p.wait_for("options", "document.activeElement.textContent.trim() === 'OTWÓRZ NUVRA.APP'")
+        key("Return")
+        self.recorder.wait_for("https://nuvra.app/dodatki", timeout=60)
+        self.assertIn("OTWÓRZ NUVRA.APP", self.tab_buttons())
+        subprocess.run(["import", "-window", "root", os.path.join(SHOTS, "addons-addons-tab.png")], check=True)
 
 
 if __name__ == "__main__":
