@@ -41,6 +41,9 @@ StatePart audio_state_part(App& app) {
 Result<void> install_audio(Install& in) {
   auto engine = Engine::create();
   if (!engine) return engine.take_error();
+  // Pages that read the state only while they show it hear the end of a track at once.
+  App& app = in.app;
+  (*engine)->on_track_end([&app] { app.emit("audio:transport", Json("end")); });
   in.app.manage(std::move(engine).value());
   register_audio_commands(in.commands);
   add_state_part(in.app, audio_state_part(in.app));

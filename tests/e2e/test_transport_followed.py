@@ -38,6 +38,7 @@ class TransportFollowed(unittest.TestCase):
 
     def test_paused_nothing_is_read_and_a_command_from_elsewhere_shows_at_once(self):
         p = self.player
+        self.assertTrue(p.call("main", "playlist_clear")["ok"])
         self.assertTrue(p.call("main", "playlist_add", {"paths": [self.tone]})["ok"])
         wait_until(lambda: p.call("main", "playlist_view")["value"]["entries"], what="the queue")
         self.assertTrue(p.call("main", "playlist_select", {"index": 0})["ok"])
@@ -66,6 +67,27 @@ class TransportFollowed(unittest.TestCase):
         before = p.eval("main", "document.querySelector('.clock').textContent")
         wait_until(lambda: p.eval("main", "document.querySelector('.clock').textContent") != before, timeout=10,
                    what="the clock moving again")
+
+    def test_a_track_that_ends_while_the_window_is_minimised_goes_on_to_the_next(self):
+        p = self.player
+        short = [os.path.join(p.home, "short-%d.wav" % i) for i in (1, 2)]
+        for path in short:
+            subprocess.run(["sox", "-n", "-r", "44100", "-c", "2", path, "synth", "3", "sine", "330"], check=True)
+        self.assertTrue(p.call("main", "playlist_clear")["ok"])
+        self.assertTrue(p.call("main", "playlist_add", {"paths": short})["ok"])
+        wait_until(lambda: len(p.call("main", "playlist_view")["value"]["entries"]) == 2, what="the queue")
+        self.assertTrue(p.call("main", "playlist_select", {"index": 0})["ok"])
+        wait_until(lambda: self.state()["playing"], what="the first track playing")
+        xid = str(p.windows()["main"]["xid"])
+        subprocess.run(["xdotool", "windowminimize", "--sync", xid], check=True, timeout=30)
+        try:
+            wait_until(lambda: p.windows()["main"]["minimized"], what="the window minimised")
+            # Unseen, the page reads no state; the end of the first track is told, and the second one plays.
+            wait_until(lambda: p.call("main", "playlist_view")["value"].get("current") == 1
+                       and self.state()["playing"], timeout=30, what="the second track playing")
+        finally:
+            subprocess.run(["xdotool", "windowactivate", "--sync", xid], timeout=30)
+            wait_until(lambda: not p.windows()["main"]["minimized"], what="the window shown again")
 
 
 if __name__ == "__main__":

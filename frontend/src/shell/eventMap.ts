@@ -47,7 +47,7 @@ export interface Events {
   'spotify:state': SpotifyState
   'spotify:changed': SpotifyStatus
   'handoff:done': unknown
-  /** A transport command (its name) moved the engine, whichever window sent it. */
+  /** A transport command (its name) moved the engine, whichever window sent it, or "end": a track ran out. */
   'audio:transport': string
 
   // ---- the hosting window (sent by the framework to this window only) ----

@@ -44,6 +44,7 @@ Result<std::shared_ptr<Engine>> Engine::create(EngineOptions options) {
       auto last = std::chrono::steady_clock::now();
       // Ticks left at the short period after a command, while the audio thread follows it.
       int following = 0;
+      bool was_finished = false;
       for (;;) {
         {
           // Paused, the mood holds still, so the thread rests until a command (or listening) could
@@ -64,6 +65,10 @@ Result<std::shared_ptr<Engine>> Engine::create(EngineOptions options) {
         float dt = std::min(std::chrono::duration<float>(now - last).count(), 1.0f);
         MoodMode mode = mood_mode(*shared);
         last = now;
+        // The device callback cannot tell anyone that the track ran out; this tick does.
+        const bool finished = shared->finished.load();
+        if (finished && !was_finished) self->tell_track_end();
+        was_finished = finished;
         if (mode == MoodMode::Paused) continue;
         shared->recent_samples(buffer);
         self->mood_.store(analyser.update(buffer, shared->sample_rate.load(), dt, mode));
@@ -100,6 +105,20 @@ Result<void> Engine::send(AudioCommand command) {
   }
   wake_mood();
   return {};
+}
+
+void Engine::on_track_end(std::function<void()> listener) {
+  std::lock_guard lock(track_end_m_);
+  track_end_ = std::move(listener);
+}
+
+void Engine::tell_track_end() {
+  std::function<void()> listener;
+  {
+    std::lock_guard lock(track_end_m_);
+    listener = track_end_;
+  }
+  if (listener) listener();
 }
 
 void Engine::wake_mood() {

@@ -67,6 +67,8 @@ class Engine {
 
   Result<void> listen();
   void unlisten();
+  // Called on nuvra-mood within a tick of a track running out (the device callback only marks it).
+  void on_track_end(std::function<void()> listener);
 
   // --- the switches and levels the other features set ----------------------------------------
   // Volume and balance, each limited to 0..1 (NaN falls to 0), for the next device period.
@@ -83,6 +85,7 @@ class Engine {
   explicit Engine(EngineOptions options);
   // Wakes nuvra-mood, which rests while paused, to follow what may end the pause.
   void wake_mood();
+  void tell_track_end();
 
   EngineOptions options_;
   std::shared_ptr<output::Host> host_;
@@ -100,6 +103,8 @@ class Engine {
   std::condition_variable mood_stop_cv_;
   bool mood_stop_ = false;
   bool mood_poked_ = false;  // a command or listening may have ended a pause
+  std::mutex track_end_m_;
+  std::function<void()> track_end_;
 };
 
 }  // namespace nuvra::audio

@@ -139,6 +139,8 @@ TEST(Engine, TheMoodHoldsWhilePausedAndMovesAgainOnPlay) {
 
 TEST(Engine, TrackPlaysToItsEndAndFinishes) {
   EngineRig rig;
+  std::atomic<int> told{0};
+  rig.engine->on_track_end([&] { ++told; });
   auto path = fixtures::write_tone("short.wav", 48000, 2, 0.1);
   ASSERT_TRUE(rig.engine->load(path));
   rig.send(cmd::Play{});
@@ -146,9 +148,15 @@ TEST(Engine, TrackPlaysToItsEndAndFinishes) {
   EXPECT_FALSE(rig.sh().playing.load());
   EXPECT_EQ(rig.sh().played_frames.load(), 4800u);
   EXPECT_EQ(rig.sh().underruns.load(), 0u);
+  // The end is told once, although the flag stays up until the next seek.
+  EXPECT_TRUE(eventually(*rig.host, [&] { return told.load() == 1; }, 0));
   // Play again after the end: the flag is cleared, the position stays at the end until a seek.
   rig.send(cmd::Seek{0.0});
   ASSERT_TRUE(eventually(*rig.host, [&] { return !rig.sh().finished.load() && rig.sh().played_frames == 0; }));
+  rig.send(cmd::Play{});
+  ASSERT_TRUE(eventually(*rig.host, [&] { return rig.sh().finished.load(); }, 1024));
+  EXPECT_TRUE(eventually(*rig.host, [&] { return told.load() == 2; }, 0));
+  rig.engine->on_track_end({});
 }
 
 TEST(Engine, SeeksAreLimitedToTheTrackAndKeepThePauseState) {

@@ -4,10 +4,10 @@ import { errorText, inFramework, invoke } from '../../shell/framework'
 import { logMessage } from '../../shell/log'
 
 const STATE_POLL_MS = 100
-// Playing with the window not shown (or while a remote player's sound is heard) the state is read once a
-// second, to notice the end of a track without moving anything 10 times a second. Paused or stopped it is
-// not read at all: only a transport command (from any window, told by "audio:transport"), a local action
-// or the window being shown again moves the engine or needs its answer, and each of them reads at once.
+// The state is read only while it is shown moving. With the window not shown, or paused or stopped, nothing
+// is read: a transport command (from any window) and the end of a track are told by "audio:transport", a
+// local action or the window being shown again needs the answer, and each of them reads at once. Only while
+// a remote player's sound is heard is the state read once a second.
 const QUIET_POLL_MS = 1000
 const VISUAL_POLL_MS = 33
 const HOLD_MS = 300
@@ -195,14 +195,14 @@ export class EngineClient implements Player {
     else this.stopVisualPoll()
   }
 
-  /** Whether the window is shown: while it is not, the state is read at the quiet rate. */
+  /** Whether the window is shown: while it is not, the state is not read. */
   setShown(shown: boolean): void {
     if (shown === this.shown) return
     this.shown = shown
     if (shown) this.pollStateSoon()
   }
 
-  /** A transport command moved the engine (perhaps from another window): read its state at once. */
+  /** A transport command moved the engine (perhaps from another window) or a track ran out: read at once. */
   engineMoved(): void {
     this.settleUntil = performance.now() + HOLD_MS
     this.pollStateSoon()
@@ -224,14 +224,14 @@ export class EngineClient implements Player {
   }
 
   /**
-   * 100 ms while the clock and the slider move on screen, once a second while sound plays unseen, and
-   * no timer at all (null) while nothing moves.
+   * 100 ms while the clock and the slider move on screen, once a second while a remote player's sound is
+   * heard, and no timer at all (null) otherwise.
    */
   private statePeriod(): number | null {
     const now = performance.now()
     const moving = this.playing || now < this.holdUntil || now < this.settleUntil
     if (moving && this.shown) return STATE_POLL_MS
-    return moving || this.listening ? QUIET_POLL_MS : null
+    return this.listening ? QUIET_POLL_MS : null
   }
 
   private scheduleStatePoll(period = this.statePeriod()): void {

@@ -59,6 +59,28 @@ describe('engine client', () => {
     engine.dispose()
   })
 
+  it('plays on unseen without reading and takes the end of the track when it is told', async () => {
+    const { EngineClient } = await import('./engineClient.svelte')
+    const engine = new EngineClient()
+    const finished = vi.fn()
+    engine.onFinished = finished
+    answers.audio_load = () => info(10)
+    answers.audio_state = () => state({ playing: true })
+    await engine.load('/a.flac')
+    engine.setShown(false)
+    engine.play()
+    await vi.advanceTimersByTimeAsync(1000)
+    const reads = commands('audio_state').length
+    await vi.advanceTimersByTimeAsync(20000)
+    expect(commands('audio_state').length).toBe(reads)
+    answers.audio_state = () => state({ playing: false, finished: true })
+    engine.engineMoved()
+    await vi.advanceTimersByTimeAsync(150)
+    expect(finished).toHaveBeenCalledTimes(1)
+    expect(engine.stopped).toBe(true)
+    engine.dispose()
+  })
+
   it('ignores the engine for 300 ms after a local action', async () => {
     const { EngineClient } = await import('./engineClient.svelte')
     const engine = new EngineClient()
@@ -75,7 +97,7 @@ describe('engine client', () => {
 
   it.each([
     ['playing on screen', true, true, 30],
-    ['playing with the window not shown', true, false, 3],
+    ['playing with the window not shown', true, false, 0],
     ['paused on screen', false, true, 0],
     ['paused with the window not shown', false, false, 0],
   ])('reads the state %s about %i times in 3 s', async (_name, playing, shown, polls) => {
