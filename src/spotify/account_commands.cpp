@@ -5,6 +5,7 @@
 #include "spotify/account_store.h"
 #include "spotify/list_loading.h"
 #include "spotify/web_api.h"
+#include "youtube/oauth/job_thread.h"
 
 namespace nuvra::spotify {
 
@@ -59,7 +60,7 @@ Json spotify_reload(App& app) {
   if (s.loading.exchange(true)) return to_json(spotify_status(s));
   set_spotify_error(s, std::nullopt);
   const std::uint64_t generation = s.generation.load();
-  start_job(s.loading, "spotify-reload", [&app, generation] { run_spotify_reload(app, generation); });
+  oauth::start_job(&s.loading, "spotify-reload", kLog, [&app, generation] { run_spotify_reload(app, generation); });
   emit_spotify_changed(app);
   return to_json(spotify_status(s));
 }

@@ -1,12 +1,8 @@
 #include "spotify/account_store.h"
 
-#include <filesystem>
-#include <system_error>
-
-#include "common/atomic_file.h"
 #include "platform/log.h"
-#include "platform/paths.h"
 #include "settings/language.h"
+#include "youtube/oauth/account_file.h"
 
 namespace nuvra::spotify {
 
@@ -17,62 +13,37 @@ Json to_json(const SpotifyStatus& s) {
   j["user"] = s.user ? Json(*s.user) : Json(nullptr);
   j["busy"] = s.busy;
   j["loading"] = s.loading;
-  Json lists = Json::array();
-  for (const List& l : s.lists) lists.push_back(to_json(l));
-  j["lists"] = std::move(lists);
+  j["lists"] = to_json(s.lists);
   j["loaded"] = s.loaded ? Json(*s.loaded) : Json(nullptr);
   j["error"] = s.error ? Json(*s.error) : Json(nullptr);
   j["redirect"] = "http://127.0.0.1";
   return j;
 }
 
-std::optional<std::string> spotify_account_path() {
-  auto dir = paths::roaming_dir();
-  if (!dir) return std::nullopt;
-  std::error_code ec;
-  std::filesystem::create_directories(*dir, ec);
-  if (ec) {
-    log::warn(kLog, "nie mogę utworzyć " + *dir + ": " + ec.message());
-    return std::nullopt;
-  }
-  return (std::filesystem::path(*dir) / "spotify-account.json").string();
-}
+namespace {
+constexpr const char* kFile = "spotify-account.json";
+}  // namespace
 
 void load_spotify_account(App& app) {
   auto& s = app.state<Spotify>();
-  auto path = spotify_account_path();
+  auto path = oauth::account_path(kLog, kFile);
   if (!path) return;
-  bool missing = false;
-  auto bytes = read_file(*path, &missing);
-  if (!bytes) {
-    if (!missing) log::warn(kLog, "nie mogę odczytać " + *path + ": " + bytes.error());
-    return;
-  }
-  auto stored = read_account_text(*bytes, spotify_secret_form());
-  if (!stored) {
-    log::warn(kLog, "nie rozumiem " + *path + ": " + stored.error());
-    std::error_code ec;
-    std::filesystem::rename(*path, *path + ".broken", ec);
-    if (ec) log::warn(kLog, "nie mogę odłożyć " + *path + ": " + ec.message());
-    else log::warn(kLog, "odłożono nieczytelny plik jako " + *path + ".broken");
-    return;
-  }
-  std::lock_guard lock(s.account_mutex);
-  s.account = std::move(*stored);
+  oauth::read_account_file(*path, kLog, [&](const std::string& text) -> Result<void> {
+    auto stored = read_account_text(text, oauth::user_secret_form());
+    if (!stored) return stored.take_error();
+    std::lock_guard lock(s.account_mutex);
+    s.account = std::move(*stored);
+    return {};
+  });
 }
 
 void save_spotify_account(App& app) {
   auto& s = app.state<Spotify>();
-  auto path = spotify_account_path();
+  auto path = oauth::account_path(kLog, kFile);
   if (!path) return;
   std::lock_guard lock(s.account_mutex);
-  auto text = write_account_text(s.account, spotify_secret_form());
-  if (!text) {
-    log::warn(kLog, "nie mogę złożyć danych Spotify do zapisu: " + text.error());
-    return;
-  }
-  if (auto written = write_atomic(*path, *text); !written)
-    log::warn(kLog, "nie mogę zapisać " + *path + ": " + written.error());
+  oauth::write_account_file(*path, kLog, "nie mogę złożyć danych Spotify do zapisu: ",
+                            [&] { return write_account_text(s.account, oauth::user_secret_form()); });
 }
 
 Stored account_copy(const Spotify& s) {

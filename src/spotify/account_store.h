@@ -26,11 +26,6 @@ struct SpotifyStatus {
 };
 Json to_json(const SpotifyStatus& s);
 
-// The refresh token's protected form in the account file.
-SecretForm spotify_secret_form();
-
-// "<data folder>/spotify-account.json", the folder made when missing; nothing without one.
-std::optional<std::string> spotify_account_path();
 // Replaces the account with the file's content. A file that cannot be read as an account is
 // moved aside as "spotify-account.json.broken", so that the next save cannot overwrite it.
 void load_spotify_account(App& app);

@@ -11,6 +11,7 @@
 #include "settings/language.h"
 #include "spotify/account_store.h"
 #include "spotify/web_api.h"
+#include "youtube/oauth/job_thread.h"
 
 namespace nuvra::spotify {
 
@@ -37,19 +38,12 @@ Result<std::size_t> add_spotify_tracks(App& app, Spotify& s, const std::vector<s
   return append_entries(app, std::move(entries));
 }
 
-bool start_job(std::atomic<bool>& flag, const char* name, std::function<void()> body) {
-  if (tasks::spawn_thread(name, std::move(body))) return true;
-  flag.store(false);
-  log::warn(kLog, std::string("nie mogę uruchomić wątku ") + name);
-  return false;
-}
-
 Json start_spotify_load(App& app, Spotify& s, const std::string& list, bool append) {
   if (!spotify_status(s).connected) return to_json(spotify_status(s));
   if (s.loading.exchange(true)) return to_json(spotify_status(s));
   set_spotify_error(s, std::nullopt);
   const std::uint64_t generation = s.generation.load();
-  start_job(s.loading, "spotify-load", [&app, list, append, generation] { run_spotify_load(app, list, append, generation); });
+  oauth::start_job(&s.loading, "spotify-load", kLog, [&app, list, append, generation] { run_spotify_load(app, list, append, generation); });
   emit_spotify_changed(app);
   return to_json(spotify_status(s));
 }

@@ -31,7 +31,4 @@ void run_spotify_load(App& app, const std::string& list, bool append, std::uint6
 // The old queue into the list it mirrored, no active list, the tracks as the queue, `loaded`.
 void replace_playlist_with_spotify(App& app, const std::string& list, const std::vector<SpotifyTrack>& tracks);
 
-// Runs `body` on a job thread of its own; false (and `flag` cleared) when none can be started.
-bool start_job(std::atomic<bool>& flag, const char* name, std::function<void()> body);
-
 }  // namespace nuvra::spotify

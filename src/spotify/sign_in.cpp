@@ -6,6 +6,8 @@
 #include "spotify/list_loading.h"
 #include "spotify/web_api.h"
 #include "spotify/web_client.h"
+#include "youtube/oauth/consent_page.h"
+#include "youtube/oauth/job_thread.h"
 #include "youtube/oauth/percent.h"
 #include "youtube/oauth/redirect.h"
 #include "youtube/oauth/tokens.h"
@@ -23,7 +25,7 @@ Json spotify_connect(App& app) {
   if (s.busy.exchange(true)) return to_json(spotify_status(s));
   set_spotify_error(s, std::nullopt);
   const std::uint64_t generation = s.generation.load();
-  start_job(s.busy, "spotify-login", [&app, id = *client, generation] { spotify_login_thread(app, id, generation); });
+  oauth::start_job(&s.busy, "spotify-login", kLog, [&app, id = *client, generation] { spotify_login_thread(app, id, generation); });
   emit_spotify_changed(app);
   return to_json(spotify_status(s));
 }
@@ -61,19 +63,14 @@ Result<void> spotify_login(App& app, const std::string& client_id, std::uint64_t
   const std::string verifier = oauth::random_token();
   const std::string state = oauth::random_token();
   const std::string challenge = oauth::pkce_challenge(verifier);
-  std::string address = settings.accounts + "/authorize?";
-  const oauth::FormPair query[] = {{"client_id", client_id},   {"response_type", "code"},
-                                   {"redirect_uri", redirect}, {"scope", kScope},
-                                   {"code_challenge_method", "S256"}, {"code_challenge", challenge},
-                                   {"state", state}};
-  bool first = true;
-  for (const auto& [key, value] : query) {
-    if (!first) address += "&";
-    first = false;
-    address += key + "=" + oauth::percent_encode(value);
-  }
+  const std::string address =
+      settings.accounts + "/authorize?" +
+      oauth::form_body({{"client_id", client_id},   {"response_type", "code"},
+                        {"redirect_uri", redirect}, {"scope", kScope},
+                        {"code_challenge_method", "S256"}, {"code_challenge", challenge},
+                        {"state", state}});
   std::string cause;
-  if (!app.fw().open_uri(address, &cause)) return fail("nie mogę otworzyć przeglądarki: " + cause);
+  if (!oauth::open_consent_page(app, address, settings.agent, &cause)) return fail("nie mogę otworzyć przeglądarki: " + cause);
   oauth::RedirectWait wait;
   wait.limit = settings.redirect_wait;
   auto code = oauth::wait_for_redirect(std::move(*listener), state, wait);

@@ -14,13 +14,9 @@
 
 #include "spotify/account.h"
 #include "spotify/track.h"
+#include "youtube/oauth/cached_token.h"
 
 namespace nuvra {
-
-struct CachedToken {
-  std::string text;
-  std::chrono::steady_clock::time_point expires_at;
-};
 
 class Spotify {
  public:

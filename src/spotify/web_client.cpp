@@ -2,12 +2,11 @@
 
 #include "sources/web_address.h"
 #include "youtube/oauth/percent.h"
+#include "youtube/oauth/service_answer.h"
 
 namespace nuvra::spotify {
 
 namespace {
-
-constexpr std::string_view kNoAnswer = "brak połączenia z serwerem: ";
 
 const std::string* string_at(const Json& j, const char* key) {
   if (!j.is_object()) return nullptr;
@@ -35,29 +34,13 @@ std::optional<std::string> refusal_text(const Json& body) {
 }  // namespace
 
 Result<Json> describe_spotify_error(const Result<sources::CatalogueResponse>& outcome) {
-  if (!outcome) {
-    std::string cause = outcome.error();
-    if (cause.starts_with(kNoAnswer)) cause = cause.substr(kNoAnswer.size());
-    return fail("brak połączenia: " + cause);
-  }
-  const auto& r = *outcome;
-  if (r.status < 400) {
-    if (r.body_error) return fail("zła odpowiedź: " + *r.body_error);
-    try {
-      return Json::parse(r.body);
-    } catch (const Json::exception& e) {
-      return fail(std::string("zła odpowiedź: ") + e.what());
-    }
-  }
-  Json body;
-  try {
-    if (!r.body_error) body = Json::parse(r.body);
-  } catch (const Json::exception&) {
-  }
-  std::string message = "Spotify odmówił (" + std::to_string(r.status) + ")";
-  if (auto text = refusal_text(body)) message += ": " + *text;
-  if (r.status == 429 && r.retry_after) message += " — spróbuj za " + *r.retry_after + " s";
-  return fail(message);
+  return oauth::read_service_answer(outcome, [&](long status, const std::string& text) {
+    const Json body = oauth::body_json(text);
+    std::string message = "Spotify odmówił (" + std::to_string(status) + ")";
+    if (auto words = refusal_text(body)) message += ": " + *words;
+    if (status == 429 && outcome->retry_after) message += " — spróbuj za " + *outcome->retry_after + " s";
+    return fail(message);
+  });
 }
 
 Result<Json> spotify_token_request(const Pairs& form, const SpotifySettings& settings) {
@@ -77,18 +60,10 @@ std::optional<std::string> spotify_client_id(const Spotify& s) {
 Result<std::string> accept_spotify_tokens(Spotify& s, const Json& answer, std::uint64_t generation) {
   const std::string* access = string_at(answer, "access_token");
   if (!access) return fail("odpowiedź bez tokenu dostępu");
-  std::int64_t seconds = 3600;
-  if (answer.is_object()) {
-    auto e = answer.find("expires_in");
-    if (e != answer.end() && e->is_number_unsigned()) {
-      // A length past a century is no different from a century.
-      seconds = static_cast<std::int64_t>(std::min<std::uint64_t>(e->get<std::uint64_t>(), 3'153'600'000ull));
-    }
-  }
   if (s.generation.load() != generation) return *access;
   {
     std::lock_guard lock(s.token_mutex);
-    s.token = CachedToken{*access, std::chrono::steady_clock::now() + std::chrono::seconds(seconds)};
+    s.token = oauth::token_from_answer(answer, *access);
   }
   if (const std::string* refresh = string_at(answer, "refresh_token")) {
     std::lock_guard lock(s.account_mutex);
@@ -100,8 +75,7 @@ Result<std::string> accept_spotify_tokens(Spotify& s, const Json& answer, std::u
 Result<std::string> spotify_access_token(Spotify& s, const SpotifySettings& settings) {
   {
     std::lock_guard lock(s.token_mutex);
-    if (s.token && std::chrono::steady_clock::now() + std::chrono::seconds(60) < s.token->expires_at)
-      return s.token->text;
+    if (s.token && s.token->usable()) return s.token->text;
   }
   const std::uint64_t generation = s.generation.load();
   auto client = spotify_client_id(s);

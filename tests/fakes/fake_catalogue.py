@@ -12,8 +12,11 @@ last reply from then on. Requests other than GET are logged as "METHOD target bo
 Authorization header as "AUTH value" after its request's line. A request with an Origin header is
 answered with open CORS headers (and OPTIONS with 204).
   {"status": 200, "type": "application/json", "body": "...", "file": "path", "fill": "x", "size": N,
-   "location": "...", "stall": seconds, "stall_headers": seconds, "trickle": seconds, "headers": {...}}
+   "location": "...", "delay": seconds, "stall": seconds, "stall_headers": seconds, "trickle": seconds, "headers": {...}}
 A path of the form /chain/K/N redirects to /chain/K+1/N until K == N, which answers "[]".
+A route {"consent": {"code": "..."}} (or {"consent": {"error": "..."}}) is an OAuth consent page
+that grants (or refuses) at once: it redirects to the request's redirect_uri with the code (or the
+error) and the request's state, as the service would after the user's click.
 """
 import argparse
 import json
@@ -22,6 +25,7 @@ import ssl
 import sys
 import threading
 import time
+import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 MAX_WAIT = 30.0  # no reply is held longer than this
@@ -93,6 +97,15 @@ class Handler(BaseHTTPRequestHandler):
             route = route[min(turn, len(route) - 1)] if route else None
         if route is None:
             return self.reply(404, b"not found", "text/plain", self.cors())
+        if "delay" in route:
+            time.sleep(min(route["delay"], MAX_WAIT))
+        if "consent" in route:
+            query = urllib.parse.parse_qs(self.path.split("?", 1)[1] if "?" in self.path else "")
+            grant = route["consent"]
+            back = [("code", grant["code"])] if "code" in grant else [("error", grant.get("error", "access_denied"))]
+            back.append(("state", query.get("state", [""])[0]))
+            target = query.get("redirect_uri", [""])[0] + "/?" + urllib.parse.urlencode(back)
+            return self.reply(302, b"", "text/plain", {"Location": target})
         if "stall_headers" in route:
             time.sleep(min(route["stall_headers"], MAX_WAIT))
             return

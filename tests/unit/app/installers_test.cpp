@@ -57,15 +57,16 @@ TEST(Installers, EveryFeatureJoinsWithItsObjectsRowsAndStateParts) {
   };
   for (const auto& o : objects) EXPECT_TRUE(o.registered) << o.name;
 
-  // audio, queue, settings, windows, library, the Spotify account, skins
-  EXPECT_EQ(app.state<StateStore>().parts.size(), 7u);
+  // audio, queue, settings, windows, library, the two accounts, skins
+  EXPECT_EQ(app.state<StateStore>().parts.size(), 8u);
   EXPECT_TRUE(fw.on_window_event != nullptr);
   EXPECT_TRUE(fw.on_page_load != nullptr);
 
   // One command of each installer that adds rows (the full list grows with every feature).
   for (const char* name : {"quit", "audio_load", "playlist_add", "handoff_start",
                            "settings_snapshot", "window_ready", "library_view", "tags_read", "cover",
-                           "source_search", "visual_packs", "spotify_status", "spotify_token"})
+                           "source_search", "visual_packs", "youtube_status", "youtube_adopt", "spotify_status",
+                           "spotify_token"})
     EXPECT_NE(table.find(name), nullptr) << name;
 
   // The pool commands whose abnormal end has a fixed answer say so in their rows.

@@ -1,13 +1,14 @@
+#include "youtube/oauth/secret_form.h"
+
 #include "platform/secrets/secret_box.h"
-#include "spotify/account_store.h"
 
-namespace nuvra::spotify {
+namespace nuvra::oauth {
 
-SecretForm spotify_secret_form() {
+SecretForm user_secret_form() {
   return SecretForm{
       .protect = [](const std::string& clear) { return secrets::user_secrets()->seal(clear); },
       .open = [](const std::string& stored) { return secrets::user_secrets()->open(stored); },
   };
 }
 
-}  // namespace nuvra::spotify
+}  // namespace nuvra::oauth
