@@ -1,19 +1,20 @@
 #!/usr/bin/env bash
 # Builds the test build and runs the benchmarks in bench/ under a private session, with the other
 # players and tools that are installed measured the same way beside ours.
-# Usage: scripts/bench.sh [startup|catalogue|playback|render|decode|handoff|lyrics|skins|plugins|scale|stems]... [-- extra arguments for the playback benchmark]
+# Usage: scripts/bench.sh [startup|catalogue|playback|render|decode|handoff|lyrics|skins|plugins|scale|stems|visuals]... [-- extra arguments for the playback benchmark]
 # With no names it runs every benchmark. The engine's floor (bench/webkit_floor.c) is measured beside
 # the player, the catalogue parsing (bench/catalogue_bench.cpp) beside xmllint, and the add-on package
 # verification (bench/plugin_verify_bench.cpp) beside sha256sum; the queue at scale
 # (bench/queue_scale.py) beside the probing floor (bench/probe_floor_bench.cpp), and playback from
-# four stems (bench/stem_playback_bench.cpp) beside the same track without stems.
+# four stems (bench/stem_playback_bench.cpp) beside the same track without stems, and the screen
+# window's visualisations (bench/visuals.py) beside the same window with its visualisation off.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 which=()
 while [ $# -gt 0 ] && [ "$1" != "--" ]; do which+=("$1"); shift; done
 [ "${1:-}" = "--" ] && shift
-[ ${#which[@]} -eq 0 ] && which=(startup catalogue playback render decode handoff lyrics skins plugins scale stems)
+[ ${#which[@]} -eq 0 ] && which=(startup catalogue playback render decode handoff lyrics skins plugins scale stems visuals)
 scripts/install-deps.sh --bench
 build=$top/build-test
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNUVRA_TEST_HOOKS=ON -DNUVRA_BENCH=ON >/dev/null
@@ -37,6 +38,7 @@ for name in "${which[@]}"; do
     plugins) python3 bench/plugin_verify.py "$build/bench/plugin_verify_bench" ;;
     scale) python3 bench/queue_scale.py "$build/nuvra" --floor "$build/bench/probe_floor_bench" ;;
     stems) "$build/bench/stem_playback_bench" ;;
+    visuals) python3 bench/visuals.py "$build/nuvra" ;;
     *) echo "unknown benchmark: $name" >&2; exit 2 ;;
   esac
 done

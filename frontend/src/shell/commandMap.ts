@@ -69,7 +69,11 @@ export interface Commands {
   screen_kind: [NoArgs, string]
   /** Answers the kind in force: the one sent, or the previous one when it was refused. */
   screen_kind_set: [Value<string>, string]
+  screen_vis: [NoArgs, boolean]
   screen_vis_set: [Value<boolean>, boolean]
+  screen_crt: [NoArgs, boolean]
+  screen_crt_set: [Value<boolean>, boolean]
+  visualisation_active: [NoArgs, boolean]
   set_visualiser_mode: [Value<number>, null]
   visual_style_set: [{ peaks: boolean; echo: boolean; falloff: number }, null]
   /** Answers the grip as stored (100 … 150). */

@@ -30,6 +30,11 @@ export interface Events {
   'settings:grip': number
   'settings:thumb': boolean
   'screen:kind': string
+  'screen:vis': boolean
+  /** The CRT look of the screen window. */
+  'screen:style': boolean
+  /** Whether music plays, for the screen window's visualisation. */
+  'visualisation:active': boolean
   'options:tab': unknown
   'skin:changed': Skin
   'skin:listed': unknown

@@ -9,6 +9,10 @@ interface FrameworkMark {
   label: string
   version: string
   platform: string
+  /** The display's GL adapter (the screen window only): WebGL sees a masked name. */
+  glAdapter?: string
+  /** Test builds only: WebGL2 may run on the processor. */
+  softwareGl?: boolean
 }
 
 interface MessageHandler {
@@ -166,6 +170,9 @@ export class WindowHandle {
   }
   setPosition(position: Position): Promise<void> {
     return this.op('set_position', { x: Math.round(position.x), y: Math.round(position.y) })
+  }
+  isFullscreen(): Promise<boolean> {
+    return this.op('is_fullscreen')
   }
   setFullscreen(value: boolean): Promise<void> {
     return this.op('set_fullscreen', { value })

@@ -48,7 +48,9 @@ inline constexpr const char* kIsolatedBridge = R"JS(
 })();
 )JS";
 
-// Runs in the page's world; %LABEL% and %VERSION% are filled in as JSON strings.
+// Runs in the page's world; %LABEL%, %VERSION% and %GL_ADAPTER% (the display's GL adapter, or "")
+// are filled in as JSON strings, %SOFTWARE_GL% as true or false (true only in test builds asked for
+// it: WebGL2 may then run on the processor).
 inline constexpr const char* kMainShim = R"JS(
 (() => {
   const pending = new Map();
@@ -75,7 +77,8 @@ inline constexpr const char* kMainShim = R"JS(
       configurable: false, writable: false,
     });
   } catch (e) { /* the page still has __NUVRA__.post */ }
-  window.__NUVRA__ = Object.freeze({ label: %LABEL%, version: %VERSION%, platform: 'linux', post });
+  window.__NUVRA__ = Object.freeze({ label: %LABEL%, version: %VERSION%, platform: 'linux',
+    glAdapter: %GL_ADAPTER%, softwareGl: %SOFTWARE_GL%, post });
   if (!window.__nuvra_event) {
     window.__nuvra_event = () => {};
   }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <future>
+#include <string_view>
 #include <tuple>
 #include <utility>
 
@@ -13,6 +14,7 @@
 #include "common/path_text.h"
 #include "common/strict_json.h"
 #include "platform/gtk/bridge_scripts.h"
+#include "platform/gtk/gl_adapter.h"
 #include "platform/gtk/window_manager_x11.h"
 #include "platform/log.h"
 
@@ -171,6 +173,17 @@ void idle_call(std::function<void()>* fn) {
 // page, decides when they play).
 static WebKitWebsitePolicies* autoplay_policies() {
   return webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
+}
+
+// Release builds refuse a WebGL2 that only runs on the processor (the scenes would take the
+// machine); a test build asked by NUVRA_TEST_SOFTWARE_GL=1 lets it draw under a virtual display.
+static bool software_gl_allowed() {
+#ifdef NUVRA_TEST_HOOKS
+  const char* v = g_getenv("NUVRA_TEST_SOFTWARE_GL");
+  return v && std::string_view(v) == "1";
+#else
+  return false;
+#endif
 }
 
 // GTK signal handlers, with access to the framework's internals.
@@ -562,6 +575,10 @@ bool GtkFramework::create_window(const WindowConfig& c) {
   w->ucm = webkit_user_content_manager_new();
   std::string shim = replace_all(gtk::kMainShim, "%LABEL%", json(c.label).dump());
   shim = replace_all(shim, "%VERSION%", json(site_.version).dump());
+  shim = replace_all(shim, "%SOFTWARE_GL%", software_gl_allowed() ? "true" : "false");
+  // The page that runs visualisations (the one with a process of its own) learns the display's GL
+  // adapter: the engine masks its name from WebGL, and a software one is refused there.
+  shim = replace_all(shim, "%GL_ADAPTER%", json(c.own_process ? gtk::display_gl_adapter() : "").dump());
   const char* allow[] = {"nuvra-app://*/*", nullptr};
   WebKitUserScript* main_script = webkit_user_script_new(
       shim.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
