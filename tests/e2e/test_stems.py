@@ -150,14 +150,18 @@ class StemWindow(unittest.TestCase):
         self.assertEqual(p.eval("deconstruct", ROWS + "[0].querySelector('button[aria-pressed=true]').textContent"), "M")
         self.shot("stems-4-muted.png")
 
-        # By keys: the vocals level from its detent (a click at two thirds) a large step down.
+        # By keys: the vocals level from its detent (a click at two thirds) a small, then a large step down.
         rect = p.eval("deconstruct", "%s(document.querySelector('[data-id=vocals] [role=slider]'))" % DRAWN_RECT)
         window = p.windows()["deconstruct"]
         click(window["x"] + rect["x"] + rect["width"] * 2 / 3, window["y"] + rect["y"] + rect["height"] / 2)
         wait_until(lambda: self.status()["mix"]["stems"][2]["level"] == 1.0, what="the level at its detent")
+        level = "document.querySelector('[data-id=vocals] [data-testid=stem-level]').textContent"
+        key("Left")  # a small step leaves the detent
+        wait_until(lambda: abs(self.status()["mix"]["stems"][2]["level"] - 0.97) < 1e-3, what="the level moved off its detent")
+        self.assertEqual(p.eval("deconstruct", level), "97%")
         key("shift+Left")
-        wait_until(lambda: abs(self.status()["mix"]["stems"][2]["level"] - 0.85) < 1e-4, what="the level moved by a key")
-        self.assertEqual(p.eval("deconstruct", "document.querySelector('[data-id=vocals] [data-testid=stem-level]').textContent"), "85%")
+        wait_until(lambda: abs(self.status()["mix"]["stems"][2]["level"] - 0.82) < 1e-3, what="the level moved by a large step")
+        self.assertEqual(p.eval("deconstruct", level), "82%")
         with open(os.path.join(self.addon, "received.txt"), encoding="utf-8") as f:
             self.assertIn('"op":"analyze"', f.read())
 

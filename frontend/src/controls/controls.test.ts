@@ -80,8 +80,15 @@ describe('slider values', () => {
     else expect(next).toBeCloseTo(expected, 10)
   })
 
-  it('passes key steps through the detent', () => {
+  it('stops key steps on the detent on the way to it and lets them leave it', () => {
     expect(valueForKey(0.44, 'ArrowRight', false, false, 0.5)).toBe(0.5)
+    expect(valueForKey(0.56, 'ArrowLeft', false, false, 0.5)).toBe(0.5)
+    expect(valueForKey(0.45, 'ArrowRight', true, false, 0.5)).toBe(0.5) // a large step over it
+    // From the detent, and on away from it, each step moves.
+    expect(valueForKey(0.5, 'ArrowRight', false, false, 0.5)).toBeCloseTo(0.52, 10)
+    expect(valueForKey(0.52, 'ArrowRight', false, false, 0.5)).toBeCloseTo(0.54, 10)
+    expect(valueForKey(0.5, 'ArrowDown', false, true, 0.5)).toBeCloseTo(0.48, 10)
+    expect(valueForKey(0.48, 'ArrowDown', false, true, 0.5)).toBeCloseTo(0.46, 10)
     expect(applyDetent(0.3, undefined)).toBe(0.3)
   })
 })

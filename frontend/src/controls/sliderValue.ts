@@ -29,7 +29,14 @@ export function valueForKey(value: number, key: string, shift: boolean, vertical
   const up = vertical ? 'ArrowUp' : 'ArrowRight'
   const down = vertical ? 'ArrowDown' : 'ArrowLeft'
   if (key !== up && key !== down) return null
-  const next = key === up ? value + step : value - step
+  const rising = key === up
   // Rounded so that repeated steps do not drift away from the 0.02 grid.
-  return applyDetent(clamp01(Math.round(next * 1e6) / 1e6), snap)
+  const next = clamp01(Math.round((rising ? value + step : value - step) * 1e6) / 1e6)
+  // A step towards the detent stops on it once it comes within reach; a step away from it (or on
+  // past it) goes where it goes, or the keys could never leave the detent with a step smaller
+  // than its reach.
+  if (snap === undefined) return next
+  const towards = rising ? value < snap - 1e-9 : value > snap + 1e-9
+  const reached = rising ? next >= snap - DETENT_RANGE - 1e-9 : next <= snap + DETENT_RANGE + 1e-9
+  return towards && reached ? snap : next
 }
