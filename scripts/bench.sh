@@ -1,24 +1,25 @@
 #!/usr/bin/env bash
 # Builds the test build and runs the benchmarks in bench/ under a private session, with the other
 # players and tools that are installed measured the same way beside ours.
-# Usage: scripts/bench.sh [startup|catalogue|playback|render|decode|handoff|lyrics|skins|plugins|scale|stems|visuals]... [-- extra arguments for the playback benchmark]
+# Usage: scripts/bench.sh [startup|catalogue|playback|render|decode|handoff|lyrics|skins|plugins|scale|stems|visuals|youtube]... [-- extra arguments for the playback benchmark]
 # With no names it runs every benchmark. The engine's floor (bench/webkit_floor.c) is measured beside
 # the player, the catalogue parsing (bench/catalogue_bench.cpp) beside xmllint, and the add-on package
 # verification (bench/plugin_verify_bench.cpp) beside sha256sum; the queue at scale
 # (bench/queue_scale.py) beside the probing floor (bench/probe_floor_bench.cpp), and playback from
 # four stems (bench/stem_playback_bench.cpp) beside the same track without stems, and the screen
-# window's visualisations (bench/visuals.py) beside the same window with its visualisation off.
+# window's visualisations (bench/visuals.py) beside the same window with its visualisation off, and the
+# YouTube list loading (bench/youtube_load_bench.cpp) beside curl.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 which=()
 while [ $# -gt 0 ] && [ "$1" != "--" ]; do which+=("$1"); shift; done
 [ "${1:-}" = "--" ] && shift
-[ ${#which[@]} -eq 0 ] && which=(startup catalogue playback render decode handoff lyrics skins plugins scale stems visuals)
+[ ${#which[@]} -eq 0 ] && which=(startup catalogue playback render decode handoff lyrics skins plugins scale stems visuals youtube)
 scripts/install-deps.sh --bench
 build=$top/build-test
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNUVRA_TEST_HOOKS=ON -DNUVRA_BENCH=ON >/dev/null
-cmake --build "$build" --target nuvra webkit_floor catalogue_bench render_bench decode_bench handoff_bench lyrics_bench skin_install_bench plugin_verify_bench probe_floor_bench stem_playback_bench -j "$(nproc)"
+cmake --build "$build" --target nuvra webkit_floor catalogue_bench render_bench decode_bench handoff_bench lyrics_bench skin_install_bench plugin_verify_bench probe_floor_bench stem_playback_bench youtube_load_bench -j "$(nproc)"
 source "$top/scripts/session.sh"
 start_session
 trap stop_session EXIT
@@ -39,6 +40,7 @@ for name in "${which[@]}"; do
     scale) python3 bench/queue_scale.py "$build/nuvra" --floor "$build/bench/probe_floor_bench" ;;
     stems) "$build/bench/stem_playback_bench" ;;
     visuals) python3 bench/visuals.py "$build/nuvra" ;;
+    youtube) python3 bench/youtube_load.py "$build/bench/youtube_load_bench" ;;
     *) echo "unknown benchmark: $name" >&2; exit 2 ;;
   esac
 done

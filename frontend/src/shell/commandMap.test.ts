@@ -78,6 +78,8 @@ const MAP_NAMES: Record<CommandName, true> = {
   playlist_clear: true, playlist_cut: true, playlist_load_streams: true, library_view: true, library_create: true,
   library_rename: true, library_remove: true, library_activate: true, library_set_favorite: true, tags_read: true,
   tags_write: true, handoff_start: true, handoff_stop: true, source_search: true, source_load: true,
+  youtube_status: true, youtube_configure: true, youtube_connect: true, youtube_disconnect: true,
+  youtube_reload: true, youtube_load: true, youtube_pin: true, youtube_unpin: true,
   youtube_progress: true, youtube_player_url: true, youtube_adopt: true, youtube_watch: true,
   youtube_web_hole: true, spotify_status: true, spotify_configure: true, spotify_connect: true,
   spotify_disconnect: true, spotify_reload: true, spotify_load: true, spotify_add: true, spotify_search: true,

@@ -13,6 +13,7 @@ import type { Skin, SkinSummary } from '../records/skins'
 import type { SpotifyStatus, SpotifyTrack } from '../records/spotify'
 import type { TagsRecord } from '../records/tags'
 import type { VisualPack } from '../records/visualPacks'
+import type { YoutubeStatus } from '../records/youtube'
 
 /** The arguments of a command that takes none. */
 export type NoArgs = Record<string, never>
@@ -141,7 +142,17 @@ export interface Commands {
   source_search: [{ source: CatalogueSource; query: string; key: string | null }, SourceItem[]]
   /** Replaces the queue with a container's tracks; answers how many entries it took. */
   source_load: [{ source: CatalogueSource; id: string; key: string | null; name: string }, number]
-  youtube_progress: [{ active: boolean; stage: string; done: number; total: number }, null]
+
+  // ---- youtube account ----
+  youtube_status: [NoArgs, YoutubeStatus]
+  youtube_configure: [{ clientId: string; clientSecret: string }, YoutubeStatus]
+  youtube_connect: [NoArgs, YoutubeStatus]
+  youtube_disconnect: [NoArgs, YoutubeStatus]
+  youtube_reload: [NoArgs, YoutubeStatus]
+  youtube_load: [{ list: string }, YoutubeStatus]
+  youtube_pin: [{ url: string }, YoutubeStatus]
+  youtube_unpin: [{ id: string }, YoutubeStatus]
+  youtube_progress: [{ active: boolean; stage: string; done: number; total: number }, YoutubeStatus]
 
   // ---- youtube player ----
   /** The address of the bridge page the screen window frames. */

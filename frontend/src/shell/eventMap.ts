@@ -8,6 +8,7 @@ import type { Entry, PlaylistCurrent, PlaylistSnapshot } from '../records/playli
 import type { SettingsSnapshot } from '../records/settings'
 import type { Skin } from '../records/skins'
 import type { SpotifyCommand, SpotifyState, SpotifyStatus } from '../records/spotify'
+import type { YoutubeStatus } from '../records/youtube'
 import type { Position } from './framework'
 
 export interface Events {
@@ -18,6 +19,7 @@ export interface Events {
   'playlist:play': Entry
   'playlist:rejected': unknown
   'library:changed': LibraryView
+  'youtube:changed': YoutubeStatus
 
   // ---- windows the main window's buttons follow ----
   'playlist:visible': boolean
