@@ -25,7 +25,10 @@ def condition(binary, music, kind, seconds, shots):
     n = Nuvra(binary)
     n.p.env["NUVRA_TEST_SOFTWARE_GL"] = "1"
     with n:
-        n.play(music)
+        n.call("playlist_add", {"paths": [music]})
+        n.call("playlist_select", {"index": 0})
+        wait_until(lambda: n.call("audio_state")["playing"] and n.call("audio_state")["position"] > 0.5,
+                   what="playback")
         n.call("tube_show")
         wait_until(lambda: n.p.eval("tube", "!!document.querySelector('.stage')"), what="the screen window")
         if kind:
