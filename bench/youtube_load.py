@@ -54,8 +54,8 @@ def main():
         theirs = []
         for _ in range(a.rounds):
             start = time.perf_counter()
-            subprocess.run(["curl", "-s", "-o", "/dev/null", "--cacert", server.cert,
-                            "-H", "Authorization: Bearer bench", *urls], check=True)
+            subprocess.run(["curl", "-s", "--cacert", server.cert, "-H", "Authorization: Bearer bench", *urls],
+                           stdout=subprocess.DEVNULL, check=True)
             theirs.append((time.perf_counter() - start) * 1000)
     finally:
         server.stop()
