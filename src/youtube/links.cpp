@@ -167,42 +167,14 @@ void youtube_adopt(App& app, const std::string& list, const std::vector<Given>& 
 namespace nuvra {
 
 Result<youtube::Given> JsonDecode<youtube::Given>::decode(const Json& v) {
-  // The object form (unknown keys ignored) or the array form of one to three elements.
-  const Json* id = nullptr;
-  const Json* title = nullptr;
-  const Json* duration = nullptr;
-  if (v.is_object()) {
-    auto at = [&](const char* key) -> const Json* {
-      auto it = v.find(key);
-      return it == v.end() ? nullptr : &*it;
-    };
-    id = at("id");
-    title = at("title");
-    duration = at("duration");
-    if (!id) return fail("missing field `id`");
-  } else if (v.is_array()) {
-    if (v.empty() || v.size() > 3)
-      return fail("invalid length " + std::to_string(v.size()) + ", expected struct Given with 3 elements");
-    id = &v[0];
-    if (v.size() > 1) title = &v[1];
-    if (v.size() > 2) duration = &v[2];
-  } else {
-    return fail("invalid type: " + describe_json(v) + ", expected struct Given");
-  }
   youtube::Given g;
-  auto read_id = JsonDecode<std::string>::decode(*id);
-  if (!read_id) return read_id.take_error();
-  g.id = std::move(*read_id);
-  if (title && !title->is_null()) {
-    auto t = JsonDecode<std::string>::decode(*title);
-    if (!t) return t.take_error();
-    g.title = std::move(*t);
-  }
-  if (duration && !duration->is_null()) {
-    auto d = JsonDecode<double>::decode(*duration);
-    if (!d) return d.take_error();
-    g.duration = *d;
-  }
+  std::optional<std::string> title;
+  std::optional<double> duration;
+  std::vector<RecordField> fields{required_field("id", g.id), optional_field("title", title),
+                                  optional_field("duration", duration)};
+  if (auto r = decode_record(v, "struct Given", fields); !r) return r.take_error();
+  g.title = title.value_or("");
+  g.duration = duration.value_or(0);
   return g;
 }
 
