@@ -18,7 +18,9 @@ void register_state_commands(CommandTable& t) {
   t.add("screen_heartbeat", [](Call& c) -> Answer {
     auto watch = c.shared<ScreenWatch>("watch");
     if (!watch) return watch.take_error();
-    (**watch).heartbeat();
+    // The preset on screen, when the page names one; anything else counts as none.
+    auto shown = c.opt<std::string>("shown");
+    (**watch).heartbeat(shown && *shown ? **shown : std::string());
     return Json();
   });
 }

@@ -18,9 +18,15 @@ namespace {
 constexpr const char* kTarget = "nuvra_lib::state";
 }
 
-void ScreenWatch::heartbeat() {
+void ScreenWatch::heartbeat(std::string shown) {
   std::lock_guard lock(m_);
   last_heartbeat_ = now();
+  shown_ = is_valid_screen_kind(shown) ? std::move(shown) : std::string();
+}
+
+std::string ScreenWatch::shown() const {
+  std::lock_guard lock(m_);
+  return shown_;
 }
 
 void ScreenWatch::forget() {
@@ -55,7 +61,10 @@ bool watch_screen(App& app) {
   const std::string kind = current_screen_kind(app);
   Settings* settings = app.try_state<Settings>();
   if (settings && settings->vis.load()) {
-    record_hung_visual(kind);
+    // Under "random" the window drew a preset it picked itself: that one hung. Listing "random"
+    // would refuse the choice for good and leave the culprit in the draw.
+    const std::string culprit = kind == "random" ? watch->shown() : kind;
+    if (!culprit.empty() && culprit != "random") record_hung_visual(culprit);
     settings->set_screen("random");
     broadcast(app, "screen:kind", Json("random"), "nie mogę rozgłosić rodzaju wizualizacji: ");
   }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 
 namespace nuvra {
@@ -24,7 +25,10 @@ class ScreenWatch {
   std::chrono::milliseconds interval{2000};
   std::chrono::milliseconds allowance{12000};
 
-  void heartbeat();
+  // `shown`: the preset the page draws (empty when it draws none); under "random" that one, not
+  // "random", is what a hang is blamed on.
+  void heartbeat(std::string shown = {});
+  std::string shown() const;
   void forget();
   // The time since the last heartbeat; a first look starts a full allowance.
   Clock::duration since_heartbeat();
@@ -40,6 +44,7 @@ class ScreenWatch {
 
   mutable std::mutex m_;
   std::optional<Clock::time_point> last_heartbeat_;
+  std::string shown_;
 
   std::mutex run_m_;
   std::condition_variable wake_;

@@ -56,7 +56,8 @@ export interface Commands {
   /** The tab a show asked for, taken once; null when none is pending. */
   options_tab: [NoArgs, string | null]
   show_about: [NoArgs, null]
-  screen_heartbeat: [NoArgs, null]
+  /** `shown`: the preset the screen window draws, empty for none. */
+  screen_heartbeat: [{ shown?: string }, null]
   about_open: [{ target: MakerPage; lang?: string }, null]
   reveal: [{ path: string }, null]
   quit: [NoArgs, null]

@@ -20,8 +20,8 @@ class Watchdog : public nuvra::testing::StateTest {
     hold_save_threads();
     register_state_commands(table);
   }
-  void heartbeat() {
-    Call c(app, "screen_heartbeat", "tube", Json::object());
+  void heartbeat(Json args = Json::object()) {
+    Call c(app, "screen_heartbeat", "tube", args);
     EXPECT_TRUE((*table.find("screen_heartbeat"))(c).value.is_null());
   }
   std::vector<std::string> events() {
@@ -62,6 +62,24 @@ TEST_F(Watchdog, SilentShownWindowIsDestroyedAfterTwelveSecondsAndItsKindRemembe
   EXPECT_FALSE(watch->last().has_value());
   EXPECT_NE(log::captured().find("[ERROR] okno ekranu przestało odpowiadać — zamykam tylko to okno"),
             std::string::npos);
+}
+
+TEST_F(Watchdog, UnderRandomThePresetOnScreenIsRememberedNotRandom) {
+  window("tube", 0, 0, 320, 240);
+  settings->vis = true;
+  settings->set_screen("random");
+  heartbeat(Json{{"shown", "packStars"}});
+  t += 12s + 1ms;
+  EXPECT_TRUE(watch_screen(app));
+  EXPECT_EQ(read_hung_visuals(), std::vector<std::string>{"packStars"});
+  EXPECT_EQ(events(), (std::vector<std::string>{"screen:kind \"random\"", "tube:hung \"random\""}));
+  // A page that named nothing (or a name no kind could have) is blamed on nothing.
+  fw.run_pending();
+  window("tube", 0, 0, 320, 240);
+  heartbeat(Json{{"shown", "not a kind"}});
+  t += 12s + 1ms;
+  EXPECT_TRUE(watch_screen(app));
+  EXPECT_EQ(read_hung_visuals(), std::vector<std::string>{"packStars"});
 }
 
 TEST_F(Watchdog, WithoutVisualisationModeOnlyTheWindowGoes) {
