@@ -187,17 +187,31 @@ class Nuvra:
 def nuvra_conditions(binary, flac, seconds, repeats, shots):
     rows = {}
 
+    def once(label, setup, window, shot):
+        with Nuvra(binary) as n:
+            n.play(flac)
+            setup(n)
+            time.sleep(2)  # let the change settle before the window opens
+            result = measure(n.pid, window, n.calls)
+            if shot:
+                n.p.snapshot("main", os.path.join(shots, label.replace(" ", "-") + ".png"))
+            return result
+
     def run(label, setup, window=seconds):
         results = []
         for r in range(repeats):
-            with Nuvra(binary) as n:
-                n.play(flac)
-                setup(n)
-                time.sleep(2)  # let the change settle before the window opens
-                results.append(measure(n.pid, window, n.calls))
-                if shots and r == 0:
-                    n.p.snapshot("main", os.path.join(shots, label.replace(" ", "-") + ".png"))
+            # On a loaded machine an instance now and then misses the start of playback: that run
+            # is started again rather than losing the whole table.
+            for attempt in range(3):
+                try:
+                    results.append(once(label, setup, window, shots and r == 0))
+                    break
+                except RuntimeError as e:
+                    print("  (%s, run %d: %s; starting it again)" % (label, r + 1, e), file=sys.stderr, flush=True)
+            else:
+                raise RuntimeError("%s: three starts in a row failed" % label)
         rows[label] = results
+        print_row("nuvra " + label, results)
 
     for mode in ("bars", "scope", "waterfall", "logo"):
         run("visible, " + mode, lambda n, m=mode: n.mode(m))
@@ -341,6 +355,12 @@ def median(results, key):
     return statistics.median(r[key] for r in results)
 
 
+def print_row(label, results):
+    """One condition's medians, printed as soon as it is measured."""
+    print("%-42s %8.2f %8.2f %8.2f %10.1f" % (label, median(results, "total"), median(results, "player"),
+                                             median(results, "web"), median(results, "calls")), flush=True)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("binary")
@@ -364,12 +384,6 @@ def main():
     if want("nuvra"):
         rows = nuvra_conditions(os.path.abspath(a.binary), flac, a.seconds, a.repeats, a.shots)
         raw["nuvra"] = rows
-        for label, results in rows.items():
-            if label.startswith("_"):
-                continue
-            print("%-42s %8.2f %8.2f %8.2f %10.1f" % ("nuvra " + label, median(results, "total"),
-                                                     median(results, "player"), median(results, "web"),
-                                                     median(results, "calls")))
         rt = rows["_round_trip"]
         print("nuvra one round trip: %.3f ms CPU (both processes), %.3f ms wall" % (rt["cpu_ms"], rt["wall_ms"]))
     if a.floor and want("engine floor"):
