@@ -60,9 +60,14 @@ Json spotify_reload(App& app) {
   if (s.loading.exchange(true)) return to_json(spotify_status(s));
   set_spotify_error(s, std::nullopt);
   const std::uint64_t generation = s.generation.load();
-  oauth::start_job(&s.loading, "spotify-reload", kLog, [&app, generation] { run_spotify_reload(app, generation); });
+  // Broadcast before the thread can end and broadcast its own outcome (see spotify_connect).
+  Json answer = to_json(spotify_status(s));
   emit_spotify_changed(app);
-  return to_json(spotify_status(s));
+  if (!oauth::start_job(&s.loading, "spotify-reload", kLog, [&app, generation] { run_spotify_reload(app, generation); })) {
+    emit_spotify_changed(app);
+    return to_json(spotify_status(s));
+  }
+  return answer;
 }
 
 void run_spotify_reload(App& app, std::uint64_t generation) {

@@ -25,9 +25,16 @@ Json spotify_connect(App& app) {
   if (s.busy.exchange(true)) return to_json(spotify_status(s));
   set_spotify_error(s, std::nullopt);
   const std::uint64_t generation = s.generation.load();
-  oauth::start_job(&s.busy, "spotify-login", kLog, [&app, id = *client, generation] { spotify_login_thread(app, id, generation); });
+  // The busy status goes out before the thread starts: a thread that fails at once broadcasts its
+  // end, and a busy status made here afterwards would be the last word the pages hear.
+  Json answer = to_json(spotify_status(s));
   emit_spotify_changed(app);
-  return to_json(spotify_status(s));
+  if (!oauth::start_job(&s.busy, "spotify-login", kLog,
+                        [&app, id = *client, generation] { spotify_login_thread(app, id, generation); })) {
+    emit_spotify_changed(app);
+    return to_json(spotify_status(s));
+  }
+  return answer;
 }
 
 void spotify_login_thread(App& app, const std::string& client_id, std::uint64_t generation) {
