@@ -2,7 +2,10 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+
+#include "common/utf8.h"
 
 namespace nuvra {
 namespace {
@@ -104,6 +107,35 @@ Json json_f32(float value) {
   auto r = std::to_chars(buf, buf + sizeof buf, value);
   *r.ptr = '\0';
   return Json(std::strtod(buf, nullptr));
+}
+
+bool append_json_string(std::string& out, std::string_view text) {
+  if (!valid_utf8(text)) return false;
+  out += '"';
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(text.substr(run, i - run));
+    run = i + 1;
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default: {
+        char code[8];
+        std::snprintf(code, sizeof code, "\\u%04x", static_cast<unsigned>(c));
+        out += code;
+      }
+    }
+  }
+  out.append(text.substr(run));
+  out += '"';
+  return true;
 }
 
 }  // namespace nuvra

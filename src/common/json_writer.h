@@ -11,6 +11,7 @@
 // A 32-bit float field goes in through json_f32: it holds the double nearest to the float's
 // shortest decimal, so the writer prints that decimal ("0.1", not "0.10000000149011612").
 #include <string>
+#include <string_view>
 
 #include "common/json.h"
 #include "common/result.h"
@@ -26,5 +27,10 @@ Json json_f32(float value);
 
 // The shortest decimal that reads back as the same float ("0.1", "1.0", "1e+20").
 std::string f32_text(float value);
+
+// Appends `text` as a JSON string, escaped exactly as the Json type's compact dump escapes it, for
+// large payloads written without building a Json first. False, with nothing appended, when the
+// text is not valid UTF-8 (which the dump refuses too).
+bool append_json_string(std::string& out, std::string_view text);
 
 }  // namespace nuvra

@@ -194,7 +194,8 @@ class Framework {
 
   // --- events to pages ---------------------------------------------------------------------------
   // Sends an event with a JSON payload to every window's page, or to one window. [any]
-  virtual void emit(const std::string& event, const std::string& payload_json) = 0;
+  // The payload is taken over: the whole queue can be hundreds of kilobytes, sent to every page.
+  virtual void emit(const std::string& event, std::string payload_json) = 0;
   virtual void emit_to(const std::string& label, const std::string& event,
                        const std::string& payload_json) = 0;
   // Delivers a page's event to every page, or to `target`'s page only, naming the sender. [main]

@@ -1,5 +1,7 @@
 #include "playlist/playlist_snapshot.h"
 
+#include "common/json_writer.h"
+
 namespace nuvra {
 
 PlaylistCurrent current_of(const PlaylistSnapshot& s) {
@@ -17,6 +19,27 @@ Json to_json(const PlaylistSnapshot& s) {
   j["current"] = s.current ? Json(static_cast<std::uint64_t>(*s.current)) : Json(nullptr);
   j["name"] = s.name ? Json(*s.name) : Json(nullptr);
   return j;
+}
+
+Result<std::string> to_json_text(const PlaylistSnapshot& s) {
+  std::size_t size = 48;
+  for (const auto& e : s.entries) size += e.path.size() + e.title.size() + 64;
+  std::string out;
+  out.reserve(size);
+  out += "{\"entries\":[";
+  for (std::size_t i = 0; i < s.entries.size(); ++i) {
+    if (i > 0) out += ',';
+    if (!append_compact_json(out, s.entries[i])) return fail("niepoprawny UTF-8 w pozycji listy");
+  }
+  out += "],\"current\":";
+  out += s.current ? std::to_string(*s.current) : "null";
+  out += ",\"name\":";
+  if (!s.name)
+    out += "null";
+  else if (!append_json_string(out, *s.name))
+    return fail("niepoprawny UTF-8 w nazwie listy");
+  out += '}';
+  return out;
 }
 
 Json to_json(const PlaylistCurrent& c) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/json.h"
+#include "common/result.h"
 #include "playlist/records/entry.h"
 
 namespace nuvra {
@@ -29,6 +30,9 @@ PlaylistCurrent current_of(const PlaylistSnapshot& s);
 
 // {"entries", "current", "name"}; absent values as null.
 Json to_json(const PlaylistSnapshot& s);
+// The compact text of to_json(s), written directly: a `playlist:changed` of a long queue goes out
+// once per batch of an added folder. Fails when a text is not valid UTF-8.
+Result<std::string> to_json_text(const PlaylistSnapshot& s);
 // {"current", "path"}.
 Json to_json(const PlaylistCurrent& c);
 

@@ -13,13 +13,21 @@ void broadcast_logged(App& app, const std::string& event, const Json& payload, c
     log::warn(log_target, failure_text + e.what());
     return;
   }
-  app.fw().emit(event, text);
+  app.fw().emit(event, std::move(text));
   app.deliver_to_listeners(event, payload);
 }
 
 namespace {
+// The whole queue goes out once per batch of an added folder: its text is written directly, and
+// its Json is built only for a backend listener.
 void send_changed(App& app, const PlaylistSnapshot& s) {
-  broadcast_logged(app, "playlist:changed", to_json(s), "nie mogę rozgłosić zmiany listy: ", kPlaylistLog);
+  auto text = to_json_text(s);
+  if (!text) {
+    log::warn(kPlaylistLog, "nie mogę rozgłosić zmiany listy: " + text.error());
+    return;
+  }
+  app.fw().emit("playlist:changed", std::move(*text));
+  if (app.has_listeners("playlist:changed")) app.deliver_to_listeners("playlist:changed", to_json(s));
 }
 }  // namespace
 

@@ -368,5 +368,47 @@ class ExitDuringFolderScan(unittest.TestCase):
             shutil.rmtree(os.path.dirname(music), ignore_errors=True)
 
 
+class LargeQueueInTheWindows(unittest.TestCase):
+    """A queue long enough that each `playlist:changed` reaches the pages as a part of the last one:
+    the windows must end with exactly the queue, in order, with titles beyond Latin-1 and beyond the
+    BMP intact, also after a page reloaded between two adds."""
+
+    def test_the_playlist_window_shows_the_queue_the_backend_holds(self):
+        music = os.path.join(tempfile.mkdtemp(prefix="nuvra-parts-"), "music")
+        os.makedirs(music)
+        first = os.path.join(music, "000 Łąka 🎵.wav")
+        subprocess.run(["sox", "-n", "-r", "8000", "-c", "1", first, "trim", "0", "0.1"], check=True)
+        for i in range(1, 120):
+            os.link(first, os.path.join(music, "%03d %s.wav" % (i, "Łąka 🎵 \"cudzysłów\"" if i % 7 else "zwykła")))
+        shown = ("(() => { const s = [...document.querySelectorAll('.list .row .name')].map((n) => n.textContent);"
+                 " return {count: document.querySelector('.foot .count').textContent.trim(), first: s[0]} })()")
+        last_row = ("(async () => { const l = document.querySelector('.list'); l.scrollTop = l.scrollHeight;"
+                    " await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));"
+                    " const s = [...document.querySelectorAll('.list .row .name')].map((n) => n.textContent);"
+                    " return s[s.length - 1] })()")
+        p = Player(BINARY).start()
+        try:
+            p.call("main", "playlist_toggle")
+            p.wait_for("playlist", "document.querySelector('.foot .count')")
+            for round_ in (1, 2):
+                self.assertTrue(p.call("playlist", "playlist_add", {"paths": [music]})["ok"])
+                want = wait_until("the scan of round %d" % round_,
+                                  lambda: (lambda e: e if len(e) == 120 * round_ else None)(
+                                      p.call("main", "playlist_view")["value"]["entries"]))
+                view = wait_until("the window counting %d" % len(want),
+                                  lambda: (lambda v: v if v["count"] == str(len(want)) else None)(p.eval("playlist", shown)))
+                self.assertEqual(view["first"], want[0]["title"])
+                self.assertEqual(p.eval("playlist", last_row), want[-1]["title"])
+                if round_ == 1:
+                    p.eval("playlist", "window.__before_reload = true, location.reload(), true")
+                    p.wait_for("playlist", "!window.__before_reload && document.querySelector('.foot .count')"
+                                           " && document.querySelector('.foot .count').textContent.trim() === '120'")
+            screenshot("large-queue.png")
+        finally:
+            p.stop()
+            p.cleanup()
+            shutil.rmtree(os.path.dirname(music), ignore_errors=True)
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -9,10 +9,30 @@ export function currentWithin(index: unknown, count: number): number | null {
   return typeof index === 'number' && Number.isInteger(index) && index >= 0 && index < count ? index : null
 }
 
+const sameEntry = (a: Entry, b: Entry): boolean =>
+  a === b || (a.path === b.path && a.title === b.title && a.duration === b.duration && a.source === b.source)
+
+/**
+ * The entries of a new snapshot, keeping the objects of the old list where an entry at the same
+ * place is unchanged, and the old list itself when nothing changed: a queue of thousands of entries
+ * arrives whole after every change, and what follows the list (rows, their derived values) should
+ * only see what changed.
+ */
+export function mergeEntries(old: readonly Entry[], next: readonly Entry[]): readonly Entry[] {
+  let changed = old.length !== next.length
+  const merged = next.map((entry, index) => {
+    const had = old[index]
+    if (had !== undefined && sameEntry(had, entry)) return had
+    changed = true
+    return entry
+  })
+  return changed ? merged : old
+}
+
 /** The page-side mirror of the play queue, kept from its events; one per window that needs it. */
 export class PlaylistStore {
-  // Replaced whole by every snapshot, never changed in place.
-  entries: Entry[] = $state.raw([])
+  // Replaced whole by every snapshot that changes it (kept as it is otherwise), never changed in place.
+  entries: readonly Entry[] = $state.raw([])
   current: number | null = $state(null)
   name: string | null = $state(null)
 
@@ -25,7 +45,7 @@ export class PlaylistStore {
 
   apply(snapshot: PlaylistSnapshot | undefined | null): void {
     if (!snapshot) return
-    this.entries = snapshot.entries
+    this.entries = mergeEntries(this.entries, snapshot.entries)
     this.current = snapshot.current
     this.name = snapshot.name
   }

@@ -54,4 +54,26 @@ describe('playlist store', () => {
     bridge.fire('playlist:changed', snapshot(0, null))
     expect(store.entries.length).toBe(4)
   })
+
+  it('keeps the objects of unchanged entries in order, and the list itself when nothing changed', async () => {
+    const { mergeEntries } = await import('./playlistStore.svelte')
+    const old = snapshot(4, null).entries
+    const same = mergeEntries(old, snapshot(4, null).entries)
+    expect(same).toBe(old)
+
+    const next = [...snapshot(3, null).entries, entry('new'), entry('t3')]
+    next[1] = { ...next[1], title: 'renamed' }
+    const merged = mergeEntries(old, next)
+    expect(merged.map((e) => e.title)).toEqual(['t0', 'renamed', 't2', 'new', 't3'])
+    expect(merged[0]).toBe(old[0])
+    expect(merged[2]).toBe(old[2])
+    expect(merged[1]).toBe(next[1])
+    expect(merged[3]).toBe(next[3]) // an entry moved to another place is not taken for the old one
+    expect(merged[4]).toBe(next[4])
+
+    const shorter = mergeEntries(old, old.slice(0, 2))
+    expect(shorter).not.toBe(old)
+    expect(shorter).toEqual(old.slice(0, 2))
+    expect(mergeEntries(old, [])).toEqual([])
+  })
 })

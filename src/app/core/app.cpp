@@ -29,7 +29,7 @@ void App::emit(const std::string& event, const Json& payload) {
     log::warn("nuvra_lib", "nie mogę rozgłosić " + event + ": " + e.what());
     return;
   }
-  fw_.emit(event, text);
+  fw_.emit(event, std::move(text));
   deliver_to_listeners(event, payload);
 }
 
@@ -54,6 +54,13 @@ int App::listen(const std::string& event, Listener listener) {
 void App::unlisten(int id) {
   std::lock_guard lock(listeners_mutex_);
   listeners_.erase(id);
+}
+
+bool App::has_listeners(const std::string& event) {
+  std::lock_guard lock(listeners_mutex_);
+  for (auto& [id, entry] : listeners_)
+    if (entry.first == event) return true;
+  return false;
 }
 
 void App::deliver_to_listeners(const std::string& event, const Json& payload) {

@@ -62,6 +62,8 @@ class App {
   void unlisten(int id);
   // Delivers an event (from a page or the backend) to the backend's listeners only.
   void deliver_to_listeners(const std::string& event, const Json& payload);
+  // Some backend listener follows the event (so a payload sent as text needs its Json too).
+  bool has_listeners(const std::string& event);
 
   // --- ports: the one form of an upward call ---------------------------------------------------
   // A port is a struct of std::function members declared by the feature that calls upward; every

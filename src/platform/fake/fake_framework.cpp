@@ -281,9 +281,9 @@ void FakeFramework::set_child_visible(const std::string& label, bool visible) {
   record(visible ? "child_show" : "child_hide", label);
 }
 
-void FakeFramework::emit(const std::string& event, const std::string& payload) {
+void FakeFramework::emit(const std::string& event, std::string payload) {
   std::lock_guard lock(m_);
-  emitted_.push_back(Emitted{"", event, payload});
+  emitted_.push_back(Emitted{"", event, std::move(payload)});
 }
 void FakeFramework::emit_to(const std::string& label, const std::string& event,
                             const std::string& payload) {

@@ -63,7 +63,7 @@ class FakeFramework : public Framework {
   void set_child_bounds(const std::string& label, Rect bounds) override;
   void set_child_visible(const std::string& label, bool visible) override;
 
-  void emit(const std::string& event, const std::string& payload_json) override;
+  void emit(const std::string& event, std::string payload_json) override;
   void emit_to(const std::string& label, const std::string& event,
                const std::string& payload_json) override;
   void eval(const std::string& label, const std::string& js,

@@ -82,6 +82,38 @@ inline constexpr const char* kMainShim = R"JS(
   if (!window.__nuvra_event) {
     window.__nuvra_event = () => {};
   }
+  // A large payload arrives whole (`base` 0), or as the one it follows (part `base`) with the first
+  // `kept` elements of one array taken over: `keys` lead to the array from the top, and `text`
+  // holds the payload with only the array's other elements (platform/event_parts.h). False when the
+  // payload to build on is not here: the native side then sends the latest payload whole.
+  const payloads = new Map();
+  Object.defineProperty(window, '__nuvra_event_part', {
+    value: (name, part, base, keys, kept, text, source) => {
+      const value = JSON.parse(text);
+      if (base !== 0) {
+        const last = payloads.get(name);
+        let had = last && last.part === base ? last.value : undefined;
+        let now = value, holder = null;
+        for (const key of keys) {
+          holder = now;
+          had = had == null ? undefined : had[key];
+          now = now == null ? undefined : now[key];
+        }
+        if (!Array.isArray(had) || !Array.isArray(now) || had.length < kept) {
+          payloads.delete(name);
+          return false;
+        }
+        const joined = had.slice(0, kept).concat(now);
+        if (holder) holder[keys[keys.length - 1]] = joined;
+        payloads.set(name, { part, value: holder ? value : joined });
+      } else {
+        payloads.set(name, { part, value });
+      }
+      window.__nuvra_event(name, payloads.get(name).value, source);
+      return true;
+    },
+    configurable: false, writable: false,
+  });
 })();
 )JS";
 

@@ -46,6 +46,8 @@ struct GtkFramework::Win {
   // window manager would put the window back under the pointer at the end of its move).
   Drag* drag = nullptr;
   std::optional<std::pair<int, int>> held_move{};  // physical
+  // The texts of the large payloads the page holds, which the next ones build on.
+  EventParts parts{};
 };
 
 struct GtkFramework::Drag {
@@ -356,6 +358,8 @@ struct GtkCallbacks {
 
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent ev, gpointer p) {
     auto* w = static_cast<GtkFramework::Win*>(p);
+    // A page that loads again has lost the payload texts it held.
+    if (ev == WEBKIT_LOAD_STARTED || ev == WEBKIT_LOAD_COMMITTED) w->parts.forget();
     // The page-load hook hears both ends of every load (and of every reload).
     if ((ev == WEBKIT_LOAD_STARTED || ev == WEBKIT_LOAD_FINISHED) && w->fw->on_page_load) {
       const char* uri = webkit_web_view_get_uri(view);
@@ -987,19 +991,63 @@ void GtkFramework::set_child_visible(const std::string& label, bool visible) {
   gtk_widget_set_visible(GTK_WIDGET(it->second->view), visible);
 }
 
-void GtkFramework::send_event(Win* w, const std::string& event, const std::string& payload_json,
-                              const std::string& source) {
-  std::string js = "window.__nuvra_event && window.__nuvra_event(" + json(event).dump() + "," +
-                   (payload_json.empty() ? "null" : payload_json) + "," + json(source).dump() + ")";
-  webkit_web_view_evaluate_javascript(w->view, js.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
-}
+namespace {
+// A part script the page may refuse: its result is awaited, and a refusal sends the latest text whole.
+struct PartSent {
+  GtkFramework* fw;
+  std::string label;
+  std::string event;
+  std::uint64_t part;
+};
+}  // namespace
 
-void GtkFramework::emit(const std::string& event, const std::string& payload_json) {
-  if (!on_main_thread()) {
-    post_to_main([this, event, payload_json] { emit(event, payload_json); });
+void GtkFramework::evaluate_event(Win* w, const std::string& event, EventParts::Script script) {
+  if (script.part == 0) {
+    webkit_web_view_evaluate_javascript(w->view, script.js.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+                                        nullptr);
     return;
   }
-  for (auto& [label, w] : windows_) send_event(w, event, payload_json, "backend");
+  auto* sent = new PartSent{this, w->label, event, script.part};
+  webkit_web_view_evaluate_javascript(
+      w->view, script.js.c_str(), -1, nullptr, nullptr, nullptr,
+      [](GObject* view, GAsyncResult* result, gpointer p) {
+        std::unique_ptr<PartSent> sent(static_cast<PartSent*>(p));
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+        if (!value) {
+          g_clear_error(&error);
+          return;
+        }
+        const bool refused = jsc_value_is_boolean(value) && !jsc_value_to_boolean(value);
+        g_object_unref(value);
+        Win* w = refused ? sent->fw->find(sent->label) : nullptr;
+        if (!w || GTK_WIDGET(w->view) != GTK_WIDGET(view)) return;
+        if (auto again = w->parts.refused(sent->event, sent->part))
+          sent->fw->evaluate_event(w, sent->event, std::move(*again));
+      },
+      sent);
+}
+
+void GtkFramework::send_event(Win* w, const std::string& event, const std::string& payload_json,
+                              const std::string& source) {
+  send_event(w, event, std::make_shared<const std::string>(payload_json), source);
+}
+
+void GtkFramework::send_event(Win* w, const std::string& event, const SharedText& payload_json,
+                              const std::string& source) {
+  evaluate_event(w, event, w->parts.script(event, payload_json, source));
+}
+
+void GtkFramework::emit(const std::string& event, std::string payload_json) {
+  // One text for every page and for the hop to the main thread.
+  auto text = std::make_shared<const std::string>(std::move(payload_json));
+  auto send = [this, event, text] {
+    for (auto& [label, w] : windows_) send_event(w, event, text, "backend");
+  };
+  if (on_main_thread())
+    send();
+  else
+    post_to_main(std::move(send));
 }
 
 void GtkFramework::emit_to(const std::string& label, const std::string& event, const std::string& payload_json) {
@@ -1013,7 +1061,8 @@ void GtkFramework::emit_to(const std::string& label, const std::string& event, c
 void GtkFramework::relay_page_event(const std::string& from, const std::optional<std::string>& target,
                                     const std::string& event, const std::string& payload_json) {
   if (!target) {
-    for (auto& [label, w] : windows_) send_event(w, event, payload_json, from);
+    auto text = std::make_shared<const std::string>(payload_json);
+    for (auto& [label, w] : windows_) send_event(w, event, text, from);
   } else if (Win* t = find(*target)) {
     send_event(t, event, payload_json, from);
   }

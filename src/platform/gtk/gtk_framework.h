@@ -10,6 +10,7 @@
 #include <set>
 #include <thread>
 
+#include "platform/event_parts.h"
 #include "platform/framework.h"
 #include "platform/page_operations.h"
 
@@ -68,7 +69,7 @@ class GtkFramework : public Framework {
   void set_child_bounds(const std::string& label, Rect bounds) override;
   void set_child_visible(const std::string& label, bool visible) override;
 
-  void emit(const std::string& event, const std::string& payload_json) override;
+  void emit(const std::string& event, std::string payload_json) override;
   void emit_to(const std::string& label, const std::string& event,
                const std::string& payload_json) override;
   void eval(const std::string& label, const std::string& js,
@@ -108,6 +109,8 @@ class GtkFramework : public Framework {
   void end_drag(Win* w);
   void send_event(Win* w, const std::string& event, const std::string& payload_json,
                   const std::string& source);
+  void send_event(Win* w, const std::string& event, const SharedText& payload_json, const std::string& source);
+  void evaluate_event(Win* w, const std::string& event, EventParts::Script script);
   void handle_message(Win* w, const std::string& body, WebKitScriptMessageReply* reply, JSCContext* context);
 
   PageSource pages_;

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "common/json_writer.h"
+
 namespace nuvra {
 
 namespace {
@@ -28,6 +30,19 @@ std::optional<EntrySource> entry_source_from_name(std::string_view name) {
 Json to_json(EntrySource s) { return entry_source_name(s); }
 
 Json seconds_json(double seconds) { return std::isfinite(seconds) ? Json(seconds) : Json(nullptr); }
+
+bool append_compact_json(std::string& out, const Entry& e) {
+  out += "{\"path\":";
+  if (!append_json_string(out, e.path)) return false;
+  out += ",\"title\":";
+  if (!append_json_string(out, e.title)) return false;
+  out += ",\"duration\":";
+  out += seconds_json(e.duration).dump();
+  out += ",\"source\":\"";
+  out += entry_source_name(e.source);
+  out += "\"}";
+  return true;
+}
 
 Json to_json(const Entry& e) {
   Json j = Json::object();

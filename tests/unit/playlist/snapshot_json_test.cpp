@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "playlist/playlist_snapshot.h"
 
 namespace nuvra {
@@ -15,6 +17,33 @@ TEST(SnapshotJson, EmptyQueueAndCurrentPayload) {
   s.name = "Rock";
   EXPECT_EQ(to_json(current_of(s)).dump(), R"({"current":0,"path":"a.mp3"})");
   EXPECT_EQ(to_json(s)["name"], "Rock");
+}
+
+// The text written directly is the compact dump of the Json form, whatever the entries hold.
+TEST(SnapshotJson, TheDirectTextIsTheCompactDump) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  PlaylistSnapshot s;
+  EXPECT_EQ(*to_json_text(s), to_json(s).dump());
+  s.entries = {
+      Entry{"/muzyka/Łąka \"1\".mp3", "Ala — \\ma\\ kota\t/\n\r\b\f\x01\x1f\x7f ✓ 🎵", 2, EntrySource::Local},
+      Entry{"https://radio.example/live#live", "", 0.1, EntrySource::Stream},
+      Entry{"spotify:track:1", "x", 1e21, EntrySource::Spotify},
+      Entry{"https://youtu.be/x", "y", 1000000.0, EntrySource::Youtube},
+      Entry{"z", "z", nan, EntrySource::Local},
+      Entry{"w", "w", 1.5e-7, EntrySource::Local},
+  };
+  s.current = 4;
+  s.name = "Lista \"ulubione\"";
+  EXPECT_EQ(*to_json_text(s), to_json(s).dump());
+  s.name.reset();
+  s.current.reset();
+  EXPECT_EQ(*to_json_text(s), to_json(s).dump());
+
+  s.entries[1].title = "zły \xff bajt";
+  EXPECT_FALSE(to_json_text(s));
+  s.entries[1].title = "y";
+  s.name = "\xc0\x80";  // an overlong form
+  EXPECT_FALSE(to_json_text(s));
 }
 
 }  // namespace

@@ -13,9 +13,8 @@ export interface Row {
 
 export function matchingRows(entries: readonly Entry[], search: string): Row[] {
   const needle = search.trim().toLowerCase()
-  return entries
-    .map((entry, index) => ({ index, entry }))
-    .filter((row) => row.entry.title.toLowerCase().includes(needle))
+  const rows = entries.map((entry, index) => ({ index, entry }))
+  return needle === '' ? rows : rows.filter((row) => row.entry.title.toLowerCase().includes(needle))
 }
 
 /** The list formatter: "00:00" for nothing, "H:MM:SS" from an hour, else "MM:SS". */

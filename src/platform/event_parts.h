@@ -1,0 +1,80 @@
+#pragma once
+// How one page receives events whose payload is large. Such events are full states (the whole
+// queue, the whole library view), sent again after every small change, so most of each payload
+// repeats the previous one: a queue that grew by 25 entries starts with the 2,000 it had. The page
+// keeps the last large payload of each event, and the next one travels as "the first k elements of
+// this array are the ones you have" plus the text of the rest; the page parses only the rest and
+// puts the payload together, its listeners get the same payload as ever, and the kept elements are
+// the very objects of the previous payload. Small payloads go as they always went, as a literal in
+// the script.
+//
+// Scripts for the page's shim (platform/gtk/bridge_scripts.h); each part script evaluates to
+// false when the page no longer holds the payload it builds on (it reloaded, or the shim was not
+// there yet), and `refused` then gives the script that sends the latest payload whole.
+// One EventParts per page, used on the GTK main thread only.
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nuvra::platform {
+
+// A payload's text, shared by the pages it goes to.
+using SharedText = std::shared_ptr<const std::string>;
+
+// Where a payload's text starts to differ from the previous one, seen as the outermost array the
+// difference lies in: the keys that lead to it from the top (each as its JSON string, one object
+// level each), where its text opens, how many of its elements lie wholly before the difference, and
+// where the first of the others starts.
+struct SharedElements {
+  std::vector<std::string_view> keys;
+  std::size_t open = 0;
+  std::size_t kept = 0;
+  std::size_t rest = 0;
+};
+
+// For two valid JSON texts: the elements that `before` and `after` share at the start of the
+// outermost array in which they first differ; nothing when they first differ outside any array, or
+// when no whole element comes before the difference. The views point into `after`.
+std::optional<SharedElements> shared_elements(std::string_view before, std::string_view after);
+
+class EventParts {
+ public:
+  // Payloads below this many bytes go whole, as a literal.
+  static constexpr std::size_t kLarge = 4096;
+
+  struct Script {
+    std::string js;
+    // The number of a part script, to hand to `refused` when it evaluates to false; 0 for a
+    // literal, whose result does not matter.
+    std::uint64_t part = 0;
+  };
+
+  // The script that delivers `payload_json` (valid JSON text) of `event` from `source`.
+  Script script(const std::string& event, const SharedText& payload_json, const std::string& source);
+
+  // Part `part` of `event` was refused by the page. When it is still the latest of its event and
+  // was built on an earlier payload: the script that sends the latest payload whole (so a page that
+  // reloaded gets the current state, not nothing). A refused whole payload is not sent again: the
+  // page has no shim to take it.
+  std::optional<Script> refused(const std::string& event, std::uint64_t part);
+
+  // The page is loading again: it holds no payload any more.
+  void forget() { last_.clear(); }
+
+ private:
+  struct Last {
+    std::uint64_t part = 0;
+    bool built_on_earlier = false;
+    SharedText text;
+    std::string source;
+  };
+  Script whole(const std::string& event, Last& last);
+  std::map<std::string, Last, std::less<>> last_;
+};
+
+}  // namespace nuvra::platform

@@ -1,0 +1,119 @@
+#include "platform/event_parts.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+namespace nuvra::platform {
+namespace {
+
+// A queue-like payload of `n` entries, large enough to travel in parts.
+std::string queue(int n, const std::string& title_of_3 = "Łąka 3", const std::string& current = "null") {
+  nlohmann::ordered_json entries = nlohmann::ordered_json::array();
+  for (int i = 0; i < n; ++i)
+    entries.push_back({{"path", "/muzyka/płyta/" + std::to_string(i) + ".mp3"},
+                       {"title", i == 3 ? title_of_3 : "Piosenka \"" + std::to_string(i) + "\" ✓ 🎵"},
+                       {"duration", 2.5},
+                       {"source", "local"}});
+  return "{\"entries\":" + entries.dump() + ",\"current\":" + current + ",\"name\":null}";
+}
+
+SharedText text(std::string s) { return std::make_shared<const std::string>(std::move(s)); }
+
+// What the page's shim rebuilds from a part: the kept elements of `before`, then the elements of
+// `rest` (the payload text with only the array's other elements), at the same keys.
+nlohmann::ordered_json rebuild(const std::string& before, const std::string& after, const SharedElements& s) {
+  auto had = nlohmann::ordered_json::parse(before);
+  auto now = nlohmann::ordered_json::parse(after.substr(0, s.open + 1) + after.substr(s.rest));
+  nlohmann::ordered_json* old_array = &had;
+  nlohmann::ordered_json* new_array = &now;
+  for (auto key : s.keys) {
+    const auto name = nlohmann::json::parse(key).get<std::string>();
+    old_array = &(*old_array)[name];
+    new_array = &(*new_array)[name];
+  }
+  auto joined = nlohmann::ordered_json::array();
+  for (std::size_t i = 0; i < s.kept; ++i) joined.push_back((*old_array)[i]);
+  for (auto& e : *new_array) joined.push_back(e);
+  *new_array = joined;
+  return now;
+}
+
+TEST(SharedElements, RebuildsTheNewPayloadFromTheKeptElementsAndTheRest) {
+  struct Case {
+    const char* what;
+    std::string before, after;
+    std::size_t kept;
+    std::vector<std::string> keys;
+  };
+  const Case cases[] = {
+      // The last element before a difference is sent again: its end is not in the shared text.
+      {"entries appended", queue(10), queue(35), 9, {"\"entries\""}},
+      {"the last entry removed", queue(10), queue(9), 8, {"\"entries\""}},
+      {"an entry retitled in the middle", queue(10), queue(10, "Inny tytuł"), 3, {"\"entries\""}},
+      {"a title that only grows at its end", queue(10, "Łąka"), queue(10, "Łąka 2"), 3, {"\"entries\""}},
+      {"a number that grows", "[1,2,3]", "[1,2,34]", 2, {}},
+      {"nested under an escaped key", R"({"a\"b":{"list":[{"x":"],"},{"x":2},{"x":3}]}})",
+       R"({"a\"b":{"list":[{"x":"],"},{"x":2},{"x":4}]}})", 2, {R"("a\"b")", "\"list\""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto s = shared_elements(c.before, c.after);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->kept, c.kept);
+    EXPECT_EQ(std::vector<std::string>(s->keys.begin(), s->keys.end()), c.keys);
+    EXPECT_EQ(rebuild(c.before, c.after, *s), nlohmann::ordered_json::parse(c.after));
+  }
+}
+
+TEST(SharedElements, NothingWhenTheDifferenceIsOutsideAnArrayOrBeforeItsFirstElement) {
+  EXPECT_FALSE(shared_elements(queue(10), queue(10, "Łąka 3", "4")));  // after the array
+  EXPECT_FALSE(shared_elements(queue(10), queue(10)));                // the same text
+  EXPECT_FALSE(shared_elements("[1,2]", "[3,2]"));                    // in the first element
+  EXPECT_FALSE(shared_elements(R"({"a":1,"b":[1,2]})", R"({"a":2,"b":[1,2]})"));
+}
+
+TEST(EventParts, SmallPayloadsGoAsLiteralsAndLargeOnesAsWholesThenParts) {
+  EventParts parts;
+  auto small = parts.script("playlist:current", text(R"({"current":1,"path":"a"})"), "backend");
+  EXPECT_EQ(small.part, 0u);
+  EXPECT_EQ(small.js, R"(window.__nuvra_event&&window.__nuvra_event("playlist:current",{"current":1,"path":"a"},"backend"))");
+  EXPECT_EQ(parts.script("x", text(""), "main").js, R"(window.__nuvra_event&&window.__nuvra_event("x",null,"main"))");
+
+  auto first = parts.script("playlist:changed", text(queue(100)), "backend");
+  ASSERT_NE(first.part, 0u);
+  EXPECT_NE(first.js.find("," + std::to_string(first.part) + ",0,[],0,\"{\\\"entries\\\""), std::string::npos);
+
+  auto grown = parts.script("playlist:changed", text(queue(125)), "backend");
+  ASSERT_GT(grown.part, first.part);
+  EXPECT_NE(grown.js.find("," + std::to_string(grown.part) + "," + std::to_string(first.part) + ",[\"entries\"],99,"),
+            std::string::npos);
+  EXPECT_LT(grown.js.size(), queue(125).size() / 3);
+
+  // A payload that shares little goes whole again.
+  auto other = parts.script("playlist:changed", text(queue(1, "x") + std::string(5000, ' ')), "backend");
+  EXPECT_NE(other.js.find(",0,[],0,"), std::string::npos);
+}
+
+TEST(EventParts, ARefusedLatestPartSendsTheLatestPayloadWholeOnce) {
+  EventParts parts;
+  auto whole = parts.script("playlist:changed", text(queue(100)), "backend");
+  auto a = parts.script("playlist:changed", text(queue(125)), "backend");
+  auto b = parts.script("playlist:changed", text(queue(150)), "backend");
+  EXPECT_FALSE(parts.refused("playlist:changed", whole.part));  // a whole is never sent again
+  EXPECT_FALSE(parts.refused("playlist:changed", a.part));      // superseded: b's refusal follows
+  EXPECT_FALSE(parts.refused("library:changed", b.part));
+  auto again = parts.refused("playlist:changed", b.part);
+  ASSERT_TRUE(again);
+  EXPECT_NE(again->js.find(",0,[],0,"), std::string::npos);
+  EXPECT_NE(again->js.find("149.mp3"), std::string::npos) << "the latest payload";
+  EXPECT_FALSE(parts.refused("playlist:changed", again->part));
+  EXPECT_FALSE(parts.refused("playlist:changed", b.part));
+
+  // After a reload the page holds nothing: the next payload goes whole.
+  parts.forget();
+  EXPECT_NE(parts.script("playlist:changed", text(queue(175)), "backend").js.find(",0,[],0,"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace nuvra::platform
