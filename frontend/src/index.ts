@@ -22,6 +22,9 @@ async function boot(): Promise<void> {
   }
   mount(module.default, { target })
   await tick()
+  // The module's start-up (its onMount, where it begins to follow the program's events) has run:
+  // from here on the window misses nothing sent to it.
+  target.dataset.ready = 'true'
   if (inFramework()) invoke('window_ready', { label: windowRole }).catch(() => {})
 }
 

@@ -66,6 +66,9 @@ struct WindowInfo {
   int outer_width = 0, outer_height = 0;
   double scale = 1.0;
   bool visible = false;
+  // The window has been on screen at least once: before that its place is only the framework's
+  // default spot, not one of its own.
+  bool shown = false;
   bool minimized = false;
   bool maximized = false;
   bool fullscreen = false;
@@ -124,15 +127,29 @@ struct OpenDialogOptions {
   std::string parent_label;
 };
 
-// A child web view inside a window (the YouTube web window uses one to show a remote site).
+// A navigation that a child view's page asks for, as its filter sees it.
+struct ChildNavigation {
+  std::string url;
+  // The page asked for a new window (a link with a target, window.open): never opened in the view.
+  bool new_window = false;
+  // The engine ties the navigation to a click or key press of the user, not to the page's script.
+  bool user_gesture = false;
+  bool redirect = false;
+  // Counts the user's presses (buttons and keys) in the view, so that one press can be told from
+  // the next; 0 before the first.
+  std::uint64_t user_action = 0;
+};
+
+// A child web view inside a window (the YouTube web window uses one to show a remote site). It
+// runs in a web process of its own and reaches no program command.
 struct ChildViewConfig {
   std::string label;          // the child view's own label
   std::string parent_label;   // the window that holds it
   std::string url;            // a remote address
   std::string init_script;    // run at document start of every page of the view
   Rect bounds;                // logical pixels inside the parent
-  // Return false to refuse a navigation to the given address.
-  std::function<bool(const std::string& url)> allow_navigation;
+  // Return false to refuse a navigation. A new-window request is refused whatever it answers.
+  std::function<bool(const ChildNavigation& navigation)> allow_navigation;
   std::function<void(const std::string& title)> on_title_changed;
 };
 
@@ -188,6 +205,10 @@ class Framework {
 
   // --- child views -------------------------------------------------------------------------------
   virtual bool create_child_view(const ChildViewConfig& config) = 0;             // [main]
+  // Whether the child view exists (it goes with its window).
+  virtual bool has_child_view(const std::string& label) const = 0;              // [main]
+  // Navigates the child view; false when there is no such view.
+  virtual bool load_child(const std::string& label, const std::string& url) = 0;  // [main]
   virtual void eval_in_child(const std::string& label, const std::string& js) = 0;  // [main]
   virtual void set_child_bounds(const std::string& label, Rect bounds) = 0;     // [main]
   virtual void set_child_visible(const std::string& label, bool visible) = 0;   // [main]

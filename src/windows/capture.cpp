@@ -17,7 +17,7 @@ std::uint32_t size(int v) { return v < 0 ? 0u : static_cast<std::uint32_t>(v); }
 std::optional<LibraryLayout> capture_layout(const platform::Framework& fw, int main_x, int main_y,
                                             const std::string& label) {
   auto w = fw.window(label);
-  if (!w) return std::nullopt;
+  if (!w || !w->shown) return std::nullopt;
   return LibraryLayout{offset(w->x, main_x), offset(w->y, main_y), size(w->width),
                        size(w->height), w->visible};
 }
@@ -25,7 +25,7 @@ std::optional<LibraryLayout> capture_layout(const platform::Framework& fw, int m
 std::optional<Offset> capture_offset(const platform::Framework& fw, int main_x, int main_y,
                                      const std::string& label) {
   auto w = fw.window(label);
-  if (!w) return std::nullopt;
+  if (!w || !w->shown) return std::nullopt;
   return Offset{offset(w->x, main_x), offset(w->y, main_y)};
 }
 

@@ -9,6 +9,8 @@
 
 namespace nuvra {
 
+// A window that was never on screen has no place of its own yet (it waits, hidden, at the
+// framework's default spot): it counts as absent, and the place the file remembers stays.
 // {dx, dy, width, height, visible} of a window; none when it does not exist.
 std::optional<LibraryLayout> capture_layout(const platform::Framework& fw, int main_x, int main_y,
                                             const std::string& label);

@@ -16,11 +16,14 @@ void tube_show(App& app) {
     log::warn(kWindowsLog, "okno odtwarzacza YouTube nie zgłosiło gotowości");
   (void)window_set_min_size(app, *label, 200, 200);
   if (!window_visible(app, *label)) {
+    // Placed while still hidden: the window manager maps it there. A move sent right after the
+    // show can reach the window manager before it has placed the window by its own rule, which
+    // then wins (the screen would cover the main window).
+    place_tube(app, *label, load_layouts(app).tube);
     if (auto r = window_show(app, *label); !r) {
       log::warn(kWindowsLog, "nie mogę pokazać odtwarzacza YouTube: " + r.error());
       return;
     }
-    place_tube(app, *label, load_layouts(app).tube);
     save_state_now(app);
   }
   bring_on_screen(app, {*label});

@@ -10,6 +10,7 @@ namespace nuvra {
 
 void on_window_event(App& app, const platform::WindowEvent& e) {
   using K = platform::WindowEventKind;
+  if (e.label == "youtube-web") app.port<YoutubeWebEvents>().handle(app, e);
   const bool is_main = e.label == "main";
   switch (e.kind) {
     case K::Moved:

@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "app/core/app.h"
+#include "platform/framework.h"
 #include "windows/records/stored_layouts.h"
 
 namespace nuvra {
@@ -25,6 +27,13 @@ struct SkinEffects {
   // Applies the active skin's window effects to a newly created auxiliary window. Called on the
   // creating command's thread, which need not be the main thread.
   std::function<void(const std::string& label)> apply = [](const std::string&) {};
+};
+
+// Provided by the YouTube web window, which handles the events of its own window "youtube-web"
+// (its close request becomes a hide, its moves a snap): they reach it before the window code's
+// own handling.
+struct YoutubeWebEvents {
+  std::function<void(App&, const platform::WindowEvent&)> handle = [](App&, const platform::WindowEvent&) {};
 };
 
 }  // namespace nuvra

@@ -45,9 +45,14 @@ class Player:
         if not self.sock:
             raise RuntimeError("no driver socket")
         if wait_ready:
-            self.wait_for("main", "document.querySelector('#app') && document.querySelector('#app').children.length > 0",
-                          timeout=timeout)
+            self.wait_ready("main", timeout)
         return self
+
+    def wait_ready(self, label, timeout=60):
+        """Waits until the window's module has mounted and started: the shell marks #app only
+        after the module's onMount ran, where it begins to follow the program's events. A page
+        that merely shows its first elements may not listen yet, and misses what is sent then."""
+        self.wait_for(label, "document.querySelector('#app[data-ready=true]') !== null", timeout=timeout)
 
     def request(self, req, timeout=40):
         self.sock.settimeout(timeout)

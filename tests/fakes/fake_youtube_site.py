@@ -9,6 +9,7 @@ of the program, comes back on /report and is kept in `reports`.
 import http.server
 import json
 import os
+import re
 import threading
 import urllib.parse
 
@@ -72,13 +73,38 @@ PLAYER_API = r"""
 
 WATCH_PAGE = """<!doctype html><html><head><meta charset="utf-8"><title>%(title)s</title></head>
 <body style="margin:0;background:#000;color:#fff">
-<div id="movie_player"><video class="html5-main-video" src="%(media)s" autoplay style="width:100%%"></video></div>
+<a id="away" href="https://example.com/clicked" target="_blank"
+   style="position:fixed;left:0;top:0;width:160px;height:40px;display:block;z-index:9;background:#fff;color:#000"
+   onclick="for (let i = 0; i < 3; i++) window.open('https://example.com/popup-' + i)">away</a>
+<div id="movie_player"><video class="html5-main-video" src="%(media)s" autoplay style="width:100%%;margin-top:40px"></video></div>
+<script>
+(() => {
+  const report = (what) => fetch(%(site)s + '/report', { method: 'POST', body: JSON.stringify(what) }).catch(() => {});
+  // What the site's page can reach of the program: nothing.
+  const handlers = window.webkit && window.webkit.messageHandlers;
+  report({ kind: 'watch-gate', hasHandlers: !!(handlers && handlers.nuvra), hasNuvra: !!window.__NUVRA__ });
+  // Pages that open windows and leave by script, without any user action: none of it may reach
+  // the user's browser, and the page stays.
+  if (%(hostile)s) {
+    for (let i = 0; i < 5; i++) { try { window.open('https://example.com/scripted-' + i); } catch (e) {} }
+    const a = document.createElement('a');
+    a.href = 'https://example.com/scripted-link';
+    document.body.appendChild(a);
+    a.click();
+    setTimeout(() => { location.href = 'https://example.com/scripted-away'; }, 50);
+    setTimeout(() => report({ kind: 'watch-tried', title: document.title }), 400);
+  }
+})();
+</script>
 </body></html>"""
 
 
 class FakeYoutubeSite:
-    def __init__(self, media, titles=None, blocked=(), lists=None):
-        """media: video id -> path of a local audio file; titles: video id -> title."""
+    def __init__(self, media, titles=None, blocked=(), lists=None, hostile=False):
+        """media: video id -> path of a local audio file; titles: video id -> title; blocked: the
+        ids whose owners refuse embedding (the stand-in player reports error 150); hostile: the
+        watch page tries to open windows and leave by script."""
+        self.hostile = hostile
         self.media = dict(media)
         self.titles = dict(titles or {})
         self.blocked = list(blocked)
@@ -92,14 +118,38 @@ class FakeYoutubeSite:
             def log_message(self, *args):
                 pass
 
-            def answer(self, status, body, kind="text/plain"):
+            def answer(self, status, body, kind="text/plain", headers=()):
                 data = body.encode() if isinstance(body, str) else body
                 self.send_response(status)
                 self.send_header("Content-Type", kind)
                 self.send_header("Content-Length", str(len(data)))
                 self.send_header("Access-Control-Allow-Origin", "*")
+                for name, value in headers:
+                    self.send_header(name, value)
                 self.end_headers()
-                self.wfile.write(data)
+                try:
+                    self.wfile.write(data)
+                except (BrokenPipeError, ConnectionResetError):
+                    # A media player drops a connection once it has what it wants (it probes
+                    # the length, then asks for ranges): normal, not a failure of the site.
+                    pass
+
+            def media(self, path):
+                """The file, or the byte range the player asks for (it seeks that way)."""
+                with open(path, "rb") as f:
+                    data = f.read()
+                wanted = re.fullmatch(r"bytes=(\d*)-(\d*)", self.headers.get("Range") or "")
+                if not wanted or (not wanted.group(1) and not wanted.group(2)):
+                    return self.answer(200, data, "audio/wav", [("Accept-Ranges", "bytes")])
+                if wanted.group(1):
+                    first = int(wanted.group(1))
+                    last = min(int(wanted.group(2)), len(data) - 1) if wanted.group(2) else len(data) - 1
+                else:
+                    first, last = max(0, len(data) - int(wanted.group(2))), len(data) - 1
+                if first >= len(data) or first > last:
+                    return self.answer(416, b"", "audio/wav", [("Content-Range", "bytes */%d" % len(data))])
+                self.answer(206, data[first:last + 1], "audio/wav",
+                            [("Accept-Ranges", "bytes"), ("Content-Range", "bytes %d-%d/%d" % (first, last, len(data)))])
 
             def do_POST(self):
                 length = int(self.headers.get("Content-Length") or 0)
@@ -124,12 +174,13 @@ class FakeYoutubeSite:
                     path = site.media.get(urllib.parse.unquote(url.path[len("/media/"):]))
                     if not path:
                         return self.answer(404, "")
-                    with open(path, "rb") as f:
-                        self.answer(200, f.read(), "audio/wav")
+                    self.media(path)
                 elif url.path == "/watch":
                     video = (query.get("v") or [""])[0]
                     self.answer(200, WATCH_PAGE % {"title": site.titles.get(video, video),
-                                                   "media": "/media/" + urllib.parse.quote(video)}, "text/html")
+                                                   "media": "/media/" + urllib.parse.quote(video),
+                                                   "site": json.dumps(site.origin),
+                                                   "hostile": json.dumps(site.hostile)}, "text/html")
                 elif url.path == "/oembed":
                     video = (query.get("url") or [""])[0].rsplit("/", 1)[-1]
                     if video in site.titles:

@@ -70,6 +70,7 @@ bool FakeFramework::create_window(const WindowConfig& c) {
     w.y = monitors_[0].geometry.y + (monitors_[0].geometry.height - w.height) / 2;
   }
   w.visible = c.visible;
+  w.shown = c.visible;
   w.decorated = c.decorations;
   w.resizable = c.resizable;
   windows_[c.label] = w;
@@ -90,7 +91,7 @@ bool FakeFramework::create_window(const WindowConfig& c) {
     body;                                        \
   }
 
-FAKE_OP(show, w.visible = true; w.minimized = false)
+FAKE_OP(show, w.visible = true; w.shown = true; w.minimized = false)
 FAKE_OP(hide, w.visible = false)
 FAKE_OP(focus, w.focused = true)
 FAKE_OP(minimize, w.minimized = true)
@@ -235,6 +236,8 @@ void FakeFramework::destroy(const std::string& label) {
     record("destroy", label);
     existed = windows_.erase(label) > 0;
     configs_.erase(label);
+    for (const auto& c : children_)
+      if (c.parent_label == label) child_bounds_.erase(c.label);
     order_.erase(std::remove(order_.begin(), order_.end(), label), order_.end());
   }
   if (existed && on_window_event) on_window_event(WindowEvent{label, WindowEventKind::Destroyed});
@@ -265,16 +268,34 @@ void FakeFramework::set_monitors(std::vector<Monitor> m) {
 bool FakeFramework::create_child_view(const ChildViewConfig& config) {
   std::lock_guard lock(m_);
   record("create_child", config.label);
+  if (fail_children_ || !windows_.count(config.parent_label) || child_bounds_.count(config.label)) return false;
   children_.push_back(config);
+  child_bounds_[config.label] = config.bounds;
   return true;
+}
+bool FakeFramework::has_child_view(const std::string& label) const {
+  std::lock_guard lock(m_);
+  return child_bounds_.count(label) > 0;
+}
+bool FakeFramework::load_child(const std::string& label, const std::string& url) {
+  std::lock_guard lock(m_);
+  record("load_child", label);
+  if (!child_bounds_.count(label)) return false;
+  child_loads_.emplace_back(label, url);
+  return true;
+}
+std::vector<std::pair<std::string, std::string>> FakeFramework::child_loads() const {
+  std::lock_guard lock(m_);
+  return child_loads_;
 }
 void FakeFramework::eval_in_child(const std::string& label, const std::string& js) {
   std::lock_guard lock(m_);
   child_scripts_.emplace_back(label, js);
 }
-void FakeFramework::set_child_bounds(const std::string& label, Rect) {
+void FakeFramework::set_child_bounds(const std::string& label, Rect bounds) {
   std::lock_guard lock(m_);
   record("child_bounds", label);
+  if (auto it = child_bounds_.find(label); it != child_bounds_.end()) it->second = bounds;
 }
 void FakeFramework::set_child_visible(const std::string& label, bool visible) {
   std::lock_guard lock(m_);
@@ -392,6 +413,16 @@ std::vector<std::string> FakeFramework::opened_uris() const {
 std::vector<ChildViewConfig> FakeFramework::child_views() const {
   std::lock_guard lock(m_);
   return children_;
+}
+std::optional<Rect> FakeFramework::child_bounds(const std::string& label) const {
+  std::lock_guard lock(m_);
+  auto it = child_bounds_.find(label);
+  if (it == child_bounds_.end()) return std::nullopt;
+  return it->second;
+}
+void FakeFramework::fail_child_views(bool fail) {
+  std::lock_guard lock(m_);
+  fail_children_ = fail;
 }
 std::vector<std::pair<std::string, std::string>> FakeFramework::child_scripts() const {
   std::lock_guard lock(m_);

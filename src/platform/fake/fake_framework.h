@@ -58,7 +58,10 @@ class FakeFramework : public Framework {
   std::vector<std::string> labels() const override;
   std::vector<Monitor> monitors() const override;
 
+  // Fails (false) after fail_child_views(true), as when the engine cannot add the view.
   bool create_child_view(const ChildViewConfig& config) override;
+  bool has_child_view(const std::string& label) const override;
+  bool load_child(const std::string& label, const std::string& url) override;
   void eval_in_child(const std::string& label, const std::string& js) override;
   void set_child_bounds(const std::string& label, Rect bounds) override;
   void set_child_visible(const std::string& label, bool visible) override;
@@ -104,6 +107,11 @@ class FakeFramework : public Framework {
   // Makes the desktop launches (open_uri, reveal) fail with this cause; empty: they succeed.
   void fail_launches(std::string cause);
   std::vector<ChildViewConfig> child_views() const;
+  // The bounds last set for a child view (its creation bounds at first).
+  std::optional<Rect> child_bounds(const std::string& label) const;
+  void fail_child_views(bool fail);
+  // (view, address) of every load_child, in order.
+  std::vector<std::pair<std::string, std::string>> child_loads() const;
   std::vector<std::pair<std::string, std::string>> child_scripts() const;
 
  private:
@@ -127,6 +135,9 @@ class FakeFramework : public Framework {
   std::vector<std::string> revealed_, uris_;
   std::string launch_failure_;
   std::vector<ChildViewConfig> children_;
+  std::map<std::string, Rect> child_bounds_;
+  bool fail_children_ = false;
+  std::vector<std::pair<std::string, std::string>> child_loads_;
   std::vector<std::pair<std::string, std::string>> child_scripts_;
   bool vetoed_ = false;
 };

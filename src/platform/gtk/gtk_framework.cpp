@@ -37,6 +37,7 @@ struct GtkFramework::Win {
   // Until the window manager has placed and shown the window, the server knows no true position
   // for it (a window being reparented reads as (0, 0)): the position asked for stands in.
   bool mapped = false;
+  bool shown_once = false;  // mapped at least once
   std::optional<std::pair<int, int>> planned{};  // physical
   // The geometry last reported to the hook and the page: a moved or resized event goes out
   // whenever the window's real geometry differs from it, whoever refreshed the mirror meanwhile.
@@ -62,6 +63,7 @@ struct GtkFramework::Child {
   GtkFramework* fw;
   ChildViewConfig config;
   WebKitWebView* view = nullptr;
+  std::uint64_t user_action = 0;  // presses of the user in the view
 };
 
 namespace {
@@ -200,6 +202,7 @@ struct GtkCallbacks {
   static gboolean on_map(GtkWidget*, GdkEvent*, gpointer p) {
     auto* w = static_cast<GtkFramework::Win*>(p);
     w->mapped = true;
+    w->shown_once = true;
     w->planned.reset();
     w->fw->update_mirror(w);
     w->fw->report_geometry(w);
@@ -453,12 +456,33 @@ struct GtkCallbacks {
     auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    bool allow = !c->config.allow_navigation || c->config.allow_navigation(uri ? uri : "");
-    if (!allow || type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    ChildNavigation n;
+    n.url = uri ? uri : "";
+    n.new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+    n.user_gesture = webkit_navigation_action_is_user_gesture(action);
+    n.redirect = webkit_navigation_action_is_redirect(action);
+    n.user_action = c->user_action;
+    bool allow = !c->config.allow_navigation || c->config.allow_navigation(n);
+    if (!allow || n.new_window) {
       webkit_policy_decision_ignore(decision);
       return TRUE;
     }
     return FALSE;
+  }
+
+  // Each press of a button or key in the view is one user action (the filter lets one action
+  // open at most one outside link).
+  static gboolean on_child_press(GtkWidget*, GdkEvent*, gpointer p) {
+    static_cast<GtkFramework::Child*>(p)->user_action += 1;
+    return FALSE;
+  }
+
+  // The view goes with its window.
+  static void on_child_destroy(GtkWidget*, gpointer p) {
+    auto* c = static_cast<GtkFramework::Child*>(p);
+    auto it = c->fw->children_.find(c->config.label);
+    if (it != c->fw->children_.end() && it->second == c) c->fw->children_.erase(it);
+    delete c;
   }
 };
 
@@ -533,6 +557,7 @@ void GtkFramework::update_mirror(Win* w) {
     info.y = w->planned->second;
   }
   info.visible = gtk_widget_get_visible(w->window);
+  info.shown = w->shown_once;
   info.minimized = w->minimized;
   info.maximized = w->maximized;
   info.fullscreen = w->fullscreen;
@@ -950,8 +975,11 @@ bool GtkFramework::create_child_view(const ChildViewConfig& config) {
     webkit_user_content_manager_add_script(ucm, s);
     webkit_user_script_unref(s);
   }
+  // The remote site gets a web process of its own (not related to our pages' views), so nothing
+  // it runs shares a process with the pages that reach program commands; the default context
+  // keeps its cookies in the program's web data folder.
   WebKitWebsitePolicies* policies = autoplay_policies();
-  GObject* view = static_cast<GObject*>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", parent->view,
+  GObject* view = static_cast<GObject*>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
                                                      "user-content-manager", ucm, "website-policies", policies,
                                                      nullptr));
   g_object_unref(policies);
@@ -959,6 +987,9 @@ bool GtkFramework::create_child_view(const ChildViewConfig& config) {
   c->view = WEBKIT_WEB_VIEW(view);
   g_signal_connect(c->view, "notify::title", G_CALLBACK(&GtkCallbacks::on_child_title), c);
   g_signal_connect(c->view, "decide-policy", G_CALLBACK(&GtkCallbacks::on_child_policy), c);
+  g_signal_connect(c->view, "button-press-event", G_CALLBACK(&GtkCallbacks::on_child_press), c);
+  g_signal_connect(c->view, "key-press-event", G_CALLBACK(&GtkCallbacks::on_child_press), c);
+  g_signal_connect(c->view, "destroy", G_CALLBACK(&GtkCallbacks::on_child_destroy), c);
   GtkWidget* widget = GTK_WIDGET(c->view);
   gtk_widget_set_halign(widget, GTK_ALIGN_START);
   gtk_widget_set_valign(widget, GTK_ALIGN_START);
@@ -967,6 +998,15 @@ bool GtkFramework::create_child_view(const ChildViewConfig& config) {
   set_child_bounds(config.label, config.bounds);
   gtk_widget_show(widget);
   webkit_web_view_load_uri(c->view, config.url.c_str());
+  return true;
+}
+
+bool GtkFramework::has_child_view(const std::string& label) const { return children_.count(label) > 0; }
+
+bool GtkFramework::load_child(const std::string& label, const std::string& url) {
+  auto it = children_.find(label);
+  if (it == children_.end()) return false;
+  webkit_web_view_load_uri(it->second->view, url.c_str());
   return true;
 }
 

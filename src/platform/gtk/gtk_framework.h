@@ -65,6 +65,8 @@ class GtkFramework : public Framework {
   std::vector<Monitor> monitors() const override;
 
   bool create_child_view(const ChildViewConfig& config) override;
+  bool has_child_view(const std::string& label) const override;
+  bool load_child(const std::string& label, const std::string& url) override;
   void eval_in_child(const std::string& label, const std::string& js) override;
   void set_child_bounds(const std::string& label, Rect bounds) override;
   void set_child_visible(const std::string& label, bool visible) override;

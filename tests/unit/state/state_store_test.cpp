@@ -85,7 +85,8 @@ TEST_F(StateTest, SaveGathersEveryPartAndKeepsWhatItCannotRead) {
 
   window("main", 100, 100, 440, 195);
   window("playlist", 100, 295, 440, 300);
-  window("library", 540, 100, 500, 400, false);
+  window("library", 540, 100, 500, 400);
+  fw.hide("library");  // shown once, then hidden: its place is remembered with visible false
   window("equalizer", 100, 295, 440, 195);
   save_state(app);
 
