@@ -1,9 +1,7 @@
 """YouTube entries of the queue play in the screen window through the bridge page and a stand-in of
 the video site on 127.0.0.1: the sound reaches the sound server, the main window's transport acts
 on the video and follows it, and the end of a video moves to the next entry."""
-import array
 import json
-import math
 import os
 import subprocess
 import sys
@@ -15,34 +13,12 @@ sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "fakes"))
 from desktop import click, element_centre, wait_until  # noqa: E402
 from driver import Player  # noqa: E402
 from fake_youtube_site import FakeYoutubeSite  # noqa: E402
+from sound import loudness  # noqa: E402
 
 BINARY = os.environ.get("NUVRA_BINARY", "nuvra")
 SHOTS = os.environ.get("NUVRA_SHOTS", "/tmp/nuvra-shots")
 
 VIDEOS = [("toneVideo01", "Ton pierwszy", 12), ("secondVid02", "Ton drugi", 30)]
-
-
-def loudness(seconds=0.4):
-    """RMS (0..1) of what the default sink plays, read from its monitor."""
-    rate = 44100
-    want = int(rate * seconds) * 2
-    proc = subprocess.Popen(["parec", "-d", "@DEFAULT_MONITOR@", "--format=s16le", "--rate=%d" % rate,
-                             "--channels=1", "--raw", "--latency-msec=50"], stdout=subprocess.PIPE)
-    try:
-        data = b""
-        while len(data) < want:
-            chunk = proc.stdout.read(want - len(data))
-            if not chunk:
-                break
-            data += chunk
-    finally:
-        proc.kill()
-        proc.wait()
-        proc.stdout.close()
-    samples = array.array("h", data[: len(data) // 2 * 2])
-    if not samples:
-        return 0.0
-    return math.sqrt(sum(s * s for s in samples) / len(samples)) / 32768.0
 
 
 def state_dir(player):
