@@ -3,6 +3,7 @@
 #include <pulse/pulseaudio.h>
 
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace nuvra::audio::output {
@@ -90,9 +91,30 @@ class Connection {
       pa_threaded_mainloop_wait(loop_);
     }
     ctx_ = c;
+    // The default sink and its facts are asked for only after the server says that a sink or
+    // the server's defaults changed; a new context starts with nothing known.
+    ++changes_;
+    pa_context_set_subscribe_callback(
+        c, [](pa_context*, pa_subscription_event_type_t, std::uint32_t, void* self) {
+          ++static_cast<Connection*>(self)->changes_;
+        },
+        this);
+    subscribed_ = false;
+    wait(pa_context_subscribe(
+        c, static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SERVER | PA_SUBSCRIPTION_MASK_SINK),
+        [](pa_context*, int success, void* self) {
+          auto* me = static_cast<Connection*>(self);
+          me->subscribed_ = success > 0;
+          pa_threaded_mainloop_signal(me->loop_, 0);
+        },
+        this));
     pa_threaded_mainloop_unlock(loop_);
     return true;
   }
+
+  // Grows whenever what the server said about its sinks or defaults may be out of date; read
+  // with the lock held. Without the server's change events every question is a new one.
+  std::uint64_t changes() { return subscribed_ ? changes_ : ++changes_; }
 
   // Waits for an operation to finish; call with the lock held.
   void wait(pa_operation* op) {
@@ -106,6 +128,8 @@ class Connection {
   std::mutex setup_m_;
   pa_threaded_mainloop* loop_ = nullptr;
   pa_context* ctx_ = nullptr;
+  std::uint64_t changes_ = 0;
+  bool subscribed_ = false;
 };
 
 class LoopLock {
@@ -370,6 +394,10 @@ class PulseHost : public Host {
   std::unique_ptr<Device> default_output() override {
     if (!conn_->ensure_connected()) return nullptr;
     LoopLock lock(conn_->loop());
+    // The audio thread asks twice a second whether the default device moved: while the server
+    // reports no change, the answer it gave last still holds.
+    if (known_ && known_changes_ == conn_->changes()) return std::make_unique<PulseDevice>(conn_, *known_);
+    const std::uint64_t changes = conn_->changes();
     struct Query {
       pa_threaded_mainloop* loop = nullptr;
       std::string default_sink;
@@ -400,12 +428,20 @@ class PulseHost : public Host {
           pa_threaded_mainloop_signal(qq->loop, 0);
         },
         &q));
-    if (!q.found) return nullptr;
+    if (!q.found) {
+      known_.reset();
+      return nullptr;
+    }
+    known_ = q.sink;
+    known_changes_ = changes;
     return std::make_unique<PulseDevice>(conn_, std::move(q.sink));
   }
 
  private:
   std::shared_ptr<Connection> conn_;
+  // The default sink as last asked for, and the connection's change count then (lock held).
+  std::optional<SinkFacts> known_;
+  std::uint64_t known_changes_ = 0;
 };
 
 }  // namespace
