@@ -8,7 +8,8 @@ For each it prints the median over the repeats, the split between the player's o
 WebKit's web process, the page's round trips per second, and once the CPU of one round trip (a burst
 of state requests while paused, less the paused cost). Run through scripts/bench.sh.
 
-Usage: playback_cost.py NUVRA [--seconds 20] [--repeats 3] [--only nuvra,qmmp,...] [--shots DIR]
+Usage: playback_cost.py NUVRA [--seconds 20] [--repeats 3] [--only nuvra,qmmp,...]
+       [--conditions "engine,paused,..."] [--shots DIR]
 """
 import argparse
 import json
@@ -184,7 +185,7 @@ class Nuvra:
                            " return (performance.now() - t) / 1000 })()" % n)
 
 
-def nuvra_conditions(binary, flac, seconds, repeats, shots):
+def nuvra_conditions(binary, flac, seconds, repeats, shots, conditions=()):
     rows = {}
 
     def once(label, setup, window, shot):
@@ -198,6 +199,8 @@ def nuvra_conditions(binary, flac, seconds, repeats, shots):
             return result
 
     def run(label, setup, window=seconds):
+        if conditions and not any(label.startswith(c) for c in conditions):
+            return
         results = []
         for r in range(repeats):
             # On a loaded machine an instance now and then misses the start of playback: that run
@@ -222,6 +225,8 @@ def nuvra_conditions(binary, flac, seconds, repeats, shots):
     run("engine + EQ, no window", lambda n: (n.equaliser(), n.hide()))
 
     # One round trip: a burst of state requests while paused, less what paused costs anyway.
+    if conditions and "round trip" not in conditions:
+        return rows
     with Nuvra(binary) as n:
         n.play(flac)
         n.pause()
@@ -367,6 +372,8 @@ def main():
     ap.add_argument("--seconds", type=float, default=20)
     ap.add_argument("--repeats", type=int, default=3)
     ap.add_argument("--only", default="", help="comma-separated: nuvra and peer names")
+    ap.add_argument("--conditions", default="",
+                    help="comma-separated beginnings of the player's condition labels, or 'round trip'")
     ap.add_argument("--shots", help="a folder for the main window's snapshot in each condition")
     ap.add_argument("--floor", help="the webkit_floor program: a bare view changing at 30 Hz")
     ap.add_argument("--json", help="also write the raw figures here")
@@ -382,10 +389,12 @@ def main():
           % (a.repeats, a.seconds))
     print("%-42s %8s %8s %8s %10s" % ("condition", "total", "player", "web", "calls/s"))
     if want("nuvra"):
-        rows = nuvra_conditions(os.path.abspath(a.binary), flac, a.seconds, a.repeats, a.shots)
+        conditions = [x.strip() for x in a.conditions.split(",") if x.strip()]
+        rows = nuvra_conditions(os.path.abspath(a.binary), flac, a.seconds, a.repeats, a.shots, conditions)
         raw["nuvra"] = rows
-        rt = rows["_round_trip"]
-        print("nuvra one round trip: %.3f ms CPU (both processes), %.3f ms wall" % (rt["cpu_ms"], rt["wall_ms"]))
+        rt = rows.get("_round_trip")
+        if rt:
+            print("nuvra one round trip: %.3f ms CPU (both processes), %.3f ms wall" % (rt["cpu_ms"], rt["wall_ms"]))
     if a.floor and want("engine floor"):
         rows = floor_conditions(a.floor, a.seconds, a.repeats)
         raw["floor"] = rows
