@@ -23,6 +23,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
 from driver import Player  # noqa: E402
+from process_tree import tree_pids  # noqa: E402
 
 TICK = os.sysconf("SC_CLK_TCK")
 EQ_GAINS = [6, 4, 2, -2, -4, -2, 2, 4, 5, 6]
@@ -32,20 +33,6 @@ EQ_FREQS = [31, 63, 125, 250, 500, 1000, 2000, 4000, 8000, 16000]
 COUNTER = ("(() => { if (!window.__benchCalls) { window.__benchCalls = {n: 0};"
            " window.addEventListener('message', (e) => { if (e.data && e.data.__nuvra === 'call')"
            " window.__benchCalls.n++ }) } return window.__benchCalls.n })()")
-
-
-def tree_pids(root):
-    pids, frontier = [root], [root]
-    while frontier:
-        pid = frontier.pop()
-        try:
-            with open("/proc/%d/task/%d/children" % (pid, pid)) as f:
-                kids = [int(x) for x in f.read().split()]
-        except OSError:
-            kids = []
-        pids += kids
-        frontier += kids
-    return pids
 
 
 def proc_cpu(pid):

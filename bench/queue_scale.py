@@ -29,8 +29,8 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
 from driver import Player  # noqa: E402
-from playback_cost import kind, private_home, stop_peer, tree_cpu, tree_pids, wait_until  # noqa: E402
-from startup import pss_kib  # noqa: E402
+from playback_cost import kind, private_home, stop_peer, tree_cpu, wait_until  # noqa: E402
+from process_tree import pss_kib, tree_pids  # noqa: E402
 
 SAMPLE = 0.1
 QUIET_FOR = 1.5

@@ -1,7 +1,6 @@
 #include "spotify/account_store.h"
 
-#include "platform/log.h"
-#include "settings/language.h"
+#include "youtube/oauth/account_fields.h"
 #include "youtube/oauth/account_file.h"
 
 namespace nuvra::spotify {
@@ -10,12 +9,12 @@ Json to_json(const SpotifyStatus& s) {
   Json j = Json::object();
   j["configured"] = s.configured;
   j["connected"] = s.connected;
-  j["user"] = s.user ? Json(*s.user) : Json(nullptr);
+  j["user"] = oauth::optional_json(s.user);
   j["busy"] = s.busy;
   j["loading"] = s.loading;
   j["lists"] = to_json(s.lists);
-  j["loaded"] = s.loaded ? Json(*s.loaded) : Json(nullptr);
-  j["error"] = s.error ? Json(*s.error) : Json(nullptr);
+  j["loaded"] = oauth::optional_json(s.loaded);
+  j["error"] = oauth::optional_json(s.error);
   j["redirect"] = "http://127.0.0.1";
   return j;
 }
@@ -26,24 +25,13 @@ constexpr const char* kFile = "spotify-account.json";
 
 void load_spotify_account(App& app) {
   auto& s = app.state<Spotify>();
-  auto path = oauth::account_path(kLog, kFile);
-  if (!path) return;
-  oauth::read_account_file(*path, kLog, [&](const std::string& text) -> Result<void> {
-    auto stored = read_account_text(text, oauth::user_secret_form());
-    if (!stored) return stored.take_error();
-    std::lock_guard lock(s.account_mutex);
-    s.account = std::move(*stored);
-    return {};
-  });
+  oauth::load_account(kLog, kFile, s.account_mutex, s.account, read_account_text);
 }
 
 void save_spotify_account(App& app) {
   auto& s = app.state<Spotify>();
-  auto path = oauth::account_path(kLog, kFile);
-  if (!path) return;
-  std::lock_guard lock(s.account_mutex);
-  oauth::write_account_file(*path, kLog, "nie mogę złożyć danych Spotify do zapisu: ",
-                            [&] { return write_account_text(s.account, oauth::user_secret_form()); });
+  oauth::save_account(kLog, kFile, "nie mogę złożyć danych Spotify do zapisu: ", s.account_mutex, s.account,
+                      write_account_text);
 }
 
 Stored account_copy(const Spotify& s) {
@@ -79,47 +67,27 @@ void emit_spotify_changed(App& app) {
   app.emit("spotify:changed", to_json(spotify_status(*s)));
 }
 
-void set_spotify_error(Spotify& s, std::optional<std::string> text) {
-  std::lock_guard lock(s.error_mutex);
-  s.error = std::move(text);
-}
+void set_spotify_error(Spotify& s, std::optional<std::string> text) { oauth::set_error(s, std::move(text)); }
 
 void forget_spotify_account(Spotify& s) {
-  s.generation.fetch_add(1);
-  {
-    std::lock_guard lock(s.account_mutex);
+  oauth::forget_sign_in(s, [&] {
     s.account.refresh_token.reset();
     s.account.user.reset();
     s.account.lists.clear();
-  }
-  {
-    std::lock_guard lock(s.loaded_mutex);
-    s.loaded.reset();
-  }
-  std::lock_guard lock(s.token_mutex);
-  s.token.reset();
+  });
 }
 
 void report_spotify_failure(App& app, const std::string& text) {
   auto& s = app.state<Spotify>();
-  if (text.find("invalid_grant") != std::string::npos) {
+  oauth::report_failure(app, s, text, [&] {
     forget_spotify_account(s);
     save_spotify_account(app);
-    set_spotify_error(s, localized(app, "zgoda wygasła — zaloguj się jeszcze raz", "consent expired — sign in again"));
-    return;
-  }
-  set_spotify_error(s, text);
+  });
 }
 
 void spotify_clear_loaded(App& app) {
   auto* s = app.try_state<Spotify>();
-  if (!s) return;
-  {
-    std::lock_guard lock(s->loaded_mutex);
-    if (!s->loaded) return;
-    s->loaded.reset();
-  }
-  emit_spotify_changed(app);
+  if (s && oauth::clear_loaded(*s)) emit_spotify_changed(app);
 }
 
 }  // namespace nuvra::spotify

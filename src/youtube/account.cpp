@@ -2,6 +2,7 @@
 
 #include "common/json_writer.h"
 #include "common/strict_json.h"
+#include "youtube/oauth/account_fields.h"
 
 namespace nuvra::youtube {
 
@@ -15,14 +16,10 @@ Result<std::string> write_account_text(const Stored& account, const oauth::Secre
     if (!sealed) return sealed.take_error();
     j["client_secret"] = *sealed;
   }
-  if (account.refresh_token) {
-    auto sealed = form.protect(*account.refresh_token);
-    if (!sealed) return sealed.take_error();
-    j["refresh_token"] = *sealed;
-  } else {
-    j["refresh_token"] = nullptr;
-  }
-  j["channel"] = account.channel ? Json(*account.channel) : Json(nullptr);
+  auto token = oauth::refresh_token_json(account.refresh_token, form);
+  if (!token) return token.take_error();
+  j["refresh_token"] = std::move(*token);
+  j["channel"] = oauth::optional_json(account.channel);
   j["lists"] = to_json(account.lists);
   j["pinned"] = to_json(account.pinned);
   return write_json(j);
@@ -33,12 +30,6 @@ namespace {
 Result<std::string> text_of(const Json& v, const char* key) {
   if (!v.is_string()) return fail(std::string("`") + key + "` is not a string");
   return v.get<std::string>();
-}
-
-Result<std::optional<std::string>> optional_text(const Json& v, const char* key) {
-  if (v.is_null()) return std::optional<std::string>{};
-  if (!v.is_string()) return fail(std::string("`") + key + "` is neither a string nor null");
-  return std::optional<std::string>(v.get<std::string>());
 }
 
 }  // namespace
@@ -60,12 +51,12 @@ Result<Stored> read_account_text(std::string_view text, const oauth::SecretForm&
     if (!secret->empty()) s.client_secret = form.open(*secret).value_or("");
   }
   if (auto it = j.find("refresh_token"); it != j.end()) {
-    auto token = optional_text(*it, "refresh_token");
+    auto token = oauth::read_refresh_token(*it, form);
     if (!token) return token.take_error();
-    if (*token) s.refresh_token = form.open(**token);
+    s.refresh_token = std::move(*token);
   }
   if (auto it = j.find("channel"); it != j.end()) {
-    auto channel = optional_text(*it, "channel");
+    auto channel = oauth::optional_text(*it, "channel");
     if (!channel) return channel.take_error();
     s.channel = std::move(*channel);
   }

@@ -2,8 +2,7 @@
 
 #include <array>
 
-#include "platform/log.h"
-#include "settings/language.h"
+#include "youtube/oauth/account_fields.h"
 #include "youtube/oauth/account_file.h"
 
 namespace nuvra::youtube {
@@ -12,7 +11,7 @@ namespace {
 constexpr const char* kFile = "youtube.json";
 constexpr std::array<std::string_view, 6> kStages = {"login", "lists", "waiting", "tracks", "details", "titles"};
 
-Json optional_json(const std::optional<std::string>& v) { return v ? Json(*v) : Json(nullptr); }
+using oauth::optional_json;
 }  // namespace
 
 bool known_stage(std::string_view stage) {
@@ -49,24 +48,13 @@ std::optional<std::string> youtube_json_path() { return oauth::account_path(kLog
 
 void load_youtube_account(App& app) {
   auto& s = app.state<Youtube>();
-  auto path = youtube_json_path();
-  if (!path) return;
-  oauth::read_account_file(*path, kLog, [&](const std::string& text) -> Result<void> {
-    auto stored = read_account_text(text, oauth::user_secret_form());
-    if (!stored) return stored.take_error();
-    std::lock_guard lock(s.account_mutex);
-    s.account = std::move(*stored);
-    return {};
-  });
+  oauth::load_account(kLog, kFile, s.account_mutex, s.account, read_account_text);
 }
 
 void save_youtube_account(App& app) {
   auto& s = app.state<Youtube>();
-  auto path = youtube_json_path();
-  if (!path) return;
-  std::lock_guard lock(s.account_mutex);
-  oauth::write_account_file(*path, kLog, "nie mogę złożyć danych konta do zapisu: ",
-                            [&] { return write_account_text(s.account, oauth::user_secret_form()); });
+  oauth::save_account(kLog, kFile, "nie mogę złożyć danych konta do zapisu: ", s.account_mutex, s.account,
+                      write_account_text);
 }
 
 std::optional<OauthClient> youtube_client(const Youtube& s, const YoutubeSettings& settings) {
@@ -128,51 +116,29 @@ void clear_youtube_progress(App& app) {
   emit_youtube_changed(app);
 }
 
-void set_youtube_error(Youtube& s, std::optional<std::string> text) {
-  std::lock_guard lock(s.error_mutex);
-  s.error = std::move(text);
-}
+void set_youtube_error(Youtube& s, std::optional<std::string> text) { oauth::set_error(s, std::move(text)); }
 
 void forget_youtube_account(Youtube& s) {
-  s.generation.fetch_add(1);
-  {
-    std::lock_guard lock(s.account_mutex);
+  oauth::forget_sign_in(s, [&] {
     s.account.refresh_token.reset();
     s.account.channel.reset();
     s.account.lists.clear();
-  }
-  {
-    std::lock_guard lock(s.loaded_mutex);
-    s.loaded.reset();
-  }
-  std::lock_guard lock(s.token_mutex);
-  s.token.reset();
+  });
 }
 
-bool consent_refused(const Error& e) {
-  return e.message.find("invalid_grant") != std::string::npos;
-}
+bool consent_refused(const Error& e) { return oauth::consent_refused(e.message); }
 
 void report_youtube_failure(App& app, const Error& e) {
   auto& s = app.state<Youtube>();
-  if (consent_refused(e)) {
+  oauth::report_failure(app, s, e.message, [&] {
     forget_youtube_account(s);
     save_youtube_account(app);
-    set_youtube_error(s, localized(app, "zgoda wygasła — zaloguj się jeszcze raz", "consent expired — sign in again"));
-    return;
-  }
-  set_youtube_error(s, e.message);
+  });
 }
 
 void youtube_clear_loaded(App& app) {
   auto* s = app.try_state<Youtube>();
-  if (!s) return;
-  {
-    std::lock_guard lock(s->loaded_mutex);
-    if (!s->loaded) return;
-    s->loaded.reset();
-  }
-  emit_youtube_changed(app);
+  if (s && oauth::clear_loaded(*s)) emit_youtube_changed(app);
 }
 
 Stored youtube_account_copy(const Youtube& s) {

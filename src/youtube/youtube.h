@@ -1,18 +1,16 @@
 #pragma once
-// The YouTube account's shared state object. Each data member has a lock of its own; only the
-// status snapshot holds two at once (the account lock, then the loaded, progress and error locks
-// one after another). The two job flags are atomics claimed by one exchange.
-//
-// `generation` counts sign-outs and sign-ins: a job notes it when it starts and stores its results
-// only while it is unchanged, so a job that ends after a sign-out leaves nothing behind.
+// The YouTube account's shared state object: the parts both account services hold alike
+// (oauth/service_state.h; here `generation` counts sign-outs and sign-ins), the account and the
+// progress of the running job. Each data member has a lock of its own; only the status snapshot
+// holds two at once (the account lock, then the loaded, progress and error locks one after
+// another). The two job flags are atomics claimed by one exchange.
 #include <atomic>
 #include <cstdint>
 #include <mutex>
-#include <optional>
 #include <string>
 
 #include "youtube/account.h"
-#include "youtube/oauth/cached_token.h"
+#include "youtube/oauth/service_state.h"
 
 namespace nuvra {
 
@@ -24,26 +22,13 @@ struct YoutubeProgress {
   bool operator==(const YoutubeProgress&) const = default;
 };
 
-class Youtube {
+class Youtube : public oauth::ServiceState {
  public:
-  mutable std::mutex account_mutex;
-  youtube::Stored account;
-
-  mutable std::mutex token_mutex;
-  std::optional<CachedToken> token;
-
-  mutable std::mutex loaded_mutex;
-  std::optional<std::string> loaded;
+  youtube::Stored account;  // under account_mutex
 
   mutable std::mutex progress_mutex;
   YoutubeProgress progress;
 
-  mutable std::mutex error_mutex;
-  std::optional<std::string> error;
-
-  std::atomic<bool> busy{false};
-  std::atomic<bool> loading{false};
-  std::atomic<std::uint64_t> generation{0};
   // Pin threads still running (several may run side by side).
   std::atomic<int> pins{0};
 };

@@ -3,18 +3,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/test_override.h"
+#include "youtube/oauth/account_agent.h"
 #include "youtube_player/site.h"
 
 namespace nuvra::youtube {
-
-namespace {
-#ifdef NUVRA_TEST_HOOKS
-const char* env(const char* name) {
-  const char* v = std::getenv(name);
-  return v && *v ? v : nullptr;
-}
-#endif
-}  // namespace
 
 YoutubeSettings default_youtube_settings() {
   YoutubeSettings s;
@@ -28,13 +21,7 @@ YoutubeSettings default_youtube_settings() {
 #if defined(NUVRA_YOUTUBE_CLIENT_ID) && defined(NUVRA_YOUTUBE_CLIENT_SECRET)
   s.builtin_client = OauthClient{NUVRA_YOUTUBE_CLIENT_ID, NUVRA_YOUTUBE_CLIENT_SECRET};
 #endif
-  s.agent = sources::default_catalogue_settings().agent;
-  // Every request ends within 20 s; a token or a page of a list is small.
-  s.agent.connect_timeout = std::chrono::milliseconds(10'000);
-  s.agent.read_timeout = std::chrono::milliseconds(15'000);
-  s.agent.deadline = std::chrono::milliseconds(20'000);
-  s.agent.max_redirects = 5;
-  s.agent.json_limit = 8u << 20;
+  s.agent = oauth::account_agent(std::chrono::milliseconds(20'000));
   return s;
 }
 
@@ -44,18 +31,18 @@ YoutubeSettings youtube_settings() {
   s.site = youtube_player::youtube_site();
   s.oembed_site = s.site;
 #ifdef NUVRA_TEST_HOOKS
-  if (auto v = env("NUVRA_TEST_GOOGLE_AUTH_HOST")) s.auth_url = std::string(v) + "/o/oauth2/v2/auth";
-  if (auto v = env("NUVRA_TEST_GOOGLE_TOKEN_HOST")) s.token_url = std::string(v) + "/token";
-  if (auto v = env("NUVRA_TEST_YOUTUBE_API_HOST")) s.api_base = std::string(v) + "/youtube/v3";
-  if (auto v = env("NUVRA_TEST_YOUTUBE_OEMBED_HOST")) s.oembed_site = v;
-  if (auto v = env("NUVRA_TEST_YOUTUBE_SHORT_LINK")) s.short_link = v;
-  if (auto v = env("NUVRA_TEST_CA_FILE")) s.agent.ca_file = v;
-  if (auto v = env("NUVRA_TEST_YOUTUBE_REQUEST_LIMIT_MS")) {
+  if (auto v = test_override("NUVRA_TEST_GOOGLE_AUTH_HOST")) s.auth_url = std::string(v) + "/o/oauth2/v2/auth";
+  if (auto v = test_override("NUVRA_TEST_GOOGLE_TOKEN_HOST")) s.token_url = std::string(v) + "/token";
+  if (auto v = test_override("NUVRA_TEST_YOUTUBE_API_HOST")) s.api_base = std::string(v) + "/youtube/v3";
+  if (auto v = test_override("NUVRA_TEST_YOUTUBE_OEMBED_HOST")) s.oembed_site = v;
+  if (auto v = test_override("NUVRA_TEST_YOUTUBE_SHORT_LINK")) s.short_link = v;
+  if (auto v = test_override("NUVRA_TEST_CA_FILE")) s.agent.ca_file = v;
+  if (auto v = test_override("NUVRA_TEST_YOUTUBE_REQUEST_LIMIT_MS")) {
     s.agent.read_timeout = std::chrono::milliseconds(std::atol(v));
     s.agent.deadline = std::chrono::milliseconds(std::atol(v));
   }
-  if (auto v = env("NUVRA_TEST_YOUTUBE_REDIRECT_WAIT_MS")) s.redirect_wait = std::chrono::milliseconds(std::atol(v));
-  if (auto v = env("NUVRA_TEST_YOUTUBE_CLIENT")) {
+  if (auto v = test_override("NUVRA_TEST_YOUTUBE_REDIRECT_WAIT_MS")) s.redirect_wait = std::chrono::milliseconds(std::atol(v));
+  if (auto v = test_override("NUVRA_TEST_YOUTUBE_CLIENT")) {
     const char* colon = std::strchr(v, ':');
     if (std::strcmp(v, "none") == 0) s.builtin_client.reset();
     else if (colon) s.builtin_client = OauthClient{std::string(v, colon), std::string(colon + 1)};

@@ -1,6 +1,8 @@
 """Fake HTTPS (or plain HTTP) servers on 127.0.0.1 for the end-to-end tests: each is one
 tests/fakes/fake_catalogue.py process answering from a routes file the test rewrites, with a
-certificate made at test time that the program trusts through NUVRA_TEST_CA_FILE."""
+certificate made at test time that the program trusts through NUVRA_TEST_CA_FILE; and one
+fixed page of another origin over plain HTTP, served from the test's own process."""
+import http.server
 import json
 import os
 import subprocess
@@ -43,3 +45,19 @@ class FakeServer:
     def stop(self):
         self.proc.stdin.close()
         self.proc.wait(timeout=15)
+
+
+class FixedPage(http.server.BaseHTTPRequestHandler):
+    """Answers every GET with its class's BODY as an HTML page, silently; a test's page of another
+    origin is a subclass that sets BODY."""
+    BODY = b""
+
+    def do_GET(self):
+        self.send_response(200)
+        self.send_header("Content-Type", "text/html")
+        self.send_header("Content-Length", str(len(self.BODY)))
+        self.end_headers()
+        self.wfile.write(self.BODY)
+
+    def log_message(self, *args):
+        pass

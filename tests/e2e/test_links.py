@@ -12,12 +12,13 @@ import urllib.parse
 
 sys.path.insert(0, os.path.dirname(__file__))
 from driver import Player  # noqa: E402
+from fake_servers import FixedPage  # noqa: E402
 from desktop import LinkRecorder, click_element, wait_until  # noqa: E402
 
 BINARY = os.environ.get("NUVRA_BINARY", "nuvra")
 
 
-class FramePage(http.server.BaseHTTPRequestHandler):
+class FramePage(FixedPage):
     """A page of another origin that, from script and without any user action, follows links to
     every kind of address, then tells its parent it is done."""
     BODY = b"""<!doctype html><meta charset="utf-8"><body><script>
@@ -38,16 +39,6 @@ class FramePage(http.server.BaseHTTPRequestHandler):
     try { window.top.open(here + '/frame-top-open'); } catch (e) {}
     setTimeout(() => parent.postMessage({frameDone: true}, '*'), 300);
     </script>"""
-
-    def do_GET(self):
-        self.send_response(200)
-        self.send_header("Content-Type", "text/html")
-        self.send_header("Content-Length", str(len(self.BODY)))
-        self.end_headers()
-        self.wfile.write(self.BODY)
-
-    def log_message(self, *args):
-        pass
 
 
 class Links(unittest.TestCase):

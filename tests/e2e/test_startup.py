@@ -11,12 +11,13 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 from driver import Player  # noqa: E402
+from fake_servers import FixedPage  # noqa: E402
 
 BINARY = os.environ.get("NUVRA_BINARY", "nuvra")
 SHOTS = os.environ.get("NUVRA_SHOTS", "/tmp/nuvra-shots")
 
 
-class StrangerPage(http.server.BaseHTTPRequestHandler):
+class StrangerPage(FixedPage):
     """A page of another origin that tries every way of reaching the native side."""
     BODY = b"""<!doctype html><meta charset="utf-8"><script>
     const report = (what) => parent.postMessage({stranger: what}, '*');
@@ -26,16 +27,6 @@ class StrangerPage(http.server.BaseHTTPRequestHandler):
     parent.postMessage({__nuvra:'call', id: 999999, body: JSON.stringify({cmd:'set_clock_countdown',args:{value:true}})}, '*');
     parent.postMessage({__nuvra:'call', id: 999998, body: JSON.stringify({op:'plugin:window|minimize',args:{}})}, '*');
     </script>"""
-
-    def do_GET(self):
-        self.send_response(200)
-        self.send_header("Content-Type", "text/html")
-        self.send_header("Content-Length", str(len(self.BODY)))
-        self.end_headers()
-        self.wfile.write(self.BODY)
-
-    def log_message(self, *args):
-        pass
 
 
 class TitleReporter(StrangerPage):

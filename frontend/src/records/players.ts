@@ -1,13 +1,17 @@
 // What the players outside the engine (the screen window's video player, the Spotify frame)
 // and the windows following them tell each other through page events.
 
-/** A request to the screen window's player. */
-export type ScreenCommand =
+/** The transport requests every player page takes. */
+export type TransportCommand =
   | { kind: 'stop' }
   | { kind: 'play' }
   | { kind: 'pause' }
   | { kind: 'seek'; seconds: number }
   | { kind: 'volume'; value: number }
+
+/** A request to the screen window's player. */
+export type ScreenCommand =
+  | TransportCommand
   | { kind: 'cover'; path: string; title: string }
   | { kind: 'local-end' }
   | { kind: 'playlist'; list: string; title: string }

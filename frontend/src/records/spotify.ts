@@ -1,5 +1,5 @@
 // What the Spotify account service and its player bridge tell the pages.
-import type { ReportedPlayState } from './players'
+import type { ReportedPlayState, TransportCommand } from './players'
 
 /** One of the account's lists: the liked songs ("liked") or a playlist. */
 export interface SpotifyList {
@@ -31,13 +31,7 @@ export interface SpotifyTrack {
 }
 
 /** A request to the Spotify player page, sent by the main window's player as `spotify:command`. */
-export type SpotifyCommand =
-  | { kind: 'load'; uri: string; title: string }
-  | { kind: 'play' }
-  | { kind: 'pause' }
-  | { kind: 'stop' }
-  | { kind: 'seek'; seconds: number }
-  | { kind: 'volume'; value: number }
+export type SpotifyCommand = { kind: 'load'; uri: string; title: string } | TransportCommand
 
 /** The payload of `spotify:state`: the frame's rebroadcast of the page's report, `error` a text shown to the user. */
 export type SpotifyState = ReportedPlayState

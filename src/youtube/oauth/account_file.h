@@ -4,10 +4,13 @@
 // logged, one that does not parse as an account is moved aside as "<name>.broken" (so that the
 // next save cannot overwrite what the user might still want), and every write is atomic.
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "common/result.h"
+#include "youtube/oauth/secret_form.h"
 
 namespace nuvra::oauth {
 
@@ -25,5 +28,35 @@ void read_account_file(const std::string& path, const char* log_target,
 // with write_atomic ("nie mogę zapisać {path}: {error}").
 void write_account_file(const std::string& path, const char* log_target, const std::string& compose_failure,
                         const std::function<Result<std::string>()>& make);
+
+// A service's whole account file: `read` makes the account of its text (with the user's secret
+// form), which then replaces `account` under `lock`; `write` makes the text, under `lock`.
+template <class Stored>
+using AccountReader = Result<Stored> (*)(std::string_view text, const SecretForm& form);
+template <class Stored>
+using AccountWriter = Result<std::string> (*)(const Stored& account, const SecretForm& form);
+
+template <class Stored>
+void load_account(const char* log_target, const char* name, std::mutex& lock, Stored& account,
+                  AccountReader<Stored> read) {
+  auto path = account_path(log_target, name);
+  if (!path) return;
+  read_account_file(*path, log_target, [&](const std::string& text) -> Result<void> {
+    auto stored = read(text, user_secret_form());
+    if (!stored) return stored.take_error();
+    std::lock_guard guard(lock);
+    account = std::move(*stored);
+    return {};
+  });
+}
+
+template <class Stored>
+void save_account(const char* log_target, const char* name, const std::string& compose_failure, std::mutex& lock,
+                  const Stored& account, AccountWriter<Stored> write) {
+  auto path = account_path(log_target, name);
+  if (!path) return;
+  std::lock_guard guard(lock);
+  write_account_file(*path, log_target, compose_failure, [&] { return write(account, user_secret_form()); });
+}
 
 }  // namespace nuvra::oauth

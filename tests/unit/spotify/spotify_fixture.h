@@ -31,6 +31,8 @@ template <class Framework = platform::FakeFramework>
 class SpotifyHarness : public AppHarness<Framework> {
  protected:
   using Base = AppHarness<Framework>;
+  using Base::file_text;
+  using Base::wait_until;
   SpotifyHarness() {
     this->use_temp_folder(true);
     ::setenv("NUVRA_TEST_SECRET_KEY_FILE", (this->dir / "keys" / "account-key").c_str(), 1);
@@ -62,16 +64,6 @@ class SpotifyHarness : public AppHarness<Framework> {
       ::unsetenv(v);
   }
 
-  // Waits (up to a minute) for the condition.
-  template <class F>
-  bool wait_until(F done) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > until) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-  }
   // Waits for the running job to end and its broadcast to be made.
   void wait_job() {
     ASSERT_TRUE(wait_until([&] {
@@ -97,12 +89,6 @@ class SpotifyHarness : public AppHarness<Framework> {
   }
 
   std::string account_file() const { return this->app_dir() + "/spotify-account.json"; }
-  std::string file_text(const std::string& path) const {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
 
   FakeCatalogue server;
   std::shared_ptr<Spotify> spotify;

@@ -11,8 +11,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -50,6 +53,25 @@ class AppHarness : public ::testing::Test {
     log::capture(true);
     (void)log::captured();
     capturing_ = true;
+  }
+
+  // Waits (up to a minute: the machine may be loaded) until `done` holds; false when it never did.
+  template <class F>
+  bool wait_until(F done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+  }
+
+  // The whole content of a file; empty when it cannot be read.
+  static std::string file_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
   }
 
   // Runs a command's row as the page of window `caller_label` would call it.

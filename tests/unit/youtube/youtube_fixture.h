@@ -71,15 +71,6 @@ class YoutubeHarness : public AppHarness<> {
     for (const char* v : kYoutubeEnv) ::unsetenv(v);
   }
 
-  template <class F>
-  bool wait_until(F done) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > until) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-  }
   // Waits for the running job to end and its closing broadcast.
   void wait_job() {
     ASSERT_TRUE(wait_until([&] {
@@ -103,12 +94,6 @@ class YoutubeHarness : public AppHarness<> {
   static Json reply(const Json& body, int status = 200) { return Json{{"status", status}, {"body", body.dump()}}; }
 
   std::string account_file() const { return app_dir() + "/youtube.json"; }
-  static std::string file_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
   // Every file under the test's folder (data folder, key folder) that holds `needle`.
   std::vector<std::string> files_holding(const std::string& needle) const {
     std::vector<std::string> found;
