@@ -22,9 +22,11 @@ struct Stop {};
 struct Seek {
   double seconds = 0;
 };
+// A window reads the analysis of what is played again: the stream goes back to short requests.
+struct Watched {};
 }  // namespace cmd
 
-using AudioCommand = std::variant<cmd::Load, cmd::Play, cmd::Pause, cmd::Stop, cmd::Seek>;
+using AudioCommand = std::variant<cmd::Load, cmd::Play, cmd::Pause, cmd::Stop, cmd::Seek, cmd::Watched>;
 
 namespace control {
 struct Wake {};
