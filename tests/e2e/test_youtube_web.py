@@ -70,12 +70,31 @@ class YoutubeWebWindow(unittest.TestCase):
     def web(self):
         return self.player.windows().get(WEB) or {}
 
+    def hole_in_window(self):
+        """The hole's rectangle in the window's pixels: where the site's page must lie. The page is
+        zoomed to the window's scale, and WebKitGTK measures an element in its zoomed pixels."""
+        return self.player.eval(WEB, "(() => { const r = document.querySelector('.hole').getBoundingClientRect();"
+                                     " const k = parseFloat(getComputedStyle(document.querySelector('#app')).zoom) || 1;"
+                                     " return {x: r.left * k, y: r.top * k, w: r.width * k, h: r.height * k}; })()")
+
     def hole(self):
-        """The hole's rectangle on the screen: where the site's page must lie."""
-        r = self.player.eval(WEB, "(() => { const r = document.querySelector('.hole').getBoundingClientRect();"
-                                  " return {x: r.left, y: r.top, w: r.width, h: r.height}; })()")
-        w = self.web()
+        """The hole's rectangle on the screen."""
+        r, w = self.hole_in_window(), self.web()
         return w["x"] + r["x"], w["y"] + r["y"], r["w"], r["h"]
+
+    def page_bounds(self):
+        return self.player.request({"op": "child_bounds", "child": "youtube-page"})["value"]
+
+    def assert_page_fills_the_hole(self):
+        """The site's page covers the hole to the last whole pixel and nothing of the bezel around it."""
+        wait_until(self.page_bounds, 30, "the site's page to be shown")
+        hole = self.hole_in_window()
+        edges = lambda: (lambda b: (b["x"], b["y"], b["x"] + b["width"], b["y"] + b["height"]))(self.page_bounds())
+        want = (hole["x"], hole["y"], hole["x"] + hole["w"], hole["y"] + hole["h"])
+        inside = lambda e: (want[0] <= e[0] < want[0] + 1 and want[1] <= e[1] < want[1] + 1
+                            and want[2] - 1 < e[2] <= want[2] and want[3] - 1 < e[3] <= want[3])
+        # The hole is reported once the frame is laid out; the page follows it.
+        wait_until(lambda: inside(edges()), 30, "the page over the hole %s, not %s" % (want, edges()))
 
     def play_the_blocked_video(self):
         p = self.player
@@ -107,6 +126,7 @@ class YoutubeWebWindow(unittest.TestCase):
         wait_until(lambda: p.eval(WEB, "document.querySelector('.titlebar .title').textContent") == BLOCKED_TITLE,
                    30, "the site's title in the window's title bar")
         self.assertEqual(self.main_state()["title"], BLOCKED_TITLE)
+        self.assert_page_fills_the_hole()
         screenshot("youtube-web.png")
 
         # One click on a link that also opens pop-ups opens one address in the browser, and the

@@ -31,3 +31,19 @@ function rectUnitsPerViewportPixel(element: HTMLElement): number {
   if (!(layout > 0) || !(drawn > 0)) return 1 / zoom
   return drawn / layout / zoom
 }
+
+/**
+ * What turns the element's rectangle into viewport pixels, the units the window itself is laid
+ * out in: the element's zoom where the rectangle is in its own zoomed pixels (WebKitGTK), 1 where
+ * it already is in viewport pixels. The offset size tells which: it is always in the element's own
+ * pixels, but whole ones, so the nearer of the two ratios decides.
+ */
+export function rectToViewport(element: HTMLElement): number {
+  const zoom = effectiveZoom(element)
+  if (zoom === 1) return 1
+  const layout = element.offsetWidth
+  const drawn = element.getBoundingClientRect().width
+  if (!(layout > 0) || !(drawn > 0)) return zoom
+  const ratio = drawn / layout
+  return Math.abs(ratio - 1) <= Math.abs(ratio - zoom) ? zoom : 1
+}

@@ -64,6 +64,8 @@ struct GtkFramework::Child {
   ChildViewConfig config;
   WebKitWebView* view = nullptr;
   std::uint64_t user_action = 0;  // presses of the user in the view
+  GtkWidget* overlay = nullptr;   // the parent window's; cleared when it goes first
+  gulong place_handler = 0;
 };
 
 namespace {
@@ -477,9 +479,24 @@ struct GtkCallbacks {
     return FALSE;
   }
 
+  // The overlay gives the view exactly its bounds. Margins with a start alignment only set the
+  // view's corner and least size: the view then took its natural size, cut at the window's edge,
+  // and covered the frame around the hole to the right of it and below it.
+  static gboolean on_child_place(GtkOverlay*, GtkWidget* widget, GdkRectangle* allocation, gpointer p) {
+    auto* c = static_cast<GtkFramework::Child*>(p);
+    if (widget != GTK_WIDGET(c->view)) return FALSE;
+    const Rect& b = c->config.bounds;
+    *allocation = GdkRectangle{b.x, b.y, std::max(1, b.width), std::max(1, b.height)};
+    return TRUE;
+  }
+
   // The view goes with its window.
   static void on_child_destroy(GtkWidget*, gpointer p) {
     auto* c = static_cast<GtkFramework::Child*>(p);
+    if (c->overlay) {
+      g_signal_handler_disconnect(c->overlay, c->place_handler);
+      g_object_remove_weak_pointer(G_OBJECT(c->overlay), reinterpret_cast<gpointer*>(&c->overlay));
+    }
     auto it = c->fw->children_.find(c->config.label);
     if (it != c->fw->children_.end() && it->second == c) c->fw->children_.erase(it);
     delete c;
@@ -991,8 +1008,10 @@ bool GtkFramework::create_child_view(const ChildViewConfig& config) {
   g_signal_connect(c->view, "key-press-event", G_CALLBACK(&GtkCallbacks::on_child_press), c);
   g_signal_connect(c->view, "destroy", G_CALLBACK(&GtkCallbacks::on_child_destroy), c);
   GtkWidget* widget = GTK_WIDGET(c->view);
-  gtk_widget_set_halign(widget, GTK_ALIGN_START);
-  gtk_widget_set_valign(widget, GTK_ALIGN_START);
+  c->overlay = parent->overlay;
+  g_object_add_weak_pointer(G_OBJECT(c->overlay), reinterpret_cast<gpointer*>(&c->overlay));
+  c->place_handler =
+      g_signal_connect(c->overlay, "get-child-position", G_CALLBACK(&GtkCallbacks::on_child_place), c);
   gtk_overlay_add_overlay(GTK_OVERLAY(parent->overlay), widget);
   children_[config.label] = c;
   set_child_bounds(config.label, config.bounds);
@@ -1019,10 +1038,18 @@ void GtkFramework::eval_in_child(const std::string& label, const std::string& js
 void GtkFramework::set_child_bounds(const std::string& label, Rect b) {
   auto it = children_.find(label);
   if (it == children_.end()) return;
+  it->second->config.bounds = b;
+  gtk_widget_queue_resize(GTK_WIDGET(it->second->view));
+}
+
+std::optional<Rect> GtkFramework::child_allocation(const std::string& label) const {
+  auto it = children_.find(label);
+  if (it == children_.end()) return std::nullopt;
   GtkWidget* widget = GTK_WIDGET(it->second->view);
-  gtk_widget_set_margin_start(widget, b.x);
-  gtk_widget_set_margin_top(widget, b.y);
-  gtk_widget_set_size_request(widget, std::max(1, b.width), std::max(1, b.height));
+  if (!gtk_widget_get_mapped(widget)) return std::nullopt;
+  int x = 0, y = 0;
+  if (!gtk_widget_translate_coordinates(widget, gtk_widget_get_toplevel(widget), 0, 0, &x, &y)) return std::nullopt;
+  return Rect{x, y, gtk_widget_get_allocated_width(widget), gtk_widget_get_allocated_height(widget)};
 }
 
 void GtkFramework::set_child_visible(const std::string& label, bool visible) {

@@ -90,6 +90,9 @@ class GtkFramework : public Framework {
   int exit_code() const { return exit_code_; }
   // The X window of a window (test driver: the window manager's tools address windows by it). [any]
   std::optional<unsigned long> native_id(const std::string& label) const;
+  // Where a child view lies in its window, in logical pixels, as GTK laid it out; none while the
+  // view is not mapped. For the test driver.
+  std::optional<Rect> child_allocation(const std::string& label) const;
   // Saves a PNG of the window's page (test driver). [main]
   void snapshot(const std::string& label, const std::string& png_path,
                 std::function<void(bool ok, const std::string& error)> done);

@@ -79,6 +79,15 @@ json handle(GtkFramework& fw, const json& req) {
       g_child_title = t;
     };
     fw.post_to_main([&fw, done, c] { done->set_value(json{{"ok", fw.create_child_view(c)}}); });
+  } else if (op == "child_bounds") {
+    // Where a child view lies in its window (logical pixels); null while it is not shown.
+    std::string child = req.value("child", "");
+    fw.post_to_main([&fw, done, child] {
+      auto r = fw.child_allocation(child);
+      done->set_value(json{{"ok", true},
+                           {"value", r ? json{{"x", r->x}, {"y", r->y}, {"width", r->width}, {"height", r->height}}
+                                       : json(nullptr)}});
+    });
   } else if (op == "child_title") {
     std::lock_guard lock(g_title_mutex);
     return {{"ok", true}, {"value", g_child_title}};

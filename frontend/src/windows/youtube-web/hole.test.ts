@@ -10,6 +10,15 @@ describe('the hole of the YouTube web window', () => {
     expect(holeOf(box)).toEqual(hole)
   })
 
+  // A window drawn at a scale: the box is in the page's zoomed pixels, the page goes in the window's.
+  it.each([
+    ['the frame of a scaled window', { left: 11.199999809265137, top: 37.20000076293945, right: 564.8000183105469, bottom: 443.20000076293945 }, 0.625, { x: 7, y: 24, width: 346, height: 253 }],
+    ['fractions still round inwards', { left: 10, top: 10, right: 100, bottom: 100 }, 0.75, { x: 8, y: 8, width: 67, height: 67 }],
+    ['an enlarged window', { left: 6, top: 22, right: 354, bottom: 278 }, 2, { x: 12, y: 44, width: 696, height: 512 }],
+  ])('%s', (_, box, scale, hole) => {
+    expect(holeOf(box, scale)).toEqual(hole)
+  })
+
   it('reports a rectangle once, and again only when its whole pixels change', async () => {
     const report = vi.fn(() => Promise.resolve(null))
     const reporter = new HoleReporter(report)
