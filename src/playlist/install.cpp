@@ -7,6 +7,7 @@
 #include "app/deep_links.h"
 #include "playlist/add_files.h"
 #include "playlist/commands.h"
+#include "playlist/held_play.h"
 #include "playlist/playlist.h"
 #include "playlist/probe/install_file_prober.h"
 #include "state/state_store.h"
@@ -39,6 +40,7 @@ StatePart playlist_state_part(App& app) {
 
 Result<void> install_playlist(Install& in) {
   in.app.manage(std::make_shared<Playlist>());
+  in.app.manage(std::make_shared<HeldPlay>());
   register_playlist_commands(in.commands);
   add_state_part(in.app, playlist_state_part(in.app));
   install_file_prober(in.app);

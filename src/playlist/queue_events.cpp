@@ -1,6 +1,7 @@
 #include "playlist/queue_events.h"
 
 #include "platform/log.h"
+#include "playlist/held_play.h"
 
 namespace nuvra {
 
@@ -66,8 +67,7 @@ PlaylistSnapshot emit_playlist_move(App& app, MoveResult move) {
   if (!move.chosen)
     log::info(kPlaylistLog, "nie ma dokąd przeskoczyć");
   else
-    broadcast_logged(app, "playlist:play", to_json(*move.chosen), "nie mogę poprosić o odtworzenie: ",
-              kPlaylistLog);
+    request_play(app, *move.chosen);
   return std::move(*move.snapshot);
 }
 

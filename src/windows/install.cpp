@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "playlist/held_play.h"
 #include "state/state_store.h"
 #include "windows/capture.h"
 #include "windows/commands.h"
@@ -54,6 +55,10 @@ StatePart windows_state_part(App& app) {
 Result<void> install_windows(Install& in) {
   App& app = in.app;
   app.manage(std::make_shared<Dock>());
+  app.provide(MainWindowPage{[](App& a) {
+    Dock* dock = a.try_state<Dock>();
+    return !dock || dock->is_ready("main");
+  }});
   register_windows_commands(in.commands);
   add_state_part(app, windows_state_part(app));
   app.fw().on_window_event = [&app](const platform::WindowEvent& e) { on_window_event(app, e); };

@@ -2,6 +2,7 @@
 framework and the HTTP client are opened on first use, so this is where a broken loader shows."""
 import functools
 import http.server
+import json
 import os
 import subprocess
 import sys
@@ -10,6 +11,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
+from desktop import wait_until  # noqa: E402
 from driver import Player  # noqa: E402
 
 BINARY = os.environ.get("NUVRA_BINARY", "nuvra")
@@ -68,6 +70,41 @@ class Playback(unittest.TestCase):
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *args):
         pass
+
+
+class PlayRightAtStart(unittest.TestCase):
+    """A play chosen while the main window's page still loads (from another window, say) is not
+    lost: the main window plays it once its page is up."""
+
+    def test_a_play_chosen_while_the_main_page_loads_plays(self):
+        player = Player(BINARY)
+        try:
+            tone = os.path.join(player.home, "tone.wav")
+            subprocess.run(["sox", "-n", "-r", "44100", "-c", "2", tone, "synth", "30", "sine", "440"], check=True)
+            folder = os.path.join(player.env["XDG_DATA_HOME"], "app.nuvra.player")
+            os.makedirs(folder, exist_ok=True)
+            with open(os.path.join(folder, "state.json"), "w") as f:
+                json.dump({"entries": [{"path": tone, "title": "Ton", "duration": 30, "source": "local"}]}, f)
+            player.start(wait_ready=False)
+            # The choice goes in as soon as the page takes a command, before its module has
+            # mounted whenever the machine lets it.
+            wait_until(lambda: self.page_takes_commands(player), 60, "the main page to take a command")
+            self.assertTrue(player.call("main", "playlist_select", {"index": 0})["ok"])
+            wait_until(lambda: player.call("main", "audio_state")["value"]["playing"], 60, "the chosen entry to play")
+            player.wait_ready("main")
+            state = wait_until(lambda: (lambda s: s if s["position"] >= 1 else None)(
+                player.call("main", "audio_state")["value"]), 60, "the entry to keep playing")
+            self.assertTrue(state["playing"], state)
+        finally:
+            player.stop()
+            player.cleanup()
+
+    @staticmethod
+    def page_takes_commands(player):
+        try:
+            return player.eval("main", "!!window.__NUVRA__")
+        except RuntimeError:
+            return False
 
 
 if __name__ == "__main__":

@@ -42,6 +42,8 @@ export class MainPlayer {
   /** Whether the window is on screen (not minimised or hidden): only then is anything drawn. */
   shown = $state(true)
 
+  /** An entry was asked to play since the window started: start-up then leaves the engine alone. */
+  private chosen = false
   private noticeTimer: ReturnType<typeof setTimeout> | undefined
   private readonly events = new Subscriptions()
   private stopVisibility = () => {}
@@ -138,8 +140,11 @@ export class MainPlayer {
     }
     await this.engine.adopt()
     await this.queue.start()
+    // The restored entry is loaded ready to play, unless a play chosen while the window started
+    // (sent once its page was ready) already loaded what to play.
     const entry = this.queue.currentEntry
-    if (entry?.source === 'local' && (await this.engine.load(entry.path))) void showCoverOnScreen(entry.path, entry.title)
+    if (!this.chosen && entry?.source === 'local' && (await this.engine.load(entry.path)))
+      void showCoverOnScreen(entry.path, entry.title)
   }
 
   applySnapshot(snapshot: SettingsSnapshot): void {
@@ -173,6 +178,7 @@ export class MainPlayer {
 
   async playEntry(entry: Entry): Promise<void> {
     if (!inFramework()) return
+    this.chosen = true
     if (entry.source === 'youtube' || entry.source === 'spotify') {
       await this.playRemote(entry, entry.source)
       return

@@ -227,6 +227,30 @@ describe('playing an entry', () => {
     main.dispose()
   })
 
+  // The restored current entry is loaded ready to play when the window starts; a play chosen
+  // meanwhile (another window's, sent once this page is ready) is what stays loaded, and plays.
+  it.each([
+    ['without a play the restored entry is loaded and waits', null, ['/restored.flac'], 0],
+    ['a play chosen while the window starts is not undone', '/chosen.flac', ['/chosen.flac'], 1],
+  ] as const)('%s', async (_name, chosen, loads, plays) => {
+    const { MainPlayer } = await import('./mainPlayer.svelte')
+    const { pl } = await import('../../texts/pl')
+    answers.playlist_view = () => ({
+      entries: [{ path: '/restored.flac', title: 'r', duration: 10, source: 'local' }],
+      current: 0,
+      name: null,
+    })
+    answers.audio_load = () => info(10)
+    answers.audio_state = () => state({ playing: false })
+    const main = new MainPlayer(() => pl)
+    main.start()
+    if (chosen) bridge.fire('playlist:play', { path: chosen, title: 'c', duration: 10, source: 'local' })
+    await vi.advanceTimersByTimeAsync(5000)
+    expect(commands('audio_load').map((call) => call.args.path)).toEqual(loads)
+    expect(commands('audio_play')).toHaveLength(plays)
+    main.dispose()
+  })
+
   it('stops and shows a notice when the entry cannot be loaded', async () => {
     const { MainPlayer } = await import('./mainPlayer.svelte')
     const { pl } = await import('../../texts/pl')
