@@ -1,9 +1,6 @@
 #include "spotify/list_loading.h"
 
-#include "library/library.h"
-#include "library/library_events.h"
 #include "library/library_hooks.h"
-#include "library/queue_mirror.h"
 #include "platform/log.h"
 #include "platform/tasks.h"
 #include "playlist/playlist.h"
@@ -12,6 +9,7 @@
 #include "spotify/account_store.h"
 #include "spotify/web_api.h"
 #include "youtube/oauth/job_thread.h"
+#include "youtube/oauth/queue_list.h"
 
 namespace nuvra::spotify {
 
@@ -74,22 +72,11 @@ void run_spotify_load(App& app, const std::string& list, bool append, std::uint6
 }
 
 void replace_playlist_with_spotify(App& app, const std::string& list, const std::vector<SpotifyTrack>& tracks) {
-  auto& playlist = app.state<Playlist>();
-  store_queue_in_active_list(app);
-  app.state<Library>().clear_active();
   std::vector<Entry> entries;
   entries.reserve(tracks.size());
   for (const SpotifyTrack& t : tracks) entries.push_back(spotify_entry(t));
-  playlist.replace(std::move(entries), std::nullopt);
-  app.port<YoutubeQueueMark>().clear(app);
-  {
-    auto& s = app.state<Spotify>();
-    std::lock_guard lock(s.loaded_mutex);
-    s.loaded = list;
-  }
-  emit_playlist_changed(app);
-  emit_library_changed(app);
-  request_save(app);
+  oauth::replace_queue_with_list(app, app.state<Spotify>(), list, std::move(entries),
+                                 [](App& a) { a.port<YoutubeQueueMark>().clear(a); });
 }
 
 }  // namespace nuvra::spotify

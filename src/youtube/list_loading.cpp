@@ -2,10 +2,7 @@
 
 #include <functional>
 
-#include "library/library.h"
-#include "library/library_events.h"
 #include "library/library_hooks.h"
-#include "library/queue_mirror.h"
 #include "platform/log.h"
 #include "playlist/playlist.h"
 #include "playlist/queue_events.h"
@@ -13,6 +10,7 @@
 #include "youtube/data_api.h"
 #include "youtube/google_client.h"
 #include "youtube/oauth/job_thread.h"
+#include "youtube/oauth/queue_list.h"
 
 namespace nuvra::youtube {
 
@@ -102,18 +100,8 @@ void run_youtube_load(App& app, const std::string& list, std::uint64_t generatio
 }
 
 void replace_playlist_with_youtube(App& app, const std::string& list, std::vector<Entry> entries) {
-  store_queue_in_active_list(app);
-  app.state<Library>().clear_active();
-  app.state<Playlist>().replace(std::move(entries), std::nullopt);
-  app.port<SpotifyQueueMark>().clear(app);
-  {
-    auto& s = app.state<Youtube>();
-    std::lock_guard lock(s.loaded_mutex);
-    s.loaded = list;
-  }
-  emit_playlist_changed(app);
-  emit_library_changed(app);
-  request_save(app);
+  oauth::replace_queue_with_list(app, app.state<Youtube>(), list, std::move(entries),
+                                 [](App& a) { a.port<SpotifyQueueMark>().clear(a); });
 }
 
 }  // namespace nuvra::youtube

@@ -14,6 +14,7 @@
 #include "youtube/oauth/percent.h"
 #include "youtube/oauth/tokens.h"
 #include "spotify_fixture.h"
+#include "url_query.h"
 
 namespace nuvra::testing {
 namespace {
@@ -29,16 +30,7 @@ class ScriptedBrowser : public platform::FakeFramework {
       if (cause) *cause = "no browser";
       return false;
     }
-    std::map<std::string, std::string> q;
-    const std::string query = uri.substr(uri.find('?') + 1);
-    for (std::size_t at = 0; at <= query.size();) {
-      std::size_t end = query.find('&', at);
-      if (end == std::string::npos) end = query.size();
-      const std::string piece = query.substr(at, end - at);
-      const std::size_t eq = piece.find('=');
-      if (eq != std::string::npos) q[piece.substr(0, eq)] = oauth::percent_decode(piece.substr(eq + 1));
-      at = end + 1;
-    }
+    auto q = query_of(uri);
     params = q;
     const std::string target = "/?code=" + code + "&state=" + (state ? *state : q["state"]);
     const int port = std::atoi(q["redirect_uri"].substr(q["redirect_uri"].rfind(':') + 1).c_str());
