@@ -1,6 +1,5 @@
 #include "audio/engine/audio_thread.h"
 
-#include <chrono>
 #include <cmath>
 #include <optional>
 
@@ -28,7 +27,6 @@ class AudioThread {
         std::visit([this](auto& c) { handle(c); }, *cmd);
       } else if (st == RecvStatus::Empty) {
         device_watch();
-        follow_viewers();
       } else {
         if (out_) {
           shared_->playing.store(false);
@@ -56,7 +54,6 @@ class AudioThread {
     if (started) {
       TrackInfo info = started->info;
       out_.emplace(std::move(started->output));
-      shared_->unwatched.store(false);
       c.reply.set_value(std::move(info));
     } else {
       c.reply.set_value(started.take_error());
@@ -84,23 +81,6 @@ class AudioThread {
     shared_->playing.store(false);
     shared_->clear_analysis();
     if (out_) out_->seek(0, false, opt_.seek_confirm);
-  }
-
-  void handle(cmd::Watched&) { follow_viewers(); }
-
-  // While no window has read the spectrum or the waveform for a while, the stream may ask for
-  // data in long requests (fewer wake-ups of this process and the server); the first read
-  // afterwards brings the short ones back.
-  void follow_viewers() {
-    if (!out_ || !out_->stream) return;
-    const std::int64_t now = std::chrono::steady_clock::now().time_since_epoch().count();
-    const std::int64_t after = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                   opt_.unwatched_after).count();
-    const bool unwatched = now - shared_->viewed_at.load() > after;
-    if (unwatched == out_->unwatched) return;
-    out_->stream->set_unwatched(unwatched);
-    out_->unwatched = unwatched;
-    shared_->unwatched.store(unwatched);
   }
 
   void handle(cmd::Seek& c) {
@@ -134,7 +114,6 @@ class AudioThread {
       return;
     }
     out_.emplace(std::move(started->output));
-    shared_->unwatched.store(false);
     out_->seek(resume_frame, false, opt_.seek_confirm);
     if (was_playing) {
       shared_->playing.store(true);

@@ -156,21 +156,11 @@ EqState Engine::eq_state() const { return shared_->eq.state(); }
 AudioState Engine::snapshot() const { return snapshot_of(*shared_); }
 
 std::array<float, kSpectrumBands> Engine::spectrum() {
-  viewed();
   std::lock_guard lock(analyser_m_);
   return analyser_.spectrum(*shared_);
 }
 
-std::array<float, kWaveformPoints> Engine::waveform() {
-  viewed();
-  return audio::waveform(*shared_);
-}
-
-void Engine::viewed() {
-  shared_->viewed_at.store(std::chrono::steady_clock::now().time_since_epoch().count());
-  // The first read after a rest brings the short requests back at once, not at the next watch.
-  if (shared_->unwatched.exchange(false)) (void)send(cmd::Watched{});
-}
+std::array<float, kWaveformPoints> Engine::waveform() const { return audio::waveform(*shared_); }
 
 Result<void> Engine::listen() {
   auto r = loopback_.listen(shared_, host_);

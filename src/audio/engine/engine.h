@@ -62,7 +62,7 @@ class Engine {
   AudioState snapshot() const;
 
   std::array<float, kSpectrumBands> spectrum();
-  std::array<float, kWaveformPoints> waveform();
+  std::array<float, kWaveformPoints> waveform() const;
   float mood() const { return mood_.load(); }
 
   Result<void> listen();
@@ -85,8 +85,6 @@ class Engine {
   explicit Engine(EngineOptions options);
   // Wakes nuvra-mood, which rests while paused, to follow what may end the pause.
   void wake_mood();
-  // A window read the analysis: noted for the audio thread, which keeps the stream's requests short.
-  void viewed();
   void tell_track_end();
 
   EngineOptions options_;

@@ -19,9 +19,6 @@ struct EngineOptions {
   std::chrono::milliseconds load_timeout{30'000};
   // The audio thread looks for a changed default device after this long without a command.
   std::chrono::milliseconds device_watch{500};
-  // After this long without a spectrum or waveform read, the audio thread lets the stream ask
-  // for data in longer requests (checked with the device watch).
-  std::chrono::milliseconds unwatched_after{1000};
   // How long the audio thread waits for the decoder to confirm a seek.
   std::chrono::milliseconds seek_confirm{300};
   // How long the decoder waits for the device callback to drop the ring after a seek.

@@ -25,10 +25,6 @@ struct EngineShared {
   // goes to slot analysis_pos & 4095; the counter only grows.
   std::array<AtomicF32, kAnalysisSize> analysis;
   std::atomic<std::uint64_t> analysis_pos{0};
-  // When a window last read the spectrum or the waveform (steady clock, nanoseconds), and whether
-  // the audio thread has since let the stream ask for data in long requests.
-  std::atomic<std::int64_t> viewed_at{0};
-  std::atomic<bool> unwatched{false};
 
   std::atomic<std::uint64_t> total_frames{0};     // source frames; 0 = no length (live stream)
   std::atomic<std::uint64_t> played_frames{0};    // output frames since last positioned

@@ -22,11 +22,9 @@ struct Stop {};
 struct Seek {
   double seconds = 0;
 };
-// A window reads the analysis of what is played again: the stream goes back to short requests.
-struct Watched {};
 }  // namespace cmd
 
-using AudioCommand = std::variant<cmd::Load, cmd::Play, cmd::Pause, cmd::Stop, cmd::Seek, cmd::Watched>;
+using AudioCommand = std::variant<cmd::Load, cmd::Play, cmd::Pause, cmd::Stop, cmd::Seek>;
 
 namespace control {
 struct Wake {};

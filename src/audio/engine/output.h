@@ -28,8 +28,6 @@ class Output {
   std::optional<std::string> device_name;
   std::thread decoder;
   bool running = false;
-  // The stream was told that nothing draws what it plays (Stream::set_unwatched).
-  bool unwatched = false;
   // False for a stream that cannot be repositioned: its seeks change nothing but the message.
   bool seekable = true;
   // Set when the output closes, so that a decoder waiting on the network lets go at once.

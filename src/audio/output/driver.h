@@ -99,10 +99,6 @@ class Stream {
   // Drops what the server holds queued for the device but has not played yet, so that nothing
   // written before this call is heard afterwards. Error: the backend's description.
   virtual Result<void> flush() = 0;
-  // Unwatched: nothing draws what is played, so the server may keep a little more queued and ask
-  // for it in fewer, longer requests; watched: one device period at a time, so that drawings of
-  // the sound follow it closely. Backends without such a choice ignore it.
-  virtual void set_unwatched(bool on) { (void)on; }
 };
 
 class Device {

@@ -41,11 +41,6 @@ class FakeStream : public Stream {
     if (it != reg_->live.end()) ++it->second.info.flushes;
     return {};
   }
-  void set_unwatched(bool on) override {
-    std::lock_guard lock(reg_->m);
-    auto it = reg_->live.find(id_);
-    if (it != reg_->live.end()) it->second.info.unwatched = on;
-  }
 
  private:
   Result<void> set_running(bool on, const std::optional<std::string>& error) {

@@ -36,7 +36,6 @@ class FakeHost : public Host {
     bool running = false;
     bool loopback = false;
     int flushes = 0;  // flush() calls so far
-    bool unwatched = false;  // the last set_unwatched()
   };
 
   FakeHost();

@@ -143,24 +143,6 @@ class LoopLock {
   pa_threaded_mainloop* l_;
 };
 
-// The buffer of a playback stream whose device period is `period` bytes. Watched, the server
-// keeps four periods queued and asks for one at a time: a busy desktop can hold our client thread
-// back for longer than one or two periods, and the sink would then play silence. Unwatched, it
-// keeps twelve and asks for three at once: a quarter of the requests, and the server, which sets
-// the sink's own latency from what is queued beyond two requests, wakes less often too (a queue of
-// only two requests would drive the sink at its shortest latency, costing the server far more).
-// What is queued is what a change of volume or balance waits behind: 0.6 s instead of 0.2 s, and
-// only while no window draws the sound.
-pa_buffer_attr playback_attr(std::uint32_t period, bool unwatched) {
-  pa_buffer_attr attr{};
-  attr.maxlength = static_cast<std::uint32_t>(-1);
-  attr.tlength = period * (unwatched ? 12 : 4);
-  attr.prebuf = static_cast<std::uint32_t>(-1);
-  attr.minreq = period * (unwatched ? 3 : 1);
-  attr.fragsize = static_cast<std::uint32_t>(-1);
-  return attr;
-}
-
 struct SinkFacts {
   std::string name;
   std::string monitor;
@@ -196,21 +178,10 @@ class PulseStream : public Stream {
   Result<void> flush() override {
     return run([](pa_stream* s, pa_stream_success_cb_t cb, void* d) { return pa_stream_flush(s, cb, d); });
   }
-  void set_unwatched(bool on) override {
-    if (period_ == 0) return;  // the server's default buffer: nothing of ours to change
-    LoopLock lock(conn_->loop());
-    if (!PA_STREAM_IS_GOOD(pa_stream_get_state(s_))) return;
-    const pa_buffer_attr attr = playback_attr(period_, on);
-    // Nothing waits for the answer: the server applies it from its next request on.
-    if (pa_operation* op = pa_stream_set_buffer_attr(s_, &attr, nullptr, nullptr)) pa_operation_unref(op);
-  }
 
   // Connects the stream and waits until it is ready; with the lock held.
-  Result<void> connect_playback(const std::string& sink, std::uint32_t period) {
+  Result<void> connect_playback(const std::string& sink, const pa_buffer_attr* attr) {
     install_callbacks();
-    period_ = period;
-    const pa_buffer_attr buffer = playback_attr(period, false);
-    const pa_buffer_attr* attr = period ? &buffer : nullptr;
     auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_DONT_MOVE |
                                                 (attr ? PA_STREAM_ADJUST_LATENCY : 0));
     if (pa_stream_connect_playback(s_, sink.c_str(), attr, flags, nullptr, nullptr) < 0)
@@ -333,7 +304,6 @@ class PulseStream : public Stream {
   std::size_t frame_bytes_;
   std::size_t sample_bytes_;
   bool ready_ = false;
-  std::uint32_t period_ = 0;  // bytes of one device period; 0: the server's default buffer
   std::unique_ptr<OutputCallbacks> out_;
   std::unique_ptr<CaptureCallbacks> cap_;
 };
@@ -389,9 +359,21 @@ class PulseDevice : public Device {
       stream = std::make_unique<PulseStream>(conn_, s, frame, pa_sample_size(&spec), std::move(out),
                                              std::move(cap));
       if (playback) {
-        // One device period is the requested size; none: the server's default buffer.
-        const auto period = static_cast<std::uint32_t>(p.buffer_frames ? *p.buffer_frames * frame : 0);
-        connected = stream->connect_playback(sink_.name, period);
+        pa_buffer_attr attr{};
+        const pa_buffer_attr* ap = nullptr;
+        if (p.buffer_frames) {
+          // One device period is the requested size. The server keeps four of them queued: a
+          // busy desktop can hold our client thread back for longer than one or two periods,
+          // and the sink would then play silence.
+          auto period = static_cast<std::uint32_t>(*p.buffer_frames * frame);
+          attr.maxlength = static_cast<std::uint32_t>(-1);
+          attr.tlength = period * 4;
+          attr.prebuf = static_cast<std::uint32_t>(-1);
+          attr.minreq = period;
+          attr.fragsize = static_cast<std::uint32_t>(-1);
+          ap = &attr;
+        }
+        connected = stream->connect_playback(sink_.name, ap);
       } else {
         connected = stream->connect_record(sink_.monitor);
       }

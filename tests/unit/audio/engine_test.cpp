@@ -212,25 +212,6 @@ TEST(Engine, FollowsTheDefaultDeviceAtTheSamePosition) {
   EXPECT_EQ(rig.host->streams().size(), 1u) << "the old stream is gone";
 }
 
-TEST(Engine, AStreamNobodyDrawsAsksForLongRequestsUntilAWindowReadsAgain) {
-  EngineOptions opt;
-  opt.unwatched_after = std::chrono::milliseconds(50);
-  EngineRig rig(opt);
-  static const std::string long_tone = fixtures::write_tone("tone48-unwatched.wav", 48000, 2, 30.0);
-  ASSERT_TRUE(rig.engine->load(long_tone));
-  rig.send(cmd::Play{});
-  auto unwatched = [&] { return rig.output_stream()->unwatched; };
-  ASSERT_TRUE(eventually(*rig.host, unwatched, 16)) << "no window read the analysis";
-
-  // Either read of the analysis is a window drawing the sound again.
-  const std::function<void()> reads[] = {[&] { rig.engine->spectrum(); }, [&] { rig.engine->waveform(); }};
-  for (const auto& read : reads) {
-    read();
-    ASSERT_TRUE(eventually(*rig.host, [&] { return !unwatched(); }, 16));
-    ASSERT_TRUE(eventually(*rig.host, unwatched, 16)) << "the reads stopped again";
-  }
-}
-
 TEST(Engine, StreamErrorReopensOnTheSameDeviceButNotAfterTheEnd) {
   EngineRig rig;
   ASSERT_TRUE(rig.engine->load(tone48()));

@@ -134,49 +134,6 @@ TEST(PulsePath, PlaysToneWithoutGapsAndFollowsTheDefaultSink) {
   std::system(("pactl set-default-sink " + first + " >/dev/null 2>&1").c_str());
 }
 
-// A window that starts and stops drawing the sound changes how the server asks for data; what
-// reaches the sink stays whole through every change.
-TEST(PulsePath, ToneStaysWholeWhileWindowsStartAndStopDrawingIt) {
-  auto host = output::make_pulse_host("Nuvra tests");
-  const std::string sink = default_sink_name(*host);
-  if (sink.empty()) GTEST_SKIP() << "no PulseAudio server answers";
-  if (std::system("command -v parec >/dev/null 2>&1") != 0) GTEST_SKIP() << "parec is missing";
-  const std::string tone = fixtures::write_tone("pulse-tone-watched.wav", 48000, 2, 8.0, 1000, 0.5f);
-  EngineOptions opt;
-  opt.host = host;
-  opt.device_watch = std::chrono::milliseconds(50);
-  opt.unwatched_after = std::chrono::milliseconds(100);
-  auto engine = *Engine::create(opt);
-  ASSERT_TRUE(engine->load(tone));
-  ASSERT_TRUE(engine->send(cmd::Play{}));
-
-  // The window's own rhythm: 0.4 s drawing at 30 Hz, then 0.4 s not drawing, over and over.
-  std::atomic<bool> done{false};
-  std::atomic<int> rests{0};
-  std::thread window([&] {
-    bool resting = false;
-    while (!done) {
-      for (int i = 0; i < 12 && !done; ++i) {
-        engine->spectrum();
-        std::this_thread::sleep_for(std::chrono::milliseconds(33));
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(400));
-      const bool now = engine->shared()->unwatched.load();
-      if (now && !resting) ++rests;
-      resting = now;
-    }
-  });
-  auto rec = record_monitor(sink, 48000, 3.0);
-  done = true;
-  window.join();
-  auto m = measure(rec, 48000, 48000 * 2);
-  ASSERT_TRUE(m.found) << "the tone never reached " << sink;
-  EXPECT_GE(rests.load(), 1) << "the stream never rested while nothing was drawn";
-  EXPECT_LE(m.longest_gap, 3u) << "a dropout at a change, ending at frame " << m.gap_end
-                               << "; engine underruns: " << engine->snapshot().underruns;
-  EXPECT_NEAR(m.rms, 0.5 / std::sqrt(2.0), 0.02);
-}
-
 TEST(PulsePath, LoopbackCapturesWhatTheSinkPlays) {
   auto host = output::make_pulse_host("Nuvra tests");
   if (default_sink_name(*host).empty()) GTEST_SKIP() << "no PulseAudio server answers";
