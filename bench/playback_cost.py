@@ -5,8 +5,10 @@ and playing the same generated 60 s FLAC (WAV for paplay) to the session's null 
 Conditions for the player: main window visible with each visualiser mode, minimised, hidden, paused
 with the window visible, and the engine alone (no window visible) with all ten equaliser bands on.
 For each it prints the median over the repeats, the split between the player's own process and
-WebKit's web process, the page's round trips per second, and once the CPU of one round trip (a burst
-of state requests while paused, less the paused cost). Run through scripts/bench.sh.
+WebKit's web process, the page's round trips per second, the session sound server's CPU meanwhile
+(beside the total, not in it: a player that leaves rate conversion to the server costs it there),
+and once the CPU of one round trip (a burst of state requests while paused, less the paused cost).
+Run through scripts/bench.sh.
 
 Usage: playback_cost.py NUVRA [--seconds 20] [--repeats 3] [--only nuvra,qmmp,...]
        [--conditions "engine,paused,..."] [--shots DIR]
@@ -60,13 +62,31 @@ def kind(name):
     return "player"
 
 
+def sound_server_pid():
+    """The session's own PulseAudio server (scripts/session.sh gives it a private runtime folder)."""
+    try:
+        with open(os.path.join(os.environ["PULSE_RUNTIME_PATH"], "pid")) as f:
+            return int(f.read().split()[0])
+    except (KeyError, OSError, ValueError, IndexError):
+        return None
+
+
+def server_cpu():
+    pid = sound_server_pid()
+    return proc_cpu(pid)[1] if pid else 0.0
+
+
 def measure(root, seconds, counter=None):
-    """CPU per 60 s over `seconds`, split by kind of process, and calls per second."""
+    """CPU per 60 s over `seconds`, split by kind of process, calls per second, and the sound
+    server's CPU meanwhile (not part of the total: what a player leaves to the server, such as
+    converting the rate, shows there)."""
     before = tree_cpu(root)
+    server0 = server_cpu()
     calls0 = counter() if counter else 0
     t0 = time.monotonic()
     time.sleep(seconds)  # a benchmark's measuring window, not a wait for a condition
     after = tree_cpu(root)
+    server1 = server_cpu()
     calls1 = counter() if counter else 0
     elapsed = time.monotonic() - t0
     split = {"player": 0.0, "web": 0.0, "net": 0.0}
@@ -74,7 +94,8 @@ def measure(root, seconds, counter=None):
         split[kind(name)] += cpu - before.get(pid, (name, 0.0))[1]
     scale = 60.0 / elapsed
     split = {k: v * scale for k, v in split.items()}
-    return {"total": sum(split.values()), **split, "calls": (calls1 - calls0) / elapsed}
+    return {"total": sum(split.values()), **split, "calls": (calls1 - calls0) / elapsed,
+            "server": (server1 - server0) * scale}
 
 
 def wait_until(test, timeout=60, what="condition"):
@@ -349,8 +370,9 @@ def median(results, key):
 
 def print_row(label, results):
     """One condition's medians, printed as soon as it is measured."""
-    print("%-42s %8.2f %8.2f %8.2f %10.1f" % (label, median(results, "total"), median(results, "player"),
-                                             median(results, "web"), median(results, "calls")), flush=True)
+    print("%-42s %8.2f %8.2f %8.2f %10.1f %8.2f" % (label, median(results, "total"), median(results, "player"),
+                                                   median(results, "web"), median(results, "calls"),
+                                                   median(results, "server")), flush=True)
 
 
 def main():
@@ -374,7 +396,7 @@ def main():
     raw = {}
     print("CPU s per 60 s of playback (user+sys of the process tree), median of %d × %.0f s"
           % (a.repeats, a.seconds))
-    print("%-42s %8s %8s %8s %10s" % ("condition", "total", "player", "web", "calls/s"))
+    print("%-42s %8s %8s %8s %10s %8s" % ("condition", "total", "player", "web", "calls/s", "server"))
     if want("nuvra"):
         conditions = [x.strip() for x in a.conditions.split(",") if x.strip()]
         rows = nuvra_conditions(os.path.abspath(a.binary), flac, a.seconds, a.repeats, a.shots, conditions)
@@ -397,7 +419,9 @@ def main():
             continue
         raw[name] = rows
         for cond, results in rows.items():
-            print("%-42s %8.2f" % (name + " " + cond if cond != "playing" else name, median(results, "total")))
+            print("%-42s %8.2f %8s %8s %10s %8.2f" % (name + " " + cond if cond != "playing" else name,
+                                                      median(results, "total"), "", "", "",
+                                                      median(results, "server")))
     if a.json:
         with open(a.json, "w") as f:
             json.dump(raw, f, indent=1)
