@@ -56,6 +56,9 @@ struct WindowConfig {
   // The page runs code that is not ours (visualisations): it gets a web process of its own, so a
   // page that hangs there stops no other window, and terminate_page can end it.
   bool own_process = false;
+  // The page draws with WebGL or shows video, so its view may composite on the graphics stack;
+  // every other page paints on the CPU.
+  bool gl = false;
 };
 
 // What the mirror knows of a window: outer position and inner size in physical pixels.

@@ -47,6 +47,8 @@ platform::WindowConfig aux_window_config(const AuxWindowSpec& spec) {
   // The screen window runs visualisations that are not ours: a hang there must stop no other
   // window, and the screen watchdog must be able to end it.
   c.own_process = c.label == "tube";
+  // The screen's visualisations and the cassette draw with WebGL.
+  c.gl = c.label == "tube" || c.label == "cassette";
   // No position: the framework centres the new window on the screen.
   return c;
 }

@@ -85,6 +85,7 @@ Result<void> open_youtube_web(App& app, const std::string& address) {
   w.decorations = false;
   w.transparent = true;
   w.visible = false;
+  w.gl = true;  // the remote page's video plays over this window
   if (!fw.create_window(w)) return fail("nie można utworzyć okna " + std::string(kWindow));
 
   platform::ChildViewConfig page;

@@ -648,7 +648,13 @@ bool GtkFramework::create_window(const WindowConfig& c) {
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
   webkit_settings_set_enable_webgl(settings, TRUE);
-  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_ON_DEMAND);
+  // Only a page that draws with WebGL or shows video composites; the others paint on the CPU,
+  // which on a software GL stack costs less and keeps no compositing buffers.
+  webkit_settings_set_hardware_acceleration_policy(
+      settings, c.gl ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ON_DEMAND : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  // A wheel notch moves a list by its rows at once, as desktop lists do: an animated notch paints
+  // a dozen frames of a long list instead of one.
+  webkit_settings_set_enable_smooth_scrolling(settings, FALSE);
   webkit_settings_set_enable_javascript(settings, TRUE);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);

@@ -47,6 +47,17 @@ TEST_F(AuxWindows, CreatedHiddenFromTheTableOnceWithSkinEffects) {
   EXPECT_EQ(skinned, (std::vector<std::string>{"equalizer", "playlist"}));
 }
 
+TEST_F(AuxWindows, OnlyThePagesThatDrawWithWebGlMayComposite) {
+  const std::pair<const char*, bool> cases[] = {
+      {"tube", true},     {"cassette", true}, {"playlist", false},  {"equalizer", false}, {"lyrics", false},
+      {"library", false}, {"options", false}, {"turntable", false}, {"about", false},
+  };
+  for (const auto& [label, gl] : cases) {
+    ASSERT_EQ(open_aux_window(app, label), label);
+    EXPECT_EQ(fw.config_of(label)->gl, gl) << label;
+  }
+}
+
 TEST_F(AuxWindows, UnknownLabelCreatesNothing) {
   EXPECT_EQ(open_aux_window(app, "deconstruct"), std::nullopt);
   EXPECT_FALSE(fw.window("deconstruct"));

@@ -83,6 +83,7 @@ TEST_F(YoutubeWebTest, TheFirstWatchBuildsTheWindowBesideMainAndLaterOnesNavigat
   EXPECT_EQ(config->min_height, 222);
   EXPECT_FALSE(config->decorations);
   EXPECT_TRUE(config->transparent);
+  EXPECT_TRUE(config->gl);  // the remote page's video plays over it
   auto views = fw.child_views();
   ASSERT_EQ(views.size(), 1u);
   EXPECT_EQ(views[0].label, "youtube-page");
