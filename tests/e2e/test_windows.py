@@ -410,5 +410,116 @@ class LargeQueueInTheWindows(unittest.TestCase):
             shutil.rmtree(os.path.dirname(music), ignore_errors=True)
 
 
+class PlaylistScrolling(unittest.TestCase):
+    """A long queue scrolled as a person scrolls it: wheel clicks, keys in the focused list and a drag
+    of the scrollbar's thumb. The rows drawn must follow: the row under the list's top edge is the
+    one the scroll position says."""
+
+    # The list's scroll position, its size and place (in its own CSS pixels, which the window's zoom
+    # scales on the screen) and the first row drawn in view.
+    PLACE = ("(() => { const l = document.querySelector('.list'); const r = l.getBoundingClientRect();"
+             " const row = [...l.querySelectorAll('.row')].find((e) => e.getBoundingClientRect().bottom > r.top + 2);"
+             " return {top: l.scrollTop, max: l.scrollHeight - l.clientHeight, x: r.left, y: r.top,"
+             " width: r.width, height: r.height, bar: l.offsetWidth - l.clientWidth,"
+             " row: row ? parseInt(row.querySelector('.number').textContent, 10) : null,"
+             " zoom: (() => { let z = 1; for (let e = l; e; e = e.parentElement) z *= parseFloat(getComputedStyle(e).zoom) || 1;"
+             " return z })(), focus: document.activeElement && document.activeElement.className} })()")
+
+    @classmethod
+    def setUpClass(cls):
+        cls.music = os.path.join(tempfile.mkdtemp(prefix="nuvra-scroll-"), "music")
+        os.makedirs(cls.music)
+        first = os.path.join(cls.music, "000.wav")
+        subprocess.run(["sox", "-n", "-r", "8000", "-c", "1", first, "trim", "0", "0.1"], check=True)
+        for i in range(1, 400):
+            os.link(first, os.path.join(cls.music, "%03d.wav" % i))
+        cls.player = Player(BINARY).start()
+        p = cls.player
+        p.call("main", "playlist_toggle")
+        p.wait_for("playlist", "document.querySelector('.foot .count')")
+        wait_until("the playlist shown", lambda: p.windows()["playlist"]["visible"])
+        assert p.call("playlist", "playlist_add", {"paths": [cls.music]})["ok"]
+        p.wait_for("playlist", "document.querySelector('.foot .count').textContent.trim() === '400'", timeout=120)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.player.stop()
+        cls.player.cleanup()
+        shutil.rmtree(os.path.dirname(cls.music), ignore_errors=True)
+
+    def place(self):
+        return self.player.eval("playlist", self.PLACE)
+
+    def on_screen(self, at, x, y):
+        """A point of the list's CSS pixels on the screen."""
+        w = self.player.windows()["playlist"]
+        return w["x"] + int(x * at["zoom"]), w["y"] + int(y * at["zoom"])
+
+    def settled(self, want, what):
+        """Waits until the scroll position answers `want` and the row at the top is the one it says."""
+        seen = []
+
+        def probe():
+            at = self.place()
+            seen[:] = [at]
+            return at if want(at) and at["row"] == int(at["top"] // 28) + 1 else None
+        try:
+            return wait_until(what, probe)
+        except AssertionError as e:
+            raise AssertionError("%s; the list: %r" % (e, seen[-1] if seen else None)) from None
+
+    def scroll_to_top(self):
+        self.player.eval("playlist", "document.querySelector('.list').scrollTop = 0, true")
+        self.settled(lambda at: at["top"] == 0, "the list back at its top")
+
+    def test_wheel_keys_and_scrollbar_move_the_list_and_its_rows(self):
+        at = self.place()
+        self.assertGreater(at["max"], 400 * 28 // 2, at)
+        middle = self.on_screen(at, at["x"] + at["width"] / 2, at["y"] + at["height"] / 2)
+
+        # The wheel: clicks down move the list down, as many clicks up bring it back to the top.
+        self.scroll_to_top()
+        xdo("mousemove", "--sync", *middle)
+        xdo("click", "--repeat", 5, "--delay", 80, 5)
+        self.settled(lambda at: at["top"] > 0, "the wheel moving the list down")
+        xdo("click", "--repeat", 5, "--delay", 80, 4)
+        self.settled(lambda at: at["top"] == 0, "the wheel moving the list back up")
+
+        # Keys in the focused list (a click on a row focuses it and selects that row).
+        xdo("click", 1)
+        cases = [  # the key, and what the scroll position must then be, given the one before
+            ("End", lambda at, before: at["top"] >= at["max"] - 2),
+            ("Home", lambda at, before: at["top"] == 0),
+            ("Page_Down", lambda at, before: 0 < at["top"] < at["max"] - 2),
+            ("Down", lambda at, before: at["top"] > before),
+        ]
+        for key, want in cases:
+            with self.subTest(key=key):
+                before = self.place()["top"]
+                xdo("key", key)
+                self.settled(lambda at, w=want, b=before: w(at, b), "%s moving the list" % key)
+        screenshot("playlist-scrolled-by-keys.png")
+
+        # The scrollbar: its thumb dragged from the top to the bottom of the track, then half way back.
+        self.scroll_to_top()
+        at = self.place()
+        self.assertGreater(at["bar"], 0, "the list shows a scrollbar")
+        bar_x = at["x"] + at["width"] - at["bar"] / 2
+        top = self.on_screen(at, bar_x, at["y"] + 4)
+        bottom = self.on_screen(at, bar_x, at["y"] + at["height"] - 4)
+        xdo("mousemove", "--sync", *top)
+        xdo("mousedown", 1)
+        for step in range(1, 11):
+            xdo("mousemove", "--sync", top[0], top[1] + (bottom[1] - top[1]) * step // 10)
+        xdo("mouseup", 1)
+        self.settled(lambda at: at["top"] >= at["max"] * 0.9, "the thumb dragged to the bottom")
+        xdo("mousemove", "--sync", *bottom)
+        xdo("mousedown", 1)
+        xdo("mousemove", "--sync", bottom[0], (top[1] + bottom[1]) // 2)
+        xdo("mouseup", 1)
+        self.settled(lambda at: 0.2 * at["max"] < at["top"] < 0.8 * at["max"], "the thumb dragged half way back")
+        screenshot("playlist-scrolled-by-thumb.png")
+
+
 if __name__ == "__main__":
     unittest.main()
