@@ -18,7 +18,10 @@ from sound import loudness  # noqa: E402
 BINARY = os.environ.get("NUVRA_BINARY", "nuvra")
 SHOTS = os.environ.get("NUVRA_SHOTS", "/tmp/nuvra-shots")
 
-VIDEOS = [("toneVideo01", "Ton pierwszy", 12), ("secondVid02", "Ton drugi", 30)]
+# The first video outlasts every step before its end is sought: on a loaded machine each wait of
+# the test may take seconds, and a video that ends early moves the queue on under the test.
+VIDEOS = [("toneVideo01", "Ton pierwszy", 120), ("secondVid02", "Ton drugi", 30)]
+FIRST_SECONDS = VIDEOS[0][2]
 
 
 def state_dir(player):
@@ -85,7 +88,8 @@ class YoutubePlayback(unittest.TestCase):
 
         # Its sound reaches the sound server; the main window's clock and slider follow it.
         wait_until(lambda: loudness() > 0.1, 60, "the video's sound at the sink's monitor")
-        wait_until(lambda: self.main_state()["progress"] >= 10, 60, "the main window's position to move")
+        wait_until(lambda: (lambda s: s["progress"] >= 1 and s["clock"] != "00:00")(self.main_state()), 60,
+                   "the main window's position to move")
         state = self.main_state()
         self.assertEqual(state["title"], "Ton pierwszy")
         self.assertNotEqual(state["clock"], "00:00")
@@ -101,7 +105,7 @@ class YoutubePlayback(unittest.TestCase):
         wait_until(lambda: loudness() > 0.1, 30, "the sound again after play")
         click(*self.slider_point(".position [role=slider]", 0.5))
         seeks = wait_until(lambda: self.site.reported("seek"), 30, "the seek to reach the player")
-        self.assertAlmostEqual(seeks[-1]["seconds"], 6, delta=0.5)
+        self.assertAlmostEqual(seeks[-1]["seconds"], FIRST_SECONDS / 2, delta=FIRST_SECONDS / 24)
         wait_until(lambda: 45 <= self.main_state()["progress"] <= 70, 30, "the slider at the middle")
 
         # The volume slider sets the player's volume as the engine's.

@@ -155,7 +155,11 @@ class YoutubeWebWindow(unittest.TestCase):
     def test_the_end_of_the_web_video_moves_to_the_next_entry(self):
         p = self.player
         self.play_the_blocked_video()
-        wait_until(lambda: self.main_state()["progress"] > 0, 60, "the main window to follow the web video")
+        # The watch page loads again and starts its video by itself; only then has the main window
+        # a state to follow. On a loaded machine the page's media starts late, not never: wait for
+        # its sound first, then for the state it reports.
+        wait_until(lambda: loudness() > 0.1, 120, "the web video's sound at the sink's monitor")
+        wait_until(lambda: self.main_state()["progress"] > 0, 120, "the main window to follow the web video")
         x, y = element_centre(p, "main", ".position [role=slider]")
         width = p.eval("main", "document.querySelector('.position [role=slider]').getBoundingClientRect().width")
         click(x + width * 0.48, y)
