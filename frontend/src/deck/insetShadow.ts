@@ -1,0 +1,160 @@
+// A box's inset shadows painted once into its background image. The engine blurs a CSS inset
+// shadow again on every paint of the box, and a scrolled list repaints its whole box for each
+// scroll step: a bevel that is a picture costs a copy instead of a blur.
+
+export interface Shadow {
+  color: string
+  x: number
+  y: number
+  blur: number
+  spread: number
+  inset: boolean
+  text: string
+}
+
+/** The parts of a list separated by `separator` outside parentheses. */
+function topLevel(text: string, separator: string): string[] {
+  const parts: string[] = []
+  let depth = 0
+  let start = 0
+  for (let i = 0; i < text.length; i++) {
+    const c = text[i]
+    if (c === '(') depth++
+    else if (c === ')') depth = Math.max(0, depth - 1)
+    else if (c === separator && depth === 0) {
+      parts.push(text.slice(start, i))
+      start = i + 1
+    }
+  }
+  parts.push(text.slice(start))
+  return parts.map((part) => part.trim()).filter((part) => part.length > 0)
+}
+
+/** One shadow of a computed `box-shadow` (lengths in px); null for anything else. */
+export function parseShadow(text: string): Shadow | null {
+  const lengths: number[] = []
+  const color: string[] = []
+  let inset = false
+  for (const word of topLevel(text, ' ')) {
+    if (word === 'inset') inset = true
+    else if (/^-?(\d+\.?\d*|\.\d+)(e-?\d+)?px$/.test(word) || word === '0') lengths.push(parseFloat(word))
+    else color.push(word)
+  }
+  if (lengths.length < 2 || lengths.length > 4 || color.length > 1) return null
+  const [x, y, blur = 0, spread = 0] = lengths
+  if (blur < 0) return null
+  return { color: color[0] ?? 'currentcolor', x, y, blur, spread, inset, text }
+}
+
+/** A computed `box-shadow` as its shadows; none when any of them cannot be read. */
+export function parseShadows(computed: string): Shadow[] {
+  if (computed.trim() === '' || computed.trim() === 'none') return []
+  const shadows = topLevel(computed, ',').map(parseShadow)
+  return shadows.every((shadow) => shadow !== null) ? (shadows as Shadow[]) : []
+}
+
+/**
+ * Paints inset shadows inside a padding box of `width` × `height` CSS pixels with corner
+ * `radius`, `scale` device pixels to a CSS pixel, the way the engine draws them: each shadow is
+ * the blurred outside of the box moved by its offset and shrunk by its spread.
+ */
+export function paintInsetShadows(
+  ctx: CanvasRenderingContext2D,
+  width: number,
+  height: number,
+  radius: number,
+  shadows: readonly Shadow[],
+  scale: number,
+): void {
+  const w = width * scale
+  const h = height * scale
+  ctx.save()
+  ctx.beginPath()
+  ctx.roundRect(0, 0, w, h, Math.max(0, radius * scale))
+  ctx.clip()
+  // Painted back to front, as the engine paints a shadow list.
+  for (const shadow of [...shadows].reverse()) {
+    if (!shadow.inset) continue
+    const blur = shadow.blur * scale
+    const spread = shadow.spread * scale
+    const margin = 2 * blur + Math.abs(shadow.x * scale) + Math.abs(shadow.y * scale) + Math.abs(spread) + 8
+    // The shape itself is drawn off the canvas; only its shadow, moved back, lands on it.
+    const away = w + 2 * margin
+    ctx.save()
+    ctx.shadowColor = shadow.color
+    ctx.shadowBlur = blur
+    ctx.shadowOffsetX = away + shadow.x * scale
+    ctx.shadowOffsetY = shadow.y * scale
+    ctx.fillStyle = '#000'  // opaque: a shadow takes its shape's alpha times its own colour's
+    ctx.beginPath()
+    ctx.rect(-away - margin, -margin, w + 2 * margin, h + 2 * margin)
+    if (w - 2 * spread > 0 && h - 2 * spread > 0)
+      ctx.roundRect(-away + spread, spread, w - 2 * spread, h - 2 * spread, Math.max(0, radius * scale - spread))
+    ctx.fill('evenodd')
+    ctx.restore()
+  }
+  ctx.restore()
+}
+
+const px = (value: string): number => {
+  const n = parseFloat(value)
+  return Number.isFinite(n) ? n : 0
+}
+
+/** The element's zoom on the page: the product of its own and its ancestors' `zoom`. */
+function pageZoom(node: Element): number {
+  let zoom = 1
+  for (let e: Element | null = node; e; e = e.parentElement) zoom *= px(getComputedStyle(e).zoom) || 1
+  return zoom
+}
+
+/**
+ * Svelte action: the node's inset shadows (from its style sheet, so a skin's bevel) become its
+ * background image, its outer shadows stay shadows. Painted again when the box changes size or
+ * the skin changes the page's tokens.
+ */
+export function insetShadowImage(node: HTMLElement): { destroy(): void } {
+  let painted = ''
+  const paint = (): void => {
+    node.style.removeProperty('box-shadow')
+    const style = getComputedStyle(node)
+    const shadows = parseShadows(style.boxShadow)
+    const inset = shadows.filter((shadow) => shadow.inset)
+    const width = node.offsetWidth - px(style.borderLeftWidth) - px(style.borderRightWidth)
+    const height = node.offsetHeight - px(style.borderTopWidth) - px(style.borderBottomWidth)
+    const scale = pageZoom(node) * (window.devicePixelRatio || 1)
+    const canvas = document.createElement('canvas')
+    canvas.width = Math.max(1, Math.round(width * scale))
+    canvas.height = Math.max(1, Math.round(height * scale))
+    const ctx = inset.length > 0 && width > 0 && height > 0 ? canvas.getContext('2d') : null
+    if (!ctx) {
+      painted = ''
+      for (const property of ['background-image', 'background-size', 'background-origin', 'background-repeat'])
+        node.style.removeProperty(property)
+      return
+    }
+    const radius = Math.max(0, px(style.borderTopLeftRadius) - px(style.borderTopWidth))
+    const key = [style.boxShadow, width, height, radius, scale].join('|')
+    if (key !== painted) {
+      paintInsetShadows(ctx, width, height, radius, inset, canvas.width / width)
+      node.style.backgroundImage = `url(${canvas.toDataURL()})`
+      node.style.backgroundSize = '100% 100%'
+      node.style.backgroundOrigin = 'padding-box'
+      node.style.backgroundRepeat = 'no-repeat'
+      painted = key
+    }
+    const outer = shadows.filter((shadow) => !shadow.inset).map((shadow) => shadow.text)
+    node.style.boxShadow = outer.length > 0 ? outer.join(', ') : 'none'
+  }
+  const resized = new ResizeObserver(() => paint())
+  resized.observe(node)
+  const skinned = new MutationObserver(() => paint())
+  skinned.observe(document.documentElement, { attributes: true, attributeFilter: ['style', 'data-skin'] })
+  paint()
+  return {
+    destroy() {
+      resized.disconnect()
+      skinned.disconnect()
+    },
+  }
+}
