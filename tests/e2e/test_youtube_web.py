@@ -12,7 +12,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "fakes"))
-from desktop import LinkRecorder, click, element_centre, wait_until  # noqa: E402
+from desktop import DRAWN_RECT, LinkRecorder, click, element_centre, wait_until  # noqa: E402
 from driver import Player  # noqa: E402
 from fake_youtube_site import FakeYoutubeSite  # noqa: E402
 from test_youtube import MAIN_STATE, loudness  # noqa: E402
@@ -161,7 +161,8 @@ class YoutubeWebWindow(unittest.TestCase):
         wait_until(lambda: loudness() > 0.1, 120, "the web video's sound at the sink's monitor")
         wait_until(lambda: self.main_state()["progress"] > 0, 120, "the main window to follow the web video")
         x, y = element_centre(p, "main", ".position [role=slider]")
-        width = p.eval("main", "document.querySelector('.position [role=slider]').getBoundingClientRect().width")
+        # Near the end, in the slider's width as drawn (the zoomed page measures it in its own pixels).
+        width = p.eval("main", "%s(document.querySelector('.position [role=slider]')).width" % DRAWN_RECT)
         click(x + width * 0.48, y)
         wait_until(lambda: p.call("main", "playlist_view")["value"]["current"] == 1, 60, "the next entry")
         wait_until(lambda: [r for r in self.site.reported("load") if r["id"] == NEXT], 60, "the next video to load")
