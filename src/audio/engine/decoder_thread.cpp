@@ -1,6 +1,5 @@
 #include "audio/engine/decoder_thread.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <limits>
 #include <string>
@@ -15,8 +14,7 @@ namespace {
 
 enum class Mode { Poll, Timed, Blocking };
 
-constexpr auto kShortestWait = std::chrono::milliseconds(20);
-constexpr auto kLongestWait = std::chrono::milliseconds(1000);
+constexpr auto kTimedWait = std::chrono::milliseconds(20);
 
 class DecoderLoop {
  public:
@@ -40,12 +38,7 @@ class DecoderLoop {
       if (pushed_ < pending_.size()) {
         push_pending();
         if (pushed_ < pending_.size()) {
-          if (sh.playing.load()) {
-            mode = Mode::Timed;
-            wait_ = refill_wait(c_.writer, sh);
-          } else {
-            mode = Mode::Blocking;
-          }
+          mode = sh.playing.load() ? Mode::Timed : Mode::Blocking;
           continue;
         }
       }
@@ -63,7 +56,7 @@ class DecoderLoop {
   RecvStatus receive(Mode mode, std::optional<DecoderControl>& msg) {
     switch (mode) {
       case Mode::Poll: return c_.control.try_recv(msg);
-      case Mode::Timed: return c_.control.recv_for(msg, wait_);
+      case Mode::Timed: return c_.control.recv_for(msg, kTimedWait);
       case Mode::Blocking: return c_.control.recv(msg);
     }
     return RecvStatus::Closed;
@@ -164,7 +157,6 @@ class DecoderLoop {
   std::vector<float> block_;
   std::vector<float> pending_;
   std::size_t pushed_ = 0;
-  std::chrono::milliseconds wait_ = kShortestWait;
 };
 
 }  // namespace
@@ -179,17 +171,6 @@ std::uint64_t push_budget(RingWriter& writer, const EngineShared& shared) {
   const std::uint64_t limit = saturate_cast<std::uint64_t>(lead->count() * per_second);
   const std::uint64_t held = writer.buffered();
   return held >= limit ? 0 : limit - held;
-}
-
-std::chrono::milliseconds refill_wait(RingWriter& writer, const EngineShared& shared) {
-  const double per_second = static_cast<double>(shared.sample_rate.load()) * shared.channels.load();
-  if (per_second <= 0) return kShortestWait;
-  double limit = static_cast<double>(writer.capacity());
-  if (auto source = shared.stem_source())
-    if (auto lead = source->max_lead()) limit = std::min(limit, lead->count() * per_second);
-  const double above_half = static_cast<double>(writer.buffered()) - limit / 2;
-  const auto wait = std::chrono::milliseconds(static_cast<std::int64_t>(std::max(above_half, 0.0) / per_second * 1000));
-  return std::clamp(wait, kShortestWait, kLongestWait);
 }
 
 void run_decoder(DecoderContext ctx) {

@@ -31,10 +31,4 @@ void run_decoder(DecoderContext ctx);
 // the decoder may run ahead of the device.
 std::uint64_t push_budget(RingWriter& writer, const EngineShared& shared);
 
-// How long a playing decoder whose samples do not fit waits before it tries again: until the
-// device has drained what is queued to half of what may be queued (the ring, or the stem source's
-// lead), within 20 ms and 1 s. The wait is on the control channel, so a seek, stop, play or pause
-// still ends it at once; waking once a second instead of fifty times keeps an idle desktop idle.
-std::chrono::milliseconds refill_wait(RingWriter& writer, const EngineShared& shared);
-
 }  // namespace nuvra::audio

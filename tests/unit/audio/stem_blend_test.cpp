@@ -64,33 +64,3 @@ TEST(StemBlend, PushBudgetFollowsTheMixersLead) {
   sh.set_stem_source(std::make_shared<ConstantMix>(0.0f));
   EXPECT_EQ(push_budget(w, sh), UINT64_MAX) << "a source without a lead limit";
 }
-
-TEST(StemBlend, AFullDecoderWaitsUntilHalfOfWhatMayBeQueuedHasPlayed) {
-  using std::chrono::milliseconds;
-  struct Case {
-    const char* what;
-    std::uint64_t held;          // samples in a 2 s stereo ring at 48 kHz (192,000 slots)
-    std::optional<double> lead;  // the stem source's lead limit, none: no source
-    milliseconds wait;
-  };
-  const Case cases[] = {
-      {"a full ring waits no longer than a second", 192000, std::nullopt, milliseconds(1000)},
-      {"three quarters full: half a second above half", 144000, std::nullopt, milliseconds(500)},
-      {"just above half still waits the shortest time", 96100, std::nullopt, milliseconds(20)},
-      {"at or below half: the shortest time", 48000, std::nullopt, milliseconds(20)},
-      {"the stem lead bounds what may be queued", 24000, 0.25, milliseconds(125)},
-      {"a lead longer than the ring leaves the ring's bound", 192000, 10.0, milliseconds(1000)},
-  };
-  for (const auto& c : cases) {
-    EngineShared sh;
-    sh.sample_rate = 48000;
-    sh.channels = 2;
-    auto [w, r] = make_sample_ring(192000);
-    for (std::uint64_t i = 0; i < c.held; ++i) w.push(0.0f);
-    if (c.lead) sh.set_stem_source(std::make_shared<ConstantMix>(0.0f, *c.lead));
-    EXPECT_EQ(refill_wait(w, sh), c.wait) << c.what;
-  }
-  EngineShared unknown;  // no stream yet: no rate to reckon with
-  auto [w, r] = make_sample_ring(16);
-  EXPECT_EQ(refill_wait(w, unknown), milliseconds(20));
-}
