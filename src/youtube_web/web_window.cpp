@@ -111,10 +111,12 @@ Result<void> youtube_watch(App& app, const std::string& video) {
   const std::string address = watch_address(video);
   if (auto r = check_address(address); !r) return r;
   {
-    // Each video reports its own end, also when the previous one ended last.
+    // Each video reports its own end, also when the previous one ended last, and plays at the
+    // player's volume.
     Watch& watch = app.state<Watch>();
     std::lock_guard lock(watch.mutex);
     watch.ended = false;
+    watch.volume_due = true;
   }
   auto& fw = app.fw();
   bool navigated = false, page_exists = false;

@@ -49,6 +49,15 @@ def element_centre(player, label, selector):
     return w["x"] + rect["x"], w["y"] + rect["y"]
 
 
+def slider_point(player, label, selector, fraction):
+    """The screen point at `fraction` of a slider's width as the page draws it: the zoomed page
+    measures the element in its own pixels, so a point off the centre taken from those would miss
+    the slider near its ends."""
+    x, y = element_centre(player, label, selector)
+    width = player.eval(label, "%s(document.querySelector(%r)).width" % (DRAWN_RECT, selector))
+    return x - width / 2 + width * fraction, y
+
+
 def click_element(player, label, selector):
     click(*element_centre(player, label, selector))
 

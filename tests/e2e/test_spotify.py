@@ -11,7 +11,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "fakes"))
-from desktop import click, click_element, element_centre, wait_until  # noqa: E402
+from desktop import click, click_element, element_centre, slider_point, wait_until  # noqa: E402
 from driver import Player  # noqa: E402
 from fake_spotify_site import REFRESH_TOKEN, FakeSpotifySite  # noqa: E402
 from sound import loudness  # noqa: E402
@@ -69,9 +69,7 @@ class SpotifyPlayback(unittest.TestCase):
         return self.player.eval("main", MAIN)
 
     def slider_point(self, selector, fraction):
-        x, y = element_centre(self.player, "main", selector)
-        width = self.player.eval("main", "document.querySelector(%r).getBoundingClientRect().width" % selector)
-        return x - width / 2 + width * fraction, y
+        return slider_point(self.player, "main", selector, fraction)
 
     def test_liked_songs_play_in_the_main_windows_frame_and_its_transport_drives_them(self):
         p, site = self.player, self.site

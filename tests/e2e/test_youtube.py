@@ -10,7 +10,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "fakes"))
-from desktop import DRAWN_RECT, click, element_centre, wait_until  # noqa: E402
+from desktop import click, element_centre, slider_point, wait_until  # noqa: E402
 from driver import Player  # noqa: E402
 from fake_youtube_site import FakeYoutubeSite  # noqa: E402
 from sound import loudness  # noqa: E402
@@ -69,12 +69,7 @@ class YoutubePlayback(unittest.TestCase):
         return self.player.eval("main", MAIN_STATE)
 
     def slider_point(self, selector, fraction):
-        """The screen point at `fraction` of the slider's width as the page draws it: the zoomed
-        page measures the element in its own pixels, so a point off the centre taken from those
-        would miss the slider near its ends."""
-        x, y = element_centre(self.player, "main", selector)
-        width = self.player.eval("main", "%s(document.querySelector(%r)).width" % (DRAWN_RECT, selector))
-        return x - width / 2 + width * fraction, y
+        return slider_point(self.player, "main", selector, fraction)
 
     def test_a_youtube_entry_plays_in_the_screen_window_and_the_main_window_drives_it(self):
         p = self.player

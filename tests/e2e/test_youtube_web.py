@@ -1,7 +1,7 @@
 """A video whose owner refuses embedding plays in the YouTube web window: the stand-in player of
 the screen reports error 150, the window opens beside the main window with the video site's watch
-page over its opening, the page's sound reaches the sound server, its state reaches the main
-window, the main window's transport acts on it, closing the window pauses it, and the window's
+page over its opening, the page's sound reaches the sound server at the player's volume, its state reaches
+the main window, the main window's transport acts on it, closing the window pauses it, and the window's
 place beside the main window survives a restart. What the site's page does by script reaches
 neither the program nor the user's browser; one click opens one link."""
 import json
@@ -12,7 +12,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "fakes"))
-from desktop import DRAWN_RECT, LinkRecorder, click, element_centre, wait_until  # noqa: E402
+from desktop import LinkRecorder, click, element_centre, slider_point, wait_until  # noqa: E402
 from driver import Player  # noqa: E402
 from fake_youtube_site import FakeYoutubeSite  # noqa: E402
 from test_youtube import MAIN_STATE, loudness  # noqa: E402
@@ -107,6 +107,13 @@ class YoutubeWebWindow(unittest.TestCase):
 
     def test_a_refused_video_plays_in_the_web_window_and_follows_the_transport(self):
         p = self.player
+        # The volume is set before the video is chosen: the screen hears it with the load, before
+        # it hands the video over, and the web video plays at it all the same.
+        engine_volume = lambda: p.call("main", "audio_state")["value"]["volume"]
+        before = engine_volume()
+        click(*slider_point(p, "main", ".volume [role=slider]", 0.6))
+        volume = wait_until(lambda: (lambda v: v if abs(v - before) > 0.05 else None)(engine_volume()), 30,
+                            "the engine's volume to change")
         self.play_the_blocked_video()
         wait_until(lambda: "/watch?v=" + BLOCKED in self.site.requests, 60, "the watch page to be asked for")
         # Beside the main window, tops aligned.
@@ -126,6 +133,8 @@ class YoutubeWebWindow(unittest.TestCase):
         wait_until(lambda: p.eval(WEB, "document.querySelector('.titlebar .title').textContent") == BLOCKED_TITLE,
                    30, "the site's title in the window's title bar")
         self.assertEqual(self.main_state()["title"], BLOCKED_TITLE)
+        heard = wait_until(lambda: self.site.reported("watch-volume"), 30, "the player's volume on the web video")
+        self.assertAlmostEqual(heard[-1]["value"], volume, delta=0.01)
         self.assert_page_fills_the_hole()
         screenshot("youtube-web.png")
 
@@ -160,10 +169,7 @@ class YoutubeWebWindow(unittest.TestCase):
         # its sound first, then for the state it reports.
         wait_until(lambda: loudness() > 0.1, 120, "the web video's sound at the sink's monitor")
         wait_until(lambda: self.main_state()["progress"] > 0, 120, "the main window to follow the web video")
-        x, y = element_centre(p, "main", ".position [role=slider]")
-        # Near the end, in the slider's width as drawn (the zoomed page measures it in its own pixels).
-        width = p.eval("main", "%s(document.querySelector('.position [role=slider]')).width" % DRAWN_RECT)
-        click(x + width * 0.48, y)
+        click(*slider_point(p, "main", ".position [role=slider]", 0.98))
         wait_until(lambda: p.call("main", "playlist_view")["value"]["current"] == 1, 60, "the next entry")
         wait_until(lambda: [r for r in self.site.reported("load") if r["id"] == NEXT], 60, "the next video to load")
         # The screen plays the next video: the web window steps aside and its video is paused.

@@ -83,6 +83,8 @@ WATCH_PAGE = """<!doctype html><html><head><meta charset="utf-8"><title>%(title)
   // What the site's page can reach of the program: nothing.
   const handlers = window.webkit && window.webkit.messageHandlers;
   report({ kind: 'watch-gate', hasHandlers: !!(handlers && handlers.nuvra), hasNuvra: !!window.__NUVRA__ });
+  const video = document.querySelector('video');
+  video.addEventListener('volumechange', () => report({ kind: 'watch-volume', value: video.volume }));
   // Pages that open windows and leave by script, without any user action: none of it may reach
   // the user's browser, and the page stays.
   if (%(hostile)s) {

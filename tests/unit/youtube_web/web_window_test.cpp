@@ -206,6 +206,29 @@ TEST_F(YoutubeWebTest, TransportCommandsReachThePageOnlyWhileItIsShown) {
                                                  "youtube-page: " + kPauseAny, "youtube-page: " + kPauseAny}));
 }
 
+TEST_F(YoutubeWebTest, AHandedOverVideoPlaysAtThePlayersVolumeOnceItStarts) {
+  // The player sends the volume with the load, while the web window is still hidden.
+  app.deliver_to_listeners("tube:command", Json{{"kind", "load"}, {"video", kVideo}});
+  app.deliver_to_listeners("tube:command", Json{{"kind", "volume"}, {"value", 0.3}});
+  ASSERT_TRUE(watch(kVideo).ok);
+  const std::string cued = state(R"({"p":0,"d":200,"playing":false,"ended":false,"ad":false})");
+  const std::string going = state(R"({"p":1,"d":200,"playing":true,"ended":false,"ad":false})");
+  title(cued);
+  EXPECT_TRUE(fw.child_scripts().empty());
+  title(going);
+  title(going);
+  ASSERT_EQ(fw.child_scripts().size(), 1u);
+  EXPECT_NE(fw.child_scripts()[0].second.find("v.volume = 0.3 "), std::string::npos);
+
+  // The next video handed over gets the volume heard last, also while the window was hidden.
+  app.deliver_to_listeners("tube:command", Json{{"kind", "load"}, {"video", "ZYXWVUTSRQ_"}});
+  app.deliver_to_listeners("tube:command", Json{{"kind", "volume"}, {"value", 0.75}});
+  ASSERT_TRUE(watch("ZYXWVUTSRQ_").ok);
+  title(going);
+  ASSERT_EQ(fw.child_scripts().size(), 3u);  // the pause of the load, then the volume
+  EXPECT_NE(fw.child_scripts()[2].second.find("v.volume = 0.75 "), std::string::npos);
+}
+
 TEST_F(YoutubeWebTest, ClosingHidesAndPausesAndTheWindowComesBack) {
   ASSERT_TRUE(watch(kVideo).ok);
   forget_history();
