@@ -2,10 +2,12 @@
 // half-close and drain what the peer still sends so the reply is not lost to a reset.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -79,11 +81,12 @@ class LineReader {
 };
 
 // The bytes, all taken by the peer within `timeout`.
-Result<void> send_within(int fd, const char* data, std::size_t size, std::chrono::milliseconds timeout) {
+Result<void> send_within(int fd, const char* data, std::size_t size, std::chrono::milliseconds timeout,
+                         int flags) {
   const auto until = Clock::now() + timeout;
   // Sends first and waits only when the peer's window is full: a fast peer costs one call per piece.
   while (size > 0) {
-    ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+    ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT | flags);
     if (n < 0) {
       if (errno == EINTR) continue;
       if (errno != EAGAIN && errno != EWOULDBLOCK) return os_error(errno);
@@ -102,7 +105,9 @@ Result<void> send_within(int fd, const char* data, std::size_t size, std::chrono
 struct Peer {
   int fd;
   std::chrono::milliseconds write_timeout;
-  Result<void> send(const char* data, std::size_t size) const { return send_within(fd, data, size, write_timeout); }
+  Result<void> send(const char* data, std::size_t size, int flags = 0) const {
+    return send_within(fd, data, size, write_timeout, flags);
+  }
 };
 
 Result<void> write_http_response(const Peer& peer, const std::string& status, const std::string& type,
@@ -112,6 +117,53 @@ Result<void> write_http_response(const Peer& peer, const std::string& status, co
 }
 
 Result<void> not_found(const Peer& peer) { return write_http_response(peer, "404 Not Found", "text/plain", ""); }
+
+// Up to `left` bytes of `file` from where it stands, read through one buffer and sent. Only for a
+// file the kernel cannot hand to the socket itself.
+Result<void> copy_through_buffer(const Peer& peer, int file, std::uint64_t left) {
+  std::vector<char> buf(std::size_t{1} << 16);
+  while (left > 0) {
+    ssize_t n = ::read(file, buf.data(), left < buf.size() ? static_cast<std::size_t>(left) : buf.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return os_error(errno);
+    }
+    if (n == 0) break;  // the file shrank meanwhile
+    auto sent = peer.send(buf.data(), static_cast<std::size_t>(n));
+    if (!sent) return sent;
+    left -= static_cast<std::uint64_t>(n);
+  }
+  return {};
+}
+
+// At most `length` bytes of `file` from its start. The kernel moves them from the file's pages
+// to the socket, as much as the socket takes in one call, with no copy through this process;
+// the peer must take some of them within the write time-out each time the socket is full.
+Result<void> send_file_body(const Peer& peer, int file, std::uint64_t length) {
+  constexpr std::uint64_t kLargestCall = 1u << 30;
+  off_t offset = 0;
+  std::uint64_t left = length;
+  auto until = Clock::now() + peer.write_timeout;
+  while (left > 0) {
+    const ssize_t n = ::sendfile(peer.fd, file, &offset, static_cast<std::size_t>(std::min(left, kLargestCall)));
+    if (n > 0) {
+      left -= static_cast<std::uint64_t>(n);
+      until = Clock::now() + peer.write_timeout;
+      continue;
+    }
+    if (n == 0) break;  // the file shrank meanwhile
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      auto ready = wait_ready(peer.fd, POLLOUT, until);
+      if (!ready) return ready.take_error();
+      if (!*ready) return fail("przekroczony czas wysyłania");
+      continue;
+    }
+    if ((errno == EINVAL || errno == ENOSYS) && offset == 0) return copy_through_buffer(peer, file, left);
+    return os_error(errno);
+  }
+  return {};
+}
 
 Result<void> send_track(const Peer& peer, const HandoffTrack& track) {
   auto opened = open_regular_file(track.path);
@@ -124,21 +176,10 @@ Result<void> send_track(const Peer& peer, const HandoffTrack& track) {
     return os_error(err);
   }
   const auto length = static_cast<std::uint64_t>(st.st_size);
-  std::string head = http_response_head("200 OK", "application/octet-stream", length);
-  auto sent = peer.send(head.data(), head.size());
-  std::uint64_t left = length;
-  char buf[8192];
-  while (sent && left > 0) {
-    ssize_t n = ::read(file, buf, left < sizeof buf ? static_cast<std::size_t>(left) : sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      sent = os_error(errno);
-      break;
-    }
-    if (n == 0) break;  // the file shrank meanwhile
-    sent = peer.send(buf, static_cast<std::size_t>(n));
-    left -= static_cast<std::uint64_t>(n);
-  }
+  const std::string head = http_response_head("200 OK", "application/octet-stream", length);
+  // The head waits for the body's first bytes, so both leave in the same segment.
+  auto sent = peer.send(head.data(), head.size(), length > 0 ? MSG_MORE : 0);
+  if (sent) sent = send_file_body(peer, file, length);
   ::close(file);
   return sent;
 }
@@ -217,8 +258,11 @@ std::string http_response_head(const std::string& status, const std::string& con
 
 Result<void> handle_handoff_request(const std::shared_ptr<ConnectionSlots::Slot>& slot, ServerContext& ctx) {
   const int fd = slot->fd;
-  // Every wait is a poll with its own deadline; the socket itself may block or not.
-  auto result = answer(*slot, ctx);
+  // The socket does not block: every wait is a poll with its own deadline, and a track's body is
+  // handed to the socket in calls that return as soon as it is full.
+  const int flags = ::fcntl(fd, F_GETFL);
+  Result<void> result = flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0 ? answer(*slot, ctx)
+                                                                                   : Result<void>(os_error(errno));
   // The slot goes first: once it is gone nobody shuts this descriptor down, and only then may
   // its number be reused. It goes before the drain, too: a connection whose reply is written
   // holds no request any more, and the peer sees the end of the reply only after the slot is

@@ -13,6 +13,7 @@
 #include "handoff/qr_svg.h"
 #include "library/library.h"
 #include "handoff/token.h"
+#include "platform/child_process.h"
 #include "platform/log.h"
 #include "platform/tasks.h"
 #include "playlist/playlist.h"
@@ -127,6 +128,9 @@ Result<HandoffOffer> Handoff::start(App& app) {
     std::lock_guard lock(m_);
     stop_ = flag;
   }
+  // A track's body goes out through the kernel's file-to-socket copy, which has no way to ask
+  // for EPIPE without the signal: a phone that goes away mid-track must not end the player.
+  platform::ignore_sigpipe();
   auto ctx = std::make_shared<ServerContext>();
   ctx->list = list;
   ctx->stop = flag;

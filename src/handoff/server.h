@@ -23,8 +23,8 @@ struct ServerLimits {
   // The whole request (its line and headers) must have arrived this long after the accept: a peer
   // that sends a byte now and then cannot keep its connection for ever.
   std::chrono::milliseconds request_deadline{std::chrono::seconds(10)};
-  // Every piece of a response (its head and body, a track's 8 KiB chunks) must be taken by the
-  // peer within this, or the connection ends.
+  // The peer must take what it is sent: a head or a reply body within this, and of a track some
+  // bytes within this each time the socket is full; else the connection ends.
   std::chrono::milliseconds write_timeout{std::chrono::seconds(30)};
   // After the reply: how long unread request bytes (a body) are drained before closing, so the
   // peer's system does not reset the connection and throw away the reply.

@@ -9,7 +9,9 @@
 #include <cerrno>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <regex>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -28,8 +30,10 @@ using namespace nuvra;
 namespace {
 
 // A client socket to 127.0.0.1:port; reads are bounded so a broken server fails the test, not hangs it.
-int connect_to(uint16_t port) {
+// A receive buffer, when given, is set before the connection so that it bounds the window.
+int connect_to(uint16_t port, int receive_buffer = 0) {
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (receive_buffer > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(port);
@@ -228,6 +232,70 @@ TEST_F(HandoffServer, TrackIsSentAtItsCurrentLengthAndAMissingFileGetsNoReply) {
   EXPECT_EQ(r.head, head("200 OK", "application/octet-stream", 20008));
   std::filesystem::remove(song);
   EXPECT_EQ(get("track/0"), "");
+}
+
+// A track far larger than the socket buffers arrives byte for byte, and never more than its
+// length when the request came: the file is changed while the peer holds the rest back.
+TEST_F(HandoffServer, ALongTrackArrivesWholeAndAtMostItsLengthAtTheRequest) {
+  constexpr std::size_t kLength = 32u << 20;
+  std::string original(kLength, '\0');
+  std::uint32_t x = 12345;
+  for (auto& c : original) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);  // no repeats an offset slip would hide
+  start();
+  struct Case {
+    const char* what;
+    std::function<void()> meanwhile;
+    std::size_t expected;  // bytes of `original` the body holds
+  } cases[] = {
+      {"unchanged", [] {}, kLength},
+      {"grown", [this] { std::ofstream(song, std::ios::binary | std::ios::app) << std::string(1u << 20, 'g'); }, kLength},
+      {"shrunk", [this] { std::filesystem::resize_file(song, 24u << 20); }, 24u << 20},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(song, std::ios::binary | std::ios::trunc) << original;
+    int fd = connect_to(port, 1 << 16);
+    ASSERT_GE(fd, 0);
+    send_text(fd, "GET /" + token + "/track/0 HTTP/1.1\r\n\r\n");
+    std::string raw;
+    char buf[4096];
+    while (raw.find("\r\n\r\n") == std::string::npos) {
+      ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+      ASSERT_GT(n, 0) << c.what;
+      raw.append(buf, static_cast<std::size_t>(n));
+    }
+    c.meanwhile();  // the server is stuck far before the cut: the buffers hold a few MiB at most
+    raw += read_all(fd);
+    ::close(fd);
+    Reply r = split(raw);
+    EXPECT_EQ(r.head, head("200 OK", "application/octet-stream", kLength)) << c.what;
+    ASSERT_EQ(r.body.size(), c.expected) << c.what;
+    EXPECT_TRUE(r.body == std::string_view(original).substr(0, c.expected)) << c.what;
+  }
+}
+
+// A peer that resets its connection in the middle of a track ends only that connection: the
+// program goes on and the slot is free for the next request.
+TEST_F(HandoffServer, APeerGoneMidTrackFreesItsSlot) {
+  limits.max_connections = 1;
+  std::filesystem::resize_file(song, 64u << 20);
+  start();
+  for (int round = 0; round < 3; ++round) {
+    int fd = connect_to(port);
+    ASSERT_GE(fd, 0);
+    send_text(fd, "GET /" + token + "/track/0 HTTP/1.1\r\n\r\n");
+    char buf[65536];
+    ASSERT_GT(::recv(fd, buf, sizeof buf, 0), 0);
+    linger reset{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    ::close(fd);
+    std::string reply;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (reply.empty() && std::chrono::steady_clock::now() < until) {
+      reply = get("manifest");  // refused at once while the slot is still taken
+      if (reply.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));  // polling the condition
+    }
+    EXPECT_EQ(split(reply).status(), "200 OK") << round;
+  }
 }
 
 TEST_F(HandoffServer, FinishWithABodyGetsItsReplyAndEndsTheServer) {
