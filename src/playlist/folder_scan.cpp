@@ -64,13 +64,14 @@ void scan_folders_job(App& app, std::vector<std::string> folders) {
   log::info(kPlaylistLog,
             "w katalogach znalazłem " + std::to_string(found.size()) + " plików dźwiękowych");
   auto& playlist = app.state<Playlist>();
+  GrowingSnapshotText text;
   for (std::size_t start = 0; start < found.size(); start += kFolderBatch) {
     const std::size_t end = std::min(found.size(), start + kFolderBatch);
     std::vector<std::string> batch;
     batch.reserve(end - start);
     for (std::size_t i = start; i < end; ++i) batch.push_back(path_text(found[i]));
     auto snapshot = playlist.append(probe_entries(app, std::move(batch)));
-    if (snapshot) emit_playlist_snapshot(app, *snapshot);
+    if (snapshot) emit_playlist_snapshot(app, std::move(*snapshot), text);
   }
   request_save(app);
 }

@@ -1,5 +1,8 @@
 #include "playlist/playlist_snapshot.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "common/json_writer.h"
 
 namespace nuvra {
@@ -21,16 +24,27 @@ Json to_json(const PlaylistSnapshot& s) {
   return j;
 }
 
-Result<std::string> to_json_text(const PlaylistSnapshot& s) {
-  std::size_t size = 48;
-  for (const auto& e : s.entries) size += e.path.size() + e.title.size() + 64;
-  std::string out;
-  out.reserve(size);
-  out += "{\"entries\":[";
-  for (std::size_t i = 0; i < s.entries.size(); ++i) {
+namespace {
+
+constexpr std::string_view kEntriesOpen = "{\"entries\":[";
+
+std::size_t text_size(const std::vector<Entry>& entries, std::size_t from) {
+  std::size_t size = 0;
+  for (std::size_t i = from; i < entries.size(); ++i) size += entries[i].path.size() + entries[i].title.size() + 64;
+  return size;
+}
+
+// Appends entries[from..] to a text that holds entries[..from) after the opening bracket.
+Result<void> append_entry_texts(std::string& out, const std::vector<Entry>& entries, std::size_t from) {
+  for (std::size_t i = from; i < entries.size(); ++i) {
     if (i > 0) out += ',';
-    if (!append_compact_json(out, s.entries[i])) return fail("niepoprawny UTF-8 w pozycji listy");
+    if (!append_compact_json(out, entries[i])) return fail("niepoprawny UTF-8 w pozycji listy");
   }
+  return {};
+}
+
+// Closes the entries' array and writes the rest of the snapshot.
+Result<void> append_tail(std::string& out, const PlaylistSnapshot& s) {
   out += "],\"current\":";
   out += s.current ? std::to_string(*s.current) : "null";
   out += ",\"name\":";
@@ -39,6 +53,37 @@ Result<std::string> to_json_text(const PlaylistSnapshot& s) {
   else if (!append_json_string(out, *s.name))
     return fail("niepoprawny UTF-8 w nazwie listy");
   out += '}';
+  return {};
+}
+
+}  // namespace
+
+Result<std::string> to_json_text(const PlaylistSnapshot& s) {
+  std::string out;
+  out.reserve(48 + text_size(s.entries, 0));
+  out += kEntriesOpen;
+  if (auto r = append_entry_texts(out, s.entries, 0); !r) return r.take_error();
+  if (auto r = append_tail(out, s); !r) return r.take_error();
+  return out;
+}
+
+Result<std::string> GrowingSnapshotText::text(PlaylistSnapshot s) {
+  const bool grows = s.entries.size() >= last_.entries.size() && !entries_.empty() &&
+                     std::equal(last_.entries.begin(), last_.entries.end(), s.entries.begin());
+  const std::size_t from = grows ? last_.entries.size() : 0;
+  if (!grows) entries_.assign(kEntriesOpen);
+  entries_.reserve(entries_.size() + text_size(s.entries, from));
+  if (auto r = append_entry_texts(entries_, s.entries, from); !r) {
+    entries_.clear();
+    last_ = PlaylistSnapshot{};
+    return r.take_error();
+  }
+  std::string out;
+  out.reserve(entries_.size() + 48 + (s.name ? s.name->size() : 0));
+  out += entries_;
+  auto tail = append_tail(out, s);
+  last_ = std::move(s);
+  if (!tail) return tail.take_error();
   return out;
 }
 

@@ -36,4 +36,17 @@ Result<std::string> to_json_text(const PlaylistSnapshot& s);
 // {"current", "path"}.
 Json to_json(const PlaylistCurrent& c);
 
+// The texts of a queue that grows at its end, as the folder worker sends it after every batch:
+// each text is the one of to_json_text, but the entries the previous snapshot ended with are not
+// written again when the new snapshot starts with all of them (else the whole text is written).
+class GrowingSnapshotText {
+ public:
+  // Takes the snapshot over and keeps it to compare the next one with.
+  Result<std::string> text(PlaylistSnapshot s);
+
+ private:
+  PlaylistSnapshot last_;
+  std::string entries_;  // the text of last_ up to its last entry: "{\"entries\":[...,{...}"
+};
+
 }  // namespace nuvra

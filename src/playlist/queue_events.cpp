@@ -21,8 +21,7 @@ void broadcast_logged(App& app, const std::string& event, const Json& payload, c
 namespace {
 // The whole queue goes out once per batch of an added folder: its text is written directly, and
 // its Json is built only for a backend listener.
-void send_changed(App& app, const PlaylistSnapshot& s) {
-  auto text = to_json_text(s);
+void send_changed_text(App& app, const PlaylistSnapshot& s, Result<std::string> text) {
   if (!text) {
     log::warn(kPlaylistLog, "nie mogę rozgłosić zmiany listy: " + text.error());
     return;
@@ -30,6 +29,8 @@ void send_changed(App& app, const PlaylistSnapshot& s) {
   app.fw().emit("playlist:changed", std::move(*text));
   if (app.has_listeners("playlist:changed")) app.deliver_to_listeners("playlist:changed", to_json(s));
 }
+
+void send_changed(App& app, const PlaylistSnapshot& s) { send_changed_text(app, s, to_json_text(s)); }
 }  // namespace
 
 std::size_t append_entries(App& app, std::vector<Entry> entries) {
@@ -52,6 +53,15 @@ PlaylistSnapshot emit_playlist_changed_and_save(App& app, std::optional<Playlist
 }
 
 void emit_playlist_snapshot(App& app, const PlaylistSnapshot& snapshot) { send_changed(app, snapshot); }
+
+void emit_playlist_snapshot(App& app, PlaylistSnapshot snapshot, GrowingSnapshotText& text) {
+  if (!app.has_listeners("playlist:changed")) {
+    send_changed_text(app, {}, text.text(std::move(snapshot)));
+    return;
+  }
+  auto written = text.text(snapshot);
+  send_changed_text(app, snapshot, std::move(written));
+}
 
 void emit_playlist_rejected(App& app, std::size_t count) {
   if (count == 0) return;

@@ -32,6 +32,8 @@ PlaylistSnapshot emit_playlist_changed_and_save(App& app, std::optional<Playlist
 
 // `playlist:changed` with the caller's snapshot; no save.
 void emit_playlist_snapshot(App& app, const PlaylistSnapshot& snapshot);
+// The same for a queue that grows by batches: `text` writes only what the last batch added.
+void emit_playlist_snapshot(App& app, PlaylistSnapshot snapshot, GrowingSnapshotText& text);
 
 // `playlist:rejected` with the count; nothing for 0.
 void emit_playlist_rejected(App& app, std::size_t count);

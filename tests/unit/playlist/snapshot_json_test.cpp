@@ -46,5 +46,45 @@ TEST(SnapshotJson, TheDirectTextIsTheCompactDump) {
   EXPECT_FALSE(to_json_text(s));
 }
 
+// A queue sent again after every change: each text is the dump of that snapshot, whether the
+// change added entries at the end (only they are written), changed one the last text held,
+// shortened the queue, or could not be written.
+TEST(SnapshotJson, TheGrowingTextIsTheDumpOfEverySnapshot) {
+  auto entry = [](int i) {
+    return Entry{"/m/" + std::to_string(i) + ".mp3", "Utwór " + std::to_string(i), 1.5 * i, EntrySource::Local};
+  };
+  auto queue = [&](int n) {
+    PlaylistSnapshot s;
+    for (int i = 0; i < n; ++i) s.entries.push_back(entry(i));
+    return s;
+  };
+  struct Step {
+    const char* what;
+    PlaylistSnapshot s;
+    bool written;
+  };
+  PlaylistSnapshot retitled = queue(4);
+  retitled.entries[1].title = "inny";
+  PlaylistSnapshot named = retitled;
+  named.entries.push_back(entry(9));
+  named.current = 4;
+  named.name = "Lista";
+  PlaylistSnapshot broken = queue(6);
+  broken.entries[5].title = "zły \xff bajt";
+  const std::vector<Step> steps = {
+      {"empty", queue(0), true},         {"first batch", queue(2), true}, {"grown", queue(4), true},
+      {"retitled inside", retitled, true}, {"grown, named", named, true},   {"shortened", queue(1), true},
+      {"not UTF-8", broken, false},      {"after the failure", queue(7), true},
+  };
+  GrowingSnapshotText text;
+  for (const auto& step : steps) {
+    auto written = text.text(step.s);
+    ASSERT_EQ(bool(written), step.written) << step.what;
+    if (written) {
+      EXPECT_EQ(*written, to_json(step.s).dump()) << step.what;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace nuvra
