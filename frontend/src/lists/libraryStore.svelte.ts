@@ -15,6 +15,10 @@ export class LibraryStore {
 
   private events = new Subscriptions()
   private started = false
+  // A burst of queue changes (a folder added in batches) asks for one view at a time: changes that
+  // come while a view is on its way ask for one more, once it has come.
+  private following: Promise<void> | null = null
+  private again = false
 
   apply(view: LibraryView): void {
     this.nodes = view.nodes
@@ -39,7 +43,7 @@ export class LibraryStore {
     this.started = true
     const events = (this.events = new Subscriptions())
     await events.follow('library:changed', (view) => this.apply(view))
-    await events.follow('playlist:changed', () => void this.refresh())
+    await events.follow('playlist:changed', () => this.queueChanged())
     await this.refresh()
   }
 
@@ -49,6 +53,20 @@ export class LibraryStore {
   }
 
   refresh = () => this.run('library_view')
+
+  private queueChanged(): void {
+    if (this.following) {
+      this.again = true
+      return
+    }
+    this.following = (async () => {
+      do {
+        this.again = false
+        await this.refresh()
+      } while (this.again && this.started)
+      this.following = null
+    })()
+  }
 
   /** Creates a list and answers its id, found as the one id the tree did not have before. */
   async create(parent: number | null, name = ''): Promise<number | null> {

@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it } from 'vitest'
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { installFakeBridge, type FakeBridge } from '../shell/testing/fakeBridge'
 import type { LibraryView, NodeView } from '../records/library'
 
@@ -42,5 +42,19 @@ describe('library store', () => {
     expect(store.ready).toBe(false)
     store.apply(view([], null))
     expect([store.favorites, store.ready]).toEqual([[], true])
+  })
+
+  it('asks for one view at a time while the queue changes, and for the last change', async () => {
+    const { LibraryStore } = await import('./libraryStore.svelte')
+    const store = new LibraryStore()
+    let views = 0
+    bridge.answers.library_view = () => view([node(++views)])
+    await store.start()
+    for (let i = 0; i < 5; i++) bridge.fire('playlist:changed', { entries: [], current: null, name: null })
+    await vi.waitFor(() => expect(store.nodes.map((n) => n.id)).toEqual([3]), { timeout: 5000 })
+    bridge.fire('playlist:changed', { entries: [], current: null, name: null })
+    await vi.waitFor(() => expect(store.nodes.map((n) => n.id)).toEqual([4]), { timeout: 5000 })
+    expect(bridge.commands('library_view')).toHaveLength(4)
+    store.dispose()
   })
 })
