@@ -29,6 +29,14 @@ export function mergeEntries(old: readonly Entry[], next: readonly Entry[]): rea
   return changed ? merged : old
 }
 
+/**
+ * How long snapshots that come in a burst wait for a later one: a folder arrives in batches of 25
+ * entries, each as the whole queue, faster than a window draws its list. The first snapshot of a
+ * burst is taken at once; the ones that follow within this time make one, the latest, taken when
+ * it ends.
+ */
+export const BURST_GAP_MS = 50
+
 /** The page-side mirror of the play queue, kept from its events; one per window that needs it. */
 export class PlaylistStore {
   // Replaced whole by every snapshot that changes it (kept as it is otherwise), never changed in place.
@@ -38,16 +46,47 @@ export class PlaylistStore {
 
   private events = new Subscriptions()
   private started = false
+  // The latest snapshot of a burst, not taken yet, and the end of the burst's gap.
+  private waiting: PlaylistSnapshot | null = null
+  private gapEnd: ReturnType<typeof setTimeout> | undefined
+  private lastTaken = -Infinity
 
   get currentEntry(): Entry | null {
     return this.current === null ? null : (this.entries[this.current] ?? null)
   }
 
+  /** Takes the snapshot now, after any snapshot of a burst that is still waiting. */
   apply(snapshot: PlaylistSnapshot | undefined | null): void {
+    this.takeWaiting()
+    this.take(snapshot)
+  }
+
+  private take(snapshot: PlaylistSnapshot | undefined | null): void {
     if (!snapshot) return
     this.entries = mergeEntries(this.entries, snapshot.entries)
     this.current = snapshot.current
     this.name = snapshot.name
+  }
+
+  private changed(snapshot: PlaylistSnapshot): void {
+    const now = performance.now()
+    if (this.gapEnd === undefined && now - this.lastTaken >= BURST_GAP_MS) {
+      this.lastTaken = now
+      this.take(snapshot)
+      return
+    }
+    this.waiting = snapshot
+    this.gapEnd ??= setTimeout(() => this.takeWaiting(), Math.max(0, this.lastTaken + BURST_GAP_MS - now))
+  }
+
+  private takeWaiting(): void {
+    clearTimeout(this.gapEnd)
+    this.gapEnd = undefined
+    const snapshot = this.waiting
+    this.waiting = null
+    if (!snapshot) return
+    this.lastTaken = performance.now()
+    this.take(snapshot)
   }
 
   async start(): Promise<void> {
@@ -55,8 +94,9 @@ export class PlaylistStore {
     this.started = true
     if (!inFramework()) return
     const events = (this.events = new Subscriptions())
-    await events.follow('playlist:changed', (snapshot) => this.apply(snapshot))
+    await events.follow('playlist:changed', (snapshot) => snapshot && this.changed(snapshot))
     await events.follow('playlist:current', (payload) => {
+      this.takeWaiting()
       this.current = currentWithin(payload?.current, this.entries.length)
     })
     await this.refresh()
@@ -65,6 +105,9 @@ export class PlaylistStore {
   dispose(): void {
     this.started = false
     this.events.stop()
+    clearTimeout(this.gapEnd)
+    this.gapEnd = undefined
+    this.waiting = null
   }
 
   private async run<K extends CommandAnswering<PlaylistSnapshot>>(command: K, ...args: ArgsOf<K>): Promise<void> {

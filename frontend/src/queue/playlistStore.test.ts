@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it } from 'vitest'
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { installFakeBridge, type FakeBridge } from '../shell/testing/fakeBridge'
 import type { Entry, PlaylistSnapshot } from '../records/playlist'
 
@@ -75,5 +75,60 @@ describe('playlist store', () => {
     expect(shorter).not.toBe(old)
     expect(shorter).toEqual(old.slice(0, 2))
     expect(mergeEntries(old, [])).toEqual([])
+  })
+
+  describe('a burst of snapshots', () => {
+    beforeEach(() => vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'performance'] }))
+    afterEach(() => vi.useRealTimers())
+
+    const started = async () => {
+      const { PlaylistStore, BURST_GAP_MS } = await import('./playlistStore.svelte')
+      const store = new PlaylistStore()
+      bridge.answers.playlist_view = () => snapshot(0, null)
+      await store.start()
+      return { store, gap: BURST_GAP_MS }
+    }
+
+    it('takes the first at once and the latest of the rest when the gap ends', async () => {
+      const { store, gap } = await started()
+      for (const count of [25, 50, 75, 100]) bridge.fire('playlist:changed', snapshot(count, null))
+      expect(store.entries.length).toBe(25)
+      vi.advanceTimersByTime(gap - 1)
+      expect(store.entries.length).toBe(25)
+      vi.advanceTimersByTime(1)
+      expect(store.entries.length).toBe(100)
+      bridge.fire('playlist:changed', snapshot(125, null)) // within the gap of the last one taken
+      expect(store.entries.length).toBe(100)
+      vi.advanceTimersByTime(gap)
+      expect(store.entries.length).toBe(125)
+      vi.advanceTimersByTime(gap)
+      bridge.fire('playlist:changed', snapshot(3, 1)) // a change after a quiet gap shows at once
+      expect([store.entries.length, store.current]).toEqual([3, 1])
+      store.dispose()
+    })
+
+    it.each([
+      ['a current index', () => bridge.fire('playlist:current', { current: 80, path: null }), 100, 80],
+      ['a command answer', (store: { select(i: number): Promise<void> }) => store.select(1), 4, 1],
+    ])('%s follows the waiting snapshot, not the one before it', async (_what, act, count, current) => {
+      const { store, gap } = await started()
+      bridge.answers.playlist_select = () => snapshot(4, 1)
+      bridge.fire('playlist:changed', snapshot(25, null))
+      bridge.fire('playlist:changed', snapshot(100, null))
+      await act(store)
+      expect([store.entries.length, store.current]).toEqual([count, current])
+      vi.advanceTimersByTime(gap)
+      expect([store.entries.length, store.current]).toEqual([count, current])
+      store.dispose()
+    })
+
+    it('drops what waits when disposed', async () => {
+      const { store, gap } = await started()
+      bridge.fire('playlist:changed', snapshot(25, null))
+      bridge.fire('playlist:changed', snapshot(50, null))
+      store.dispose()
+      vi.advanceTimersByTime(gap)
+      expect(store.entries.length).toBe(25)
+    })
   })
 })
