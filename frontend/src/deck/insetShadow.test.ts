@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { parseShadows } from './insetShadow'
+import { layerInFront, parseShadows, type BackgroundLayers } from './insetShadow'
 
 describe('parseShadows', () => {
   const cases: [string, string, { color: string; x: number; y: number; blur: number; spread: number; inset: boolean }[]][] = [
@@ -22,5 +22,44 @@ describe('parseShadows', () => {
   ]
   it.each(cases)('%s', (_, computed, want) => {
     expect(parseShadows(computed).map(({ text: _text, ...shadow }) => shadow)).toEqual(want)
+  })
+})
+
+describe('layerInFront', () => {
+  const plain: BackgroundLayers = {
+    'background-image': 'none',
+    'background-size': 'auto',
+    'background-origin': 'padding-box',
+    'background-repeat': 'repeat',
+    'background-position': '0% 0%',
+    'background-clip': 'border-box',
+    'background-attachment': 'scroll',
+  }
+  it('a box with only a colour gets the bevel alone', () => {
+    expect(layerInFront('url(b)', plain)).toEqual({
+      'background-image': 'url(b)',
+      'background-size': '100% 100%',
+      'background-origin': 'padding-box',
+      'background-repeat': 'no-repeat',
+      'background-position': '0% 0%',
+      'background-clip': 'border-box',
+      'background-attachment': 'scroll',
+    })
+  })
+  it("a skin's gradient and picture stay under the bevel, each with its own size and place", () => {
+    const skinned: BackgroundLayers = {
+      ...plain,
+      'background-image': 'linear-gradient(rgb(1, 2, 3), rgba(0, 0, 0, 0.5)), url("a.png")',
+      'background-size': 'auto, cover',
+      'background-position': '50% 50%',
+      'background-repeat': 'no-repeat',
+    }
+    const out = layerInFront('url(b)', skinned)
+    expect(out['background-image']).toBe('url(b), linear-gradient(rgb(1, 2, 3), rgba(0, 0, 0, 0.5)), url("a.png")')
+    expect(out['background-size']).toBe('100% 100%, auto, cover')
+    // Shorter lists repeat over the skin's layers, not shifted onto the bevel's.
+    expect(out['background-position']).toBe('0% 0%, 50% 50%, 50% 50%')
+    expect(out['background-repeat']).toBe('no-repeat, no-repeat, no-repeat')
+    expect(out['background-origin']).toBe('padding-box, padding-box, padding-box')
   })
 })

@@ -108,41 +108,73 @@ function pageZoom(node: Element): number {
   return zoom
 }
 
+/** The background properties the bevel's layer is put in front of. */
+const LAYER_PROPERTIES = [
+  ['background-image', 'none'],
+  ['background-size', '100% 100%'],
+  ['background-origin', 'padding-box'],
+  ['background-repeat', 'no-repeat'],
+  ['background-position', '0% 0%'],
+  ['background-clip', 'border-box'],
+  ['background-attachment', 'scroll'],
+] as const
+
+export type BackgroundLayers = Record<(typeof LAYER_PROPERTIES)[number][0], string>
+
 /**
- * Svelte action: the node's inset shadows (from its style sheet, so a skin's bevel) become its
- * background image, its outer shadows stay shadows. Painted again when the box changes size or
- * the skin changes the page's tokens.
+ * The box's own background layers (computed lists) with `image` laid in front of them, the
+ * box's colour still under all of them. A list shorter than the images repeats, as the engine
+ * reads it, so it is written out in full before the new layer shifts it.
+ */
+export function layerInFront(image: string, own: BackgroundLayers): BackgroundLayers {
+  const images = topLevel(own['background-image'], ',')
+  const layers = images.length === 0 || (images.length === 1 && images[0] === 'none') ? [] : images
+  const out = {} as BackgroundLayers
+  for (const [property, front] of LAYER_PROPERTIES) {
+    const values = topLevel(own[property], ',')
+    const full = layers.map((_, i) => (values.length > 0 ? values[i % values.length] : front))
+    out[property] = [property === 'background-image' ? image : front, ...full].join(', ')
+  }
+  return out
+}
+
+/**
+ * Svelte action: the node's inset shadows (from its style sheet, so a skin's bevel) become a
+ * background image in front of its own background, its outer shadows stay shadows. Painted
+ * again when the box changes size or the skin changes the page's tokens.
  */
 export function insetShadowImage(node: HTMLElement): { destroy(): void } {
   let painted = ''
+  let picture = ''
   const paint = (): void => {
     node.style.removeProperty('box-shadow')
+    for (const [property] of LAYER_PROPERTIES) node.style.removeProperty(property)
     const style = getComputedStyle(node)
     const shadows = parseShadows(style.boxShadow)
     const inset = shadows.filter((shadow) => shadow.inset)
     const width = node.offsetWidth - px(style.borderLeftWidth) - px(style.borderRightWidth)
     const height = node.offsetHeight - px(style.borderTopWidth) - px(style.borderBottomWidth)
     const scale = pageZoom(node) * (window.devicePixelRatio || 1)
-    const canvas = document.createElement('canvas')
-    canvas.width = Math.max(1, Math.round(width * scale))
-    canvas.height = Math.max(1, Math.round(height * scale))
-    const ctx = inset.length > 0 && width > 0 && height > 0 ? canvas.getContext('2d') : null
-    if (!ctx) {
+    if (inset.length === 0 || width <= 0 || height <= 0) {
       painted = ''
-      for (const property of ['background-image', 'background-size', 'background-origin', 'background-repeat'])
-        node.style.removeProperty(property)
       return
     }
     const radius = Math.max(0, px(style.borderTopLeftRadius) - px(style.borderTopWidth))
     const key = [style.boxShadow, width, height, radius, scale].join('|')
     if (key !== painted) {
+      const canvas = document.createElement('canvas')
+      canvas.width = Math.max(1, Math.round(width * scale))
+      canvas.height = Math.max(1, Math.round(height * scale))
+      const ctx = canvas.getContext('2d')
+      if (!ctx) return
       paintInsetShadows(ctx, width, height, radius, inset, canvas.width / width)
-      node.style.backgroundImage = `url(${canvas.toDataURL()})`
-      node.style.backgroundSize = '100% 100%'
-      node.style.backgroundOrigin = 'padding-box'
-      node.style.backgroundRepeat = 'no-repeat'
+      picture = `url(${canvas.toDataURL()})`
       painted = key
     }
+    const own = Object.fromEntries(
+      LAYER_PROPERTIES.map(([property]) => [property, style.getPropertyValue(property)]),
+    ) as BackgroundLayers
+    for (const [property, value] of Object.entries(layerInFront(picture, own))) node.style.setProperty(property, value)
     const outer = shadows.filter((shadow) => !shadow.inset).map((shadow) => shadow.text)
     node.style.boxShadow = outer.length > 0 ? outer.join(', ') : 'none'
   }
