@@ -181,6 +181,20 @@ static WebKitWebsitePolicies* autoplay_policies() {
   return webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
 }
 
+// The one context of every view, which lives as long as the program. At each of its own memory
+// checks the web process reads its whole memory map (/proc/self/smaps, some milliseconds of kernel
+// time), a large part of what it does while nothing on a page moves. Our pages are small, and the
+// system's memory pressure still reaches the web process within seconds through WebKit's monitor in
+// this process, so its own check every two minutes instead of every thirty seconds loses nothing.
+static WebKitWebContext* new_web_context() {
+  WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();
+  webkit_memory_pressure_settings_set_poll_interval(memory, 120);
+  auto* context =
+      WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "memory-pressure-settings", memory, nullptr));
+  webkit_memory_pressure_settings_free(memory);
+  return context;
+}
+
 // Release builds refuse a WebGL2 that only runs on the processor (the scenes would take the
 // machine); a test build asked by NUVRA_TEST_SOFTWARE_GL=1 lets it draw under a virtual display.
 static bool software_gl_allowed() {
@@ -512,7 +526,7 @@ GtkFramework::~GtkFramework() = default;
 void GtkFramework::init(GtkApplication* app) {
   app_ = app;
   main_id_ = std::this_thread::get_id();
-  context_ = webkit_web_context_get_default();
+  context_ = new_web_context();
   webkit_web_context_register_uri_scheme(context_, kPageScheme, &GtkCallbacks::on_uri_scheme, this, nullptr);
   WebKitSecurityManager* sec = webkit_web_context_get_security_manager(context_);
   webkit_security_manager_register_uri_scheme_as_secure(sec, kPageScheme);
