@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { layerInFront, parseShadows, type BackgroundLayers } from './insetShadow'
+import { bevelReach, edgeStrips, layerInFront, parseShadows, type BackgroundLayers } from './insetShadow'
 
 describe('parseShadows', () => {
   const cases: [string, string, { color: string; x: number; y: number; blur: number; spread: number; inset: boolean }[]][] = [
@@ -36,7 +36,7 @@ describe('layerInFront', () => {
     'background-attachment': 'scroll',
   }
   it('a box with only a colour gets the bevel alone', () => {
-    expect(layerInFront('url(b)', plain)).toEqual({
+    expect(layerInFront([{ image: 'url(b)', size: '100% 100%', position: '0% 0%' }], plain)).toEqual({
       'background-image': 'url(b)',
       'background-size': '100% 100%',
       'background-origin': 'padding-box',
@@ -54,12 +54,55 @@ describe('layerInFront', () => {
       'background-position': '50% 50%',
       'background-repeat': 'no-repeat',
     }
-    const out = layerInFront('url(b)', skinned)
+    const out = layerInFront([{ image: 'url(b)', size: '100% 100%', position: '0% 0%' }], skinned)
     expect(out['background-image']).toBe('url(b), linear-gradient(rgb(1, 2, 3), rgba(0, 0, 0, 0.5)), url("a.png")')
     expect(out['background-size']).toBe('100% 100%, auto, cover')
     // Shorter lists repeat over the skin's layers, not shifted onto the bevel's.
     expect(out['background-position']).toBe('0% 0%, 50% 50%, 50% 50%')
     expect(out['background-repeat']).toBe('no-repeat, no-repeat, no-repeat')
     expect(out['background-origin']).toBe('padding-box, padding-box, padding-box')
+  })
+})
+
+describe('edgeStrips', () => {
+  // Where the engine puts a layer of `size` at `position` (both "x% y%") in a box of w × h.
+  const placed = (size: string, position: string, w: number, h: number) => {
+    const [sw, sh] = size.split(' ').map((v) => parseFloat(v) / 100)
+    const [px, py] = position.split(' ').map((v) => parseFloat(v) / 100)
+    const width = sw * w
+    const height = sh * h
+    return { x: px * (w - width), y: py * (h - height), width, height }
+  }
+
+  it.each([
+    [428, 227, 6],
+    [300, 40, 7],
+    [17, 15, 7],
+  ])('a %i × %i bevel reaching %i px in is cut into strips laid where they were', (w, h, reach) => {
+    const strips = edgeStrips(w, h, reach)
+    expect(strips).toHaveLength(4)
+    let area = 0
+    for (const strip of strips) {
+      const at = placed(strip.size, strip.position, w, h)
+      expect(at.x).toBeCloseTo(strip.x, 6)
+      expect(at.y).toBeCloseTo(strip.y, 6)
+      expect(at.width).toBeCloseTo(strip.width, 6)
+      expect(at.height).toBeCloseTo(strip.height, 6)
+      area += strip.width * strip.height
+    }
+    // The strips cover the frame exactly once: the picture less its untouched middle.
+    expect(area).toBe(w * h - (w - 2 * reach) * (h - 2 * reach))
+  })
+
+  it('keeps the whole picture when the strips would meet', () => {
+    expect(edgeStrips(20, 12, 6)).toEqual([])
+    expect(edgeStrips(20, 12, 0)).toEqual([])
+  })
+
+  it('reaches as far as the widest blur, offset and spread, in device pixels', () => {
+    const [bevel] = parseShadows('rgba(0, 0, 0, 0.9) 0px 1px 3px 0px inset')
+    const [outer] = parseShadows('rgb(0, 0, 0) 0px 0px 20px 0px')
+    expect(bevelReach([bevel], 1)).toBe(7)
+    expect(bevelReach([bevel, outer], 0.625)).toBe(5)
   })
 })

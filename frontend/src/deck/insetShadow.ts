@@ -108,7 +108,7 @@ function pageZoom(node: Element): number {
   return zoom
 }
 
-/** The background properties the bevel's layer is put in front of. */
+/** The background properties the bevel's layers are put in front of, with the bevel's own. */
 const LAYER_PROPERTIES = [
   ['background-image', 'none'],
   ['background-size', '100% 100%'],
@@ -121,21 +121,101 @@ const LAYER_PROPERTIES = [
 
 export type BackgroundLayers = Record<(typeof LAYER_PROPERTIES)[number][0], string>
 
+/** One picture of the bevel: its image, and its size and place in the box's padding box. */
+export interface Piece {
+  image: string
+  size: string
+  position: string
+}
+
 /**
- * The box's own background layers (computed lists) with `image` laid in front of them, the
+ * The box's own background layers (computed lists) with `pieces` laid in front of them, the
  * box's colour still under all of them. A list shorter than the images repeats, as the engine
- * reads it, so it is written out in full before the new layer shifts it.
+ * reads it, so it is written out in full before the new layers shift it.
  */
-export function layerInFront(image: string, own: BackgroundLayers): BackgroundLayers {
+export function layerInFront(pieces: readonly Piece[], own: BackgroundLayers): BackgroundLayers {
   const images = topLevel(own['background-image'], ',')
   const layers = images.length === 0 || (images.length === 1 && images[0] === 'none') ? [] : images
   const out = {} as BackgroundLayers
   for (const [property, front] of LAYER_PROPERTIES) {
     const values = topLevel(own[property], ',')
     const full = layers.map((_, i) => (values.length > 0 ? values[i % values.length] : front))
-    out[property] = [property === 'background-image' ? image : front, ...full].join(', ')
+    const mine = pieces.map((piece) =>
+      property === 'background-image'
+        ? piece.image
+        : property === 'background-size'
+          ? piece.size
+          : property === 'background-position'
+            ? piece.position
+            : front,
+    )
+    out[property] = [...mine, ...full].join(', ')
   }
   return out
+}
+
+/**
+ * How far in from the edges, in device pixels, inset shadows can colour the box: a blur fades
+ * out within one and a half times its length, moved by the offset and the spread.
+ */
+export function bevelReach(shadows: readonly Shadow[], scale: number): number {
+  let reach = 0
+  for (const shadow of shadows)
+    if (shadow.inset)
+      reach = Math.max(reach, 1.5 * shadow.blur + Math.max(Math.abs(shadow.x), Math.abs(shadow.y)) + Math.max(0, shadow.spread))
+  return Math.ceil(reach * scale) + 1
+}
+
+/** A part of the bevel's picture (device pixels) and where it goes in the padding box. */
+export interface Strip {
+  x: number
+  y: number
+  width: number
+  height: number
+  size: string
+  position: string
+}
+
+/**
+ * The bevel's picture of `width` × `height` device pixels as four strips `reach` wide along its
+ * edges, laid where they were in the whole picture; none when the strips would meet. The box
+ * then blends a thin frame on each repaint instead of a picture of its whole size.
+ */
+export function edgeStrips(width: number, height: number, reach: number): Strip[] {
+  if (reach <= 0 || 2 * reach >= Math.min(width, height)) return []
+  const share = (part: number, whole: number): string => `${(part / whole) * 100}%`
+  const across = share(reach, height)
+  const side = `${share(reach, width)} ${share(height - 2 * reach, height)}`
+  return [
+    { x: 0, y: 0, width, height: reach, size: `100% ${across}`, position: '0% 0%' },
+    { x: 0, y: height - reach, width, height: reach, size: `100% ${across}`, position: '0% 100%' },
+    // A side strip's place is a share of the room left beside it: half of it puts the strip
+    // right under the top strip.
+    { x: 0, y: reach, width: reach, height: height - 2 * reach, size: side, position: '0% 50%' },
+    { x: width - reach, y: reach, width: reach, height: height - 2 * reach, size: side, position: '100% 50%' },
+  ]
+}
+
+/** True when the canvas is fully transparent inside `reach` of its edges. */
+function clearInside(ctx: CanvasRenderingContext2D, width: number, height: number, reach: number): boolean {
+  const data = ctx.getImageData(reach, reach, width - 2 * reach, height - 2 * reach).data
+  for (let i = 3; i < data.length; i += 4) if (data[i] !== 0) return false
+  return true
+}
+
+/** The painted bevel as background pieces: its edge strips, or the whole picture. */
+function bevelPieces(canvas: HTMLCanvasElement, reach: number): Piece[] {
+  const ctx = canvas.getContext('2d')
+  const strips = edgeStrips(canvas.width, canvas.height, reach)
+  if (!ctx || strips.length === 0 || !clearInside(ctx, canvas.width, canvas.height, reach))
+    return [{ image: `url(${canvas.toDataURL()})`, size: '100% 100%', position: '0% 0%' }]
+  return strips.map((strip) => {
+    const part = document.createElement('canvas')
+    part.width = strip.width
+    part.height = strip.height
+    part.getContext('2d')?.drawImage(canvas, strip.x, strip.y, strip.width, strip.height, 0, 0, strip.width, strip.height)
+    return { image: `url(${part.toDataURL()})`, size: strip.size, position: strip.position }
+  })
 }
 
 /**
@@ -145,7 +225,7 @@ export function layerInFront(image: string, own: BackgroundLayers): BackgroundLa
  */
 export function insetShadowImage(node: HTMLElement): { destroy(): void } {
   let painted = ''
-  let picture = ''
+  let pieces: Piece[] = []
   const paint = (): void => {
     node.style.removeProperty('box-shadow')
     for (const [property] of LAYER_PROPERTIES) node.style.removeProperty(property)
@@ -165,16 +245,16 @@ export function insetShadowImage(node: HTMLElement): { destroy(): void } {
       const canvas = document.createElement('canvas')
       canvas.width = Math.max(1, Math.round(width * scale))
       canvas.height = Math.max(1, Math.round(height * scale))
-      const ctx = canvas.getContext('2d')
+      const ctx = canvas.getContext('2d', { willReadFrequently: true })
       if (!ctx) return
       paintInsetShadows(ctx, width, height, radius, inset, canvas.width / width)
-      picture = `url(${canvas.toDataURL()})`
+      pieces = bevelPieces(canvas, bevelReach(inset, canvas.width / width))
       painted = key
     }
     const own = Object.fromEntries(
       LAYER_PROPERTIES.map(([property]) => [property, style.getPropertyValue(property)]),
     ) as BackgroundLayers
-    for (const [property, value] of Object.entries(layerInFront(picture, own))) node.style.setProperty(property, value)
+    for (const [property, value] of Object.entries(layerInFront(pieces, own))) node.style.setProperty(property, value)
     const outer = shadows.filter((shadow) => !shadow.inset).map((shadow) => shadow.text)
     node.style.boxShadow = outer.length > 0 ? outer.join(', ') : 'none'
   }
