@@ -1,6 +1,7 @@
 import type { ArgsOf, CommandAnswering } from '../shell/commandMap'
 import { errorText, inFramework, invoke } from '../shell/framework'
 import { logMessage } from '../shell/log'
+import { oneAtATime } from '../shell/oneAtATime'
 import { Subscriptions } from '../shell/subscriptions'
 import type { Favorite, FavoriteSource, LibraryView, NodeView } from '../records/library'
 import { flattenTree } from './libraryTree'
@@ -15,10 +16,6 @@ export class LibraryStore {
 
   private events = new Subscriptions()
   private started = false
-  // A burst of queue changes (a folder added in batches) asks for one view at a time: changes that
-  // come while a view is on its way ask for one more, once it has come.
-  private following: Promise<void> | null = null
-  private again = false
 
   apply(view: LibraryView): void {
     this.nodes = view.nodes
@@ -43,7 +40,7 @@ export class LibraryStore {
     this.started = true
     const events = (this.events = new Subscriptions())
     await events.follow('library:changed', (view) => this.apply(view))
-    await events.follow('playlist:changed', () => this.queueChanged())
+    await events.follow('playlist:changed', this.queueChanged)
     await this.refresh()
   }
 
@@ -53,20 +50,8 @@ export class LibraryStore {
   }
 
   refresh = () => this.run('library_view')
-
-  private queueChanged(): void {
-    if (this.following) {
-      this.again = true
-      return
-    }
-    this.following = (async () => {
-      do {
-        this.again = false
-        await this.refresh()
-      } while (this.again && this.started)
-      this.following = null
-    })()
-  }
+  // A burst of queue changes asks for one view at a time.
+  private queueChanged = oneAtATime(this.refresh, () => this.started)
 
   /** Creates a list and answers its id, found as the one id the tree did not have before. */
   async create(parent: number | null, name = ''): Promise<number | null> {

@@ -2,6 +2,7 @@
 import type { DeconstructRequest } from '../../shell/commandMap'
 import { errorText, inFramework, invoke } from '../../shell/framework'
 import { Subscriptions } from '../../shell/subscriptions'
+import { oneAtATime } from '../../shell/oneAtATime'
 import type { DeconstructStatus } from '../../records/deconstruct'
 import { deconstruct, fetchStatus } from './client'
 
@@ -57,9 +58,15 @@ export class DeconstructStore {
     void this.refresh()
     if (!inFramework()) return () => {}
     const events = new Subscriptions()
+    let following = true
+    // A burst of queue changes asks for one status at a time.
+    const queueChanged = oneAtATime(() => this.refresh(), () => following)
     void events.follow('deconstruct:changed', (status) => this.apply(status))
-    void events.follow('playlist:current', () => void this.refresh())
-    void events.follow('playlist:changed', () => void this.refresh())
-    return () => events.stop()
+    void events.follow('playlist:current', queueChanged)
+    void events.follow('playlist:changed', queueChanged)
+    return () => {
+      following = false
+      events.stop()
+    }
   }
 }
