@@ -9,6 +9,7 @@
 #include "app/core/app.h"
 #include "common/atomic_file.h"
 #include "common/strict_json.h"
+#include "platform/free_memory.h"
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "platform/tasks.h"
@@ -125,6 +126,9 @@ void save_serialised(App& app, StateStore* store, bool unless_exiting) {
   } catch (const std::exception& e) {
     warn(std::string("nie mogę złożyć stanu do zapisu: ") + e.what());
   }
+  // The save read the old file and wrote the whole state anew: with a long queue that passed
+  // through megabytes which its thread's arena would otherwise keep.
+  platform::release_free_memory();
 }
 }  // namespace
 
