@@ -9,7 +9,10 @@ Figures (median of the repeats, the whole process tree, idle CPU of the same spa
   the player, `audtool playlist-length` for Audacious, `qmmp --pl-dump` for qmmp);
 - quiet: seconds until the CPU went quiet again (the end of the last busy 100 ms before 1.5 s of quiet);
 - CPU: user + system seconds until quiet, with the player / web process split;
-- PSS: what the added tracks cost in memory, measured when quiet;
+- PSS: what the added tracks cost in memory, measured once the memory settled after the CPU went
+  quiet (the web engine's collector and the allocators give back what they no longer use a few
+  seconds later); a second table splits it by process and into the pages of mapped files (the
+  program's libraries, such as the decoder's that the first probe loads) and the rest (heaps);
 - notch: CPU milliseconds per mouse-wheel click over the list (60 clicks down and up, 120 ms apart);
 - state: the player's state file with the tracks in it.
 Run through scripts/bench.sh (name `scale`).
@@ -30,11 +33,13 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
 from driver import Player  # noqa: E402
 from playback_cost import kind, private_home, stop_peer, tree_cpu, wait_until  # noqa: E402
-from process_tree import pss_kib, tree_pids  # noqa: E402
+from process_tree import memory_by_mapping, pss_kib, tree_pids  # noqa: E402
 
 SAMPLE = 0.1
 QUIET_FOR = 1.5
 BUSY = 0.08  # a sample that used more than this share of one core beyond idle is busy
+SETTLED_FOR = 5
+SETTLED_MB = 0.3
 NOTCHES = 30
 NOTCH_GAP_MS = 120
 STATE = os.path.join("app.nuvra.player", "state.json")
@@ -119,6 +124,52 @@ def less_idle(split, idle, seconds):
     return {k: split[k] - idle[k] * seconds for k in split}
 
 
+def memory(pid):
+    """The tree's memory in KiB: its PSS under "pss", and by process kind (see playback_cost.kind)
+    the parts of process_tree.memory_by_mapping."""
+    split = {"pss": {"total": pss_kib(tree_pids(pid))}}
+    for p in tree_pids(pid):
+        try:
+            with open("/proc/%d/comm" % p) as f:
+                name = f.read().strip()
+        except OSError:
+            continue
+        parts = split.setdefault(kind(name), {"files": 0, "heap": 0})
+        for k, v in memory_by_mapping(p).items():
+            parts[k] += v
+    return split
+
+
+def total_kib(split):
+    return split["pss"]["total"]
+
+
+def memory_added(before, after):
+    """MB added: "pss" for the tree, "<process kind>_<part>" for the parts."""
+    added = {}
+    for k, parts in after.items():
+        for m, v in parts.items():
+            added["%s_%s" % (k, m)] = (v - before.get(k, {}).get(m, 0)) / 1024
+    added["pss"] = added.pop("pss_total")
+    return added
+
+
+def wait_settled(pid, timeout=60):
+    """Waits until the tree's heaps moved less than SETTLED_MB over SETTLED_FOR seconds (the web
+    engine collects and its allocators return pages on their own timers after the work); answers
+    the memory then, or at the deadline. The heaps, not the whole PSS: the share of a library's
+    pages moves whenever another process on the machine maps it or lets it go."""
+    samples = []
+    deadline = time.monotonic() + timeout
+    while True:
+        now = memory(pid)
+        samples.append((time.monotonic(), sum(p["heap"] for k, p in now.items() if k != "pss") / 1024))
+        old = [mb for t, mb in samples if samples[-1][0] - t >= SETTLED_FOR]
+        if (old and abs(samples[-1][1] - old[-1]) < SETTLED_MB) or time.monotonic() > deadline:
+            return now
+        time.sleep(1)  # sampling period of the memory
+
+
 def wheel(pid, x, y, idle):
     """CPU ms per wheel click with the pointer at (x, y): NOTCHES down, then NOTCHES up."""
     subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y)], check=True, timeout=30)
@@ -166,7 +217,7 @@ def nuvra_run(binary, music, tracks, shots):
         wait_until(lambda: p.windows()["playlist"]["visible"], what="the playlist shown")
         idle = idle_rate(pid)
         wait_quiet(pid, idle)
-        pss0 = pss_kib(tree_pids(pid))
+        mem0 = wait_settled(pid)
         cpu0 = tree_cpu(pid)
         t0 = time.monotonic()
         answer = p.call("playlist", "playlist_add", {"paths": [music]})
@@ -184,7 +235,8 @@ def nuvra_run(binary, music, tracks, shots):
         wait_until(saved, timeout=60, what="the state saved")
         end, cpu1 = wait_quiet(pid, idle)
         spent = less_idle(split_cpu(cpu0, cpu1), idle, end - t0)
-        pss1 = pss_kib(tree_pids(pid))
+        quiet_pss = (pss_kib(tree_pids(pid)) - total_kib(mem0)) / 1024
+        mem1 = wait_settled(pid)
         win = p.windows()["playlist"]
         shoot(shots, "nuvra-added")
         notch, notch_web = wheel(pid, win["x"] + win["width"] // 2, win["y"] + win["height"] // 2, idle)
@@ -194,9 +246,9 @@ def nuvra_run(binary, music, tracks, shots):
         moved = p.eval("playlist", "document.querySelector('.list').scrollTop")
         shoot(shots, "nuvra-scrolled")
         return {"shown": shown, "quiet": end - t0, "cpu": sum(spent.values()), "player": spent["player"],
-                "web": spent["web"], "pss": (pss1 - pss0) / 1024, "pss_after": pss1 / 1024,
-                "notch": notch, "notch_web": notch_web, "state_kb": os.path.getsize(state) / 1024,
-                "wheel_moves": moved > scrolled}
+                "web": spent["web"], **memory_added(mem0, mem1), "pss_quiet": quiet_pss,
+                "pss_after": total_kib(mem1) / 1024, "notch": notch, "notch_web": notch_web,
+                "state_kb": os.path.getsize(state) / 1024, "wheel_moves": moved > scrolled}
     finally:
         p.stop()
         p.cleanup()
@@ -251,7 +303,7 @@ def peer_run(name, music, tracks, shots):
         wait_until(lambda: count(env) == 0, timeout=60, what=name + " answering")
         idle = idle_rate(pid)
         wait_quiet(pid, idle)
-        pss0 = pss_kib(tree_pids(pid))
+        mem0 = wait_settled(pid)
         cpu0 = tree_cpu(pid)
         t0 = time.monotonic()
         subprocess.run(add(music), env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60,
@@ -271,13 +323,15 @@ def peer_run(name, music, tracks, shots):
             else:
                 time.sleep(period)  # the peers have no event to wait on; the poll period is stated above
         spent = less_idle(split_cpu(cpu0, cpu1), idle, end - t0)
-        pss1 = pss_kib(tree_pids(pid))
+        quiet_pss = (pss_kib(tree_pids(pid)) - total_kib(mem0)) / 1024
+        mem1 = wait_settled(pid)
         shoot(shots, name + "-added")
         _, x, y, w, h = list_window(peer_windows(pid) or windows)
         notch, _ = wheel(pid, x + w // 2, y + h // 2, idle)
         shoot(shots, name + "-scrolled")
         return {"shown": shown, "quiet": end - t0, "cpu": sum(spent.values()), "player": spent["player"],
-                "web": 0.0, "pss": (pss1 - pss0) / 1024, "pss_after": pss1 / 1024, "notch": notch}
+                "web": 0.0, **memory_added(mem0, mem1), "pss_quiet": quiet_pss,
+                "pss_after": total_kib(mem1) / 1024, "notch": notch}
     finally:
         stop_peer(proc, home)
 
@@ -340,6 +394,17 @@ def main():
               % (name, med(r, "shown"), med(r, "quiet"), med(r, "cpu"), med(r, "player"), med(r, "web"),
                  med(r, "pss"), med(r, "pss_after"), med(r, "notch"),
                  "%.0f" % med(r, "state_kb") if name == "nuvra" else ""))
+    print("memory added, MB: PSS of the tree once settled and when the CPU went quiet; by process the")
+    print("heap (PSS of all but mapped files) and the files (resident pages of the program and its libraries)")
+    print("%-22s %8s %8s %12s %12s %12s %12s" % ("", "PSS", "at quiet", "player heap", "player files",
+                                                 "web heap", "web files"))
+    for name in ("nuvra", *PEERS):
+        if name in raw:
+            r = raw[name]
+            mb = lambda k: med(r, k) if any(k in x for x in r) else 0.0  # noqa: E731
+            print("%-22s %8.1f %8.1f %12.1f %12.1f %12.1f %12.1f"
+                  % (name, med(r, "pss"), med(r, "pss_quiet"), mb("player_heap"), mb("player_files"),
+                     mb("web_heap"), mb("web_files")))
     if "nuvra" in raw:
         r = raw["nuvra"]
         if not all(x["wheel_moves"] for x in r):
