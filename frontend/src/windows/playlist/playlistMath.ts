@@ -46,16 +46,10 @@ export interface RowWindow {
   below: number
 }
 
-/**
- * The rows drawn around the visible part of the list, with the empty space around them. The
- * window moves in blocks of ROW_MARGIN rows and keeps one to two blocks drawn on each side of
- * the visible rows, so most scroll steps leave the drawn rows as they are: a step then costs a
- * repaint of the list and no change of its rows.
- */
+/** The rows drawn around the visible part of the list, with the empty space around them. */
 export function rowWindow(total: number, scroll: number, listOffset: number, viewport: number): RowWindow {
-  const top = Math.max(0, Math.floor((scroll - listOffset) / ROW_HEIGHT))
-  const first = Math.min(total, Math.max(0, Math.floor(top / ROW_MARGIN) * ROW_MARGIN - ROW_MARGIN))
-  const count = Math.max(0, Math.min(total - first, Math.ceil(viewport / ROW_HEIGHT) + 3 * ROW_MARGIN))
+  const first = Math.min(total, Math.max(0, Math.floor((scroll - listOffset) / ROW_HEIGHT) - ROW_MARGIN))
+  const count = Math.max(0, Math.min(total - first, Math.ceil(viewport / ROW_HEIGHT) + 2 * ROW_MARGIN))
   return { first, count, above: first * ROW_HEIGHT, below: (total - first - count) * ROW_HEIGHT }
 }
 
