@@ -1013,7 +1013,7 @@ bool GtkFramework::create_child_view(const ChildViewConfig& config) {
     webkit_user_script_unref(s);
   }
   // The remote site gets a web process of its own (not related to our pages' views), so nothing
-  // it runs shares a process with the pages that reach program commands; the default context
+  // it runs shares a process with the pages that reach program commands; the shared context
   // keeps its cookies in the program's web data folder.
   WebKitWebsitePolicies* policies = autoplay_policies();
   GObject* view = static_cast<GObject*>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
