@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include <nlohmann/json.hpp>
-
 namespace nuvra::platform {
 
 namespace {
@@ -13,17 +11,6 @@ namespace {
 std::uint64_t next_part() {
   static std::uint64_t last = 0;  // main thread only
   return ++last;
-}
-
-std::string js_string(std::string_view text) {
-  return nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
-std::string part_call(const std::string& event, std::uint64_t part, std::uint64_t base, const std::string& keys,
-                      std::size_t kept, const std::string& text, const std::string& source) {
-  return "window.__nuvra_event_part?window.__nuvra_event_part(" + js_string(event) + "," + std::to_string(part) +
-         "," + std::to_string(base) + "," + keys + "," + std::to_string(kept) + "," + js_string(text) + "," +
-         js_string(source) + "):false";
 }
 
 struct Frame {
@@ -107,14 +94,10 @@ std::optional<SharedElements> shared_elements(std::string_view before, std::stri
   return s;
 }
 
-EventParts::Script EventParts::script(const std::string& event, const SharedText& payload_json,
-                                      const std::string& source) {
+EventParts::Delivery EventParts::delivery(const std::string& event, const SharedText& payload_json,
+                                          const std::string& source) {
   const std::string& payload = *payload_json;
-  if (payload.size() < kLarge) {
-    return {"window.__nuvra_event&&window.__nuvra_event(" + js_string(event) + "," +
-                (payload.empty() ? std::string("null") : payload) + "," + js_string(source) + ")",
-            0};
-  }
+  if (payload.size() < kLarge) return {.event = event, .text = payload_json, .source = source};
   Last& last = last_[event];
   auto shared = last.text ? shared_elements(*last.text, payload) : std::nullopt;
   last.text = payload_json;
@@ -125,22 +108,28 @@ EventParts::Script EventParts::script(const std::string& event, const SharedText
   for (auto k : shared->keys) keys.append(keys.size() > 1 ? "," : "").append(k);
   keys += "]";
   const std::string_view text(payload);
-  std::string rest;
-  rest.reserve(shared->open + 1 + text.size() - shared->rest);
-  rest.append(text.substr(0, shared->open + 1)).append(text.substr(shared->rest));
+  auto rest = std::make_shared<std::string>();
+  rest->reserve(shared->open + 1 + text.size() - shared->rest);
+  rest->append(text.substr(0, shared->open + 1)).append(text.substr(shared->rest));
   const std::uint64_t base = last.part;
   last.part = next_part();
   last.built_on_earlier = true;
-  return {part_call(event, last.part, base, keys, shared->kept, rest, source), last.part};
+  return {.event = event,
+          .text = std::move(rest),
+          .source = source,
+          .part = last.part,
+          .base = base,
+          .keys = std::move(keys),
+          .kept = shared->kept};
 }
 
-EventParts::Script EventParts::whole(const std::string& event, Last& last) {
+EventParts::Delivery EventParts::whole(const std::string& event, Last& last) {
   last.part = next_part();
   last.built_on_earlier = false;
-  return {part_call(event, last.part, 0, "[]", 0, *last.text, last.source), last.part};
+  return {.event = event, .text = last.text, .source = last.source, .part = last.part};
 }
 
-std::optional<EventParts::Script> EventParts::refused(const std::string& event, std::uint64_t part) {
+std::optional<EventParts::Delivery> EventParts::refused(const std::string& event, std::uint64_t part) {
   auto it = last_.find(event);
   if (it == last_.end() || it->second.part != part || !it->second.built_on_earlier) return std::nullopt;
   return whole(event, it->second);

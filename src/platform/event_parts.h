@@ -5,12 +5,13 @@
 // keeps the last large payload of each event, and the next one travels as "the first k elements of
 // this array are the ones you have" plus the text of the rest; the page parses only the rest and
 // puts the payload together, its listeners get the same payload as ever, and the kept elements are
-// the very objects of the previous payload. Small payloads go as they always went, as a literal in
-// the script.
+// the very objects of the previous payload. Small payloads go whole.
 //
-// Scripts for the page's shim (platform/gtk/bridge_scripts.h); each part script evaluates to
+// Each delivery is a call of one of two fixed functions of the page's shim
+// (platform/gtk/bridge_scripts.h) with the payload's text as an argument, which the page parses:
+// the engine compiles and keeps one script per function, never one per payload. A part call answers
 // false when the page no longer holds the payload it builds on (it reloaded, or the shim was not
-// there yet), and `refused` then gives the script that sends the latest payload whole.
+// there yet), and `refused` then gives the call that sends the latest payload whole.
 // One EventParts per page, used on the GTK main thread only.
 #include <cstddef>
 #include <cstdint>
@@ -44,24 +45,34 @@ std::optional<SharedElements> shared_elements(std::string_view before, std::stri
 
 class EventParts {
  public:
-  // Payloads below this many bytes go whole, as a literal.
+  // Payloads below this many bytes go whole, outside the parts.
   static constexpr std::size_t kLarge = 4096;
 
-  struct Script {
-    std::string js;
-    // The number of a part script, to hand to `refused` when it evaluates to false; 0 for a
-    // literal, whose result does not matter.
+  // The arguments of one call of the shim.
+  struct Delivery {
+    std::string event;
+    // JSON text: the whole payload (empty for none) or, for a part built on an earlier payload,
+    // the payload with only the changed array's other elements.
+    SharedText text;
+    std::string source;
+    // The number of a part, to hand to `refused` when the call answers false; 0 for a small
+    // payload, which goes outside the parts and whose answer does not matter.
     std::uint64_t part = 0;
+    // The part this one builds on (0: the payload is whole), the JSON array of the keys that lead
+    // to the changed array, and how many of its first elements the page takes over.
+    std::uint64_t base = 0;
+    std::string keys = "[]";
+    std::size_t kept = 0;
   };
 
-  // The script that delivers `payload_json` (valid JSON text) of `event` from `source`.
-  Script script(const std::string& event, const SharedText& payload_json, const std::string& source);
+  // What delivers `payload_json` (valid JSON text) of `event` from `source`.
+  Delivery delivery(const std::string& event, const SharedText& payload_json, const std::string& source);
 
   // Part `part` of `event` was refused by the page. When it is still the latest of its event and
-  // was built on an earlier payload: the script that sends the latest payload whole (so a page that
+  // was built on an earlier payload: the delivery of the latest payload whole (so a page that
   // reloaded gets the current state, not nothing). A refused whole payload is not sent again: the
   // page has no shim to take it.
-  std::optional<Script> refused(const std::string& event, std::uint64_t part);
+  std::optional<Delivery> refused(const std::string& event, std::uint64_t part);
 
   // The page is loading again: it holds no payload any more.
   void forget() { last_.clear(); }
@@ -73,7 +84,7 @@ class EventParts {
     SharedText text;
     std::string source;
   };
-  Script whole(const std::string& event, Last& last);
+  Delivery whole(const std::string& event, Last& last);
   std::map<std::string, Last, std::less<>> last_;
 };
 

@@ -84,8 +84,9 @@ inline constexpr const char* kMainShim = R"JS(
   }
   // A large payload arrives whole (`base` 0), or as the one it follows (part `base`) with the first
   // `kept` elements of one array taken over: `keys` lead to the array from the top, and `text`
-  // holds the payload with only the array's other elements (platform/event_parts.h). False when the
-  // payload to build on is not here: the native side then sends the latest payload whole.
+  // holds the payload with only the array's other elements (platform/event_parts.h; kPartCall below
+  // calls this). False when the payload to build on is not here: the native side then sends the
+  // latest payload whole.
   const payloads = new Map();
   Object.defineProperty(window, '__nuvra_event_part', {
     value: (name, part, base, keys, kept, text, source) => {
@@ -116,5 +117,16 @@ inline constexpr const char* kMainShim = R"JS(
   });
 })();
 )JS";
+
+// The two functions every event is delivered through (platform/event_parts.h), called with the
+// payload's text as an argument: the engine compiles each once, where a script with the payload in
+// it would be compiled, and kept in the engine's cache of scripts, for every event.
+// A small payload: name, text (JSON, empty for none), source.
+inline constexpr const char* kEventCall =
+    "if (window.__nuvra_event) window.__nuvra_event(name, text === '' ? null : JSON.parse(text), source);";
+// A large payload, whole or in parts: name, part, base, keys (a JSON array), kept, text, source.
+inline constexpr const char* kPartCall =
+    "return window.__nuvra_event_part ? "
+    "window.__nuvra_event_part(name, part, base, JSON.parse(keys), kept, text, source) : false;";
 
 }  // namespace nuvra::platform::gtk

@@ -1079,28 +1079,45 @@ void GtkFramework::set_child_visible(const std::string& label, bool visible) {
 }
 
 namespace {
-// A part script the page may refuse: its result is awaited, and a refusal sends the latest text whole.
+// A part the page may refuse: its answer is awaited, and a refusal sends the latest text whole.
 struct PartSent {
   GtkFramework* fw;
   std::string label;
   std::string event;
   std::uint64_t part;
 };
+
+GVariant* delivery_arguments(const EventParts::Delivery& d) {
+  GVariantDict dict;
+  g_variant_dict_init(&dict, nullptr);
+  g_variant_dict_insert_value(&dict, "name", g_variant_new_string(d.event.c_str()));
+  g_variant_dict_insert_value(&dict, "text", g_variant_new_string(d.text->c_str()));
+  g_variant_dict_insert_value(&dict, "source", g_variant_new_string(d.source.c_str()));
+  if (d.part != 0) {
+    // Numbers reach the page as doubles: parts and counts stay far below 2^53.
+    g_variant_dict_insert_value(&dict, "part", g_variant_new_double(static_cast<double>(d.part)));
+    g_variant_dict_insert_value(&dict, "base", g_variant_new_double(static_cast<double>(d.base)));
+    g_variant_dict_insert_value(&dict, "keys", g_variant_new_string(d.keys.c_str()));
+    g_variant_dict_insert_value(&dict, "kept", g_variant_new_double(static_cast<double>(d.kept)));
+  }
+  return g_variant_dict_end(&dict);
+}
 }  // namespace
 
-void GtkFramework::evaluate_event(Win* w, const std::string& event, EventParts::Script script) {
-  if (script.part == 0) {
-    webkit_web_view_evaluate_javascript(w->view, script.js.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
-                                        nullptr);
+void GtkFramework::deliver_event(Win* w, EventParts::Delivery delivery) {
+  GVariant* arguments = delivery_arguments(delivery);  // floating: the call takes it
+  if (delivery.part == 0) {
+    webkit_web_view_call_async_javascript_function(w->view, gtk::kEventCall, -1, arguments, nullptr, nullptr,
+                                                   nullptr, nullptr, nullptr);
     return;
   }
-  auto* sent = new PartSent{this, w->label, event, script.part};
-  webkit_web_view_evaluate_javascript(
-      w->view, script.js.c_str(), -1, nullptr, nullptr, nullptr,
+  auto* sent = new PartSent{this, w->label, delivery.event, delivery.part};
+  webkit_web_view_call_async_javascript_function(
+      w->view, gtk::kPartCall, -1, arguments, nullptr, nullptr, nullptr,
       [](GObject* view, GAsyncResult* result, gpointer p) {
         std::unique_ptr<PartSent> sent(static_cast<PartSent*>(p));
         GError* error = nullptr;
-        JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
         if (!value) {
           g_clear_error(&error);
           return;
@@ -1109,8 +1126,7 @@ void GtkFramework::evaluate_event(Win* w, const std::string& event, EventParts::
         g_object_unref(value);
         Win* w = refused ? sent->fw->find(sent->label) : nullptr;
         if (!w || GTK_WIDGET(w->view) != GTK_WIDGET(view)) return;
-        if (auto again = w->parts.refused(sent->event, sent->part))
-          sent->fw->evaluate_event(w, sent->event, std::move(*again));
+        if (auto again = w->parts.refused(sent->event, sent->part)) sent->fw->deliver_event(w, std::move(*again));
       },
       sent);
 }
@@ -1122,7 +1138,7 @@ void GtkFramework::send_event(Win* w, const std::string& event, const std::strin
 
 void GtkFramework::send_event(Win* w, const std::string& event, const SharedText& payload_json,
                               const std::string& source) {
-  evaluate_event(w, event, w->parts.script(event, payload_json, source));
+  deliver_event(w, w->parts.delivery(event, payload_json, source));
 }
 
 void GtkFramework::emit(const std::string& event, std::string payload_json) {

@@ -115,7 +115,7 @@ class GtkFramework : public Framework {
   void send_event(Win* w, const std::string& event, const std::string& payload_json,
                   const std::string& source);
   void send_event(Win* w, const std::string& event, const SharedText& payload_json, const std::string& source);
-  void evaluate_event(Win* w, const std::string& event, EventParts::Script script);
+  void deliver_event(Win* w, EventParts::Delivery delivery);
   void handle_message(Win* w, const std::string& body, WebKitScriptMessageReply* reply, JSCContext* context);
 
   PageSource pages_;

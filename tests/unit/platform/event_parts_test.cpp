@@ -73,46 +73,59 @@ TEST(SharedElements, NothingWhenTheDifferenceIsOutsideAnArrayOrBeforeItsFirstEle
   EXPECT_FALSE(shared_elements(R"({"a":1,"b":[1,2]})", R"({"a":2,"b":[1,2]})"));
 }
 
-TEST(EventParts, SmallPayloadsGoAsLiteralsAndLargeOnesAsWholesThenParts) {
+TEST(EventParts, SmallPayloadsGoOutsideThePartsAndLargeOnesAsWholesThenParts) {
   EventParts parts;
-  auto small = parts.script("playlist:current", text(R"({"current":1,"path":"a"})"), "backend");
+  const auto current = text(R"({"current":1,"path":"a"})");
+  auto small = parts.delivery("playlist:current", current, "backend");
   EXPECT_EQ(small.part, 0u);
-  EXPECT_EQ(small.js, R"(window.__nuvra_event&&window.__nuvra_event("playlist:current",{"current":1,"path":"a"},"backend"))");
-  EXPECT_EQ(parts.script("x", text(""), "main").js, R"(window.__nuvra_event&&window.__nuvra_event("x",null,"main"))");
+  EXPECT_EQ(small.event, "playlist:current");
+  EXPECT_EQ(small.text, current) << "the text every page shares";
+  EXPECT_EQ(small.source, "backend");
+  EXPECT_EQ(*parts.delivery("x", text(""), "main").text, "");
 
-  auto first = parts.script("playlist:changed", text(queue(100)), "backend");
+  const auto first_text = text(queue(100));
+  auto first = parts.delivery("playlist:changed", first_text, "backend");
   ASSERT_NE(first.part, 0u);
-  EXPECT_NE(first.js.find("," + std::to_string(first.part) + ",0,[],0,\"{\\\"entries\\\""), std::string::npos);
+  EXPECT_EQ(first.base, 0u);
+  EXPECT_EQ(first.text, first_text);
+  EXPECT_EQ(first.keys, "[]");
+  EXPECT_EQ(first.kept, 0u);
 
-  auto grown = parts.script("playlist:changed", text(queue(125)), "backend");
+  auto grown = parts.delivery("playlist:changed", text(queue(125)), "backend");
   ASSERT_GT(grown.part, first.part);
-  EXPECT_NE(grown.js.find("," + std::to_string(grown.part) + "," + std::to_string(first.part) + ",[\"entries\"],99,"),
-            std::string::npos);
-  EXPECT_LT(grown.js.size(), queue(125).size() / 3);
+  EXPECT_EQ(grown.base, first.part);
+  EXPECT_EQ(grown.keys, R"(["entries"])");
+  EXPECT_EQ(grown.kept, 99u);
+  EXPECT_LT(grown.text->size(), queue(125).size() / 3);
+  EXPECT_EQ(grown.text->substr(0, 12), R"({"entries":[)");
+  EXPECT_NE(grown.text->find("/99.mp3"), std::string::npos) << "from the last kept-back entry on";
+  EXPECT_EQ(grown.text->find("/98.mp3"), std::string::npos);
 
   // A payload that shares little goes whole again.
-  auto other = parts.script("playlist:changed", text(queue(1, "x") + std::string(5000, ' ')), "backend");
-  EXPECT_NE(other.js.find(",0,[],0,"), std::string::npos);
+  auto other = parts.delivery("playlist:changed", text(queue(1, "x") + std::string(5000, ' ')), "backend");
+  EXPECT_EQ(other.base, 0u);
+  EXPECT_EQ(other.kept, 0u);
 }
 
 TEST(EventParts, ARefusedLatestPartSendsTheLatestPayloadWholeOnce) {
   EventParts parts;
-  auto whole = parts.script("playlist:changed", text(queue(100)), "backend");
-  auto a = parts.script("playlist:changed", text(queue(125)), "backend");
-  auto b = parts.script("playlist:changed", text(queue(150)), "backend");
+  auto whole = parts.delivery("playlist:changed", text(queue(100)), "backend");
+  auto a = parts.delivery("playlist:changed", text(queue(125)), "backend");
+  auto b = parts.delivery("playlist:changed", text(queue(150)), "main");
   EXPECT_FALSE(parts.refused("playlist:changed", whole.part));  // a whole is never sent again
   EXPECT_FALSE(parts.refused("playlist:changed", a.part));      // superseded: b's refusal follows
   EXPECT_FALSE(parts.refused("library:changed", b.part));
   auto again = parts.refused("playlist:changed", b.part);
   ASSERT_TRUE(again);
-  EXPECT_NE(again->js.find(",0,[],0,"), std::string::npos);
-  EXPECT_NE(again->js.find("149.mp3"), std::string::npos) << "the latest payload";
+  EXPECT_EQ(again->base, 0u);
+  EXPECT_EQ(*again->text, queue(150)) << "the latest payload";
+  EXPECT_EQ(again->source, "main");
   EXPECT_FALSE(parts.refused("playlist:changed", again->part));
   EXPECT_FALSE(parts.refused("playlist:changed", b.part));
 
   // After a reload the page holds nothing: the next payload goes whole.
   parts.forget();
-  EXPECT_NE(parts.script("playlist:changed", text(queue(175)), "backend").js.find(",0,[],0,"), std::string::npos);
+  EXPECT_EQ(parts.delivery("playlist:changed", text(queue(175)), "backend").base, 0u);
 }
 
 }  // namespace
