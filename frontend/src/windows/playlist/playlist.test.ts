@@ -8,7 +8,6 @@ import {
   rowWindow,
   selectionAfterRemoval,
   sourceBadge,
-  totalDuration,
 } from './playlistMath'
 import type { Entry } from '../../records/playlist'
 
@@ -30,12 +29,25 @@ describe('search and total', () => {
     ['friday', [], 0],
   ])('search %j shows rows %j totalling %f', (search, indices, total) => {
     const rows = matchingRows(entries, search)
-    expect(rows.map((row) => row.index)).toEqual(indices)
-    expect(totalDuration(rows)).toBe(total)
+    expect(rows.length).toBe(indices.length)
+    expect(rows.slice(0, rows.length).map((row) => row.index)).toEqual(indices)
+    expect(rows.slice(0, rows.length).map((row) => row.entry)).toEqual(indices.map((index) => entries[index]))
+    expect(rows.totalDuration()).toBe(total)
+  })
+
+  it.each([
+    ['', 1, 3, [1, 2]],
+    ['', -2, 1, [0]],
+    ['', 2, 99, [2]],
+    ['monday', 1, 2, [1]],
+    ['monday', 1, 5, [1]],
+    ['monday', 2, 3, []],
+  ])('search %j drawn from row %i up to %i shows queue entries %j', (search, first, end, indices) => {
+    expect(matchingRows(entries, search).slice(first, end).map((row) => row.index)).toEqual(indices)
   })
 
   it('counts an entry without a length as nothing', () => {
-    expect(totalDuration(matchingRows([entry('live', null, 'stream'), entry('b', 30), entry('c', Number.NaN)], ''))).toBe(30)
+    expect(matchingRows([entry('live', null, 'stream'), entry('b', 30), entry('c', Number.NaN)], '').totalDuration()).toBe(30)
   })
 
   it.each([
@@ -94,6 +106,7 @@ describe('rows', () => {
     ['with a search, the last shown row selects the shown one before', onlyA, 4, 2],
     ['the only row leaves nothing selected', matchingRows([entry('x', 1)], ''), 0, null],
     ['a row not shown leaves nothing selected', onlyA, 1, null],
+    ['an index past the end leaves nothing selected', five, 7, null],
   ])('%s', (_name, rows, removed, selected) => expect(selectionAfterRemoval(rows, removed)).toBe(selected))
 
   it.each([

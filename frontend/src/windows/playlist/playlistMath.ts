@@ -11,10 +11,60 @@ export interface Row {
   entry: Entry
 }
 
-export function matchingRows(entries: readonly Entry[], search: string): Row[] {
+/**
+ * The rows a search shows. A queue of thousands of entries arrives again after every change, so
+ * the rows are made only for the part of the list that is drawn, never one object per entry; with
+ * no search every entry is a row, at its own index.
+ */
+export class Rows {
+  constructor(
+    private readonly entries: readonly Entry[],
+    // The queue indices of the rows, or null when every entry is one.
+    private readonly indices: readonly number[] | null,
+  ) {}
+
+  get length(): number {
+    return this.indices === null ? this.entries.length : this.indices.length
+  }
+
+  /** The queue index of row `at`. */
+  index(at: number): number {
+    return this.indices === null ? at : this.indices[at]
+  }
+
+  /** Where the row of queue index `index` is, or -1 when the search hides it. */
+  positionOf(index: number): number {
+    if (this.indices === null) return index >= 0 && index < this.entries.length ? index : -1
+    return this.indices.indexOf(index)
+  }
+
+  /** The rows from `first` up to `end` (not included). */
+  slice(first: number, end: number): Row[] {
+    const out: Row[] = []
+    for (let at = Math.max(0, first); at < Math.min(end, this.length); ++at) {
+      const index = this.index(at)
+      out.push({ index, entry: this.entries[index] })
+    }
+    return out
+  }
+
+  /** The sum of the rows' known lengths in seconds. */
+  totalDuration(): number {
+    let sum = 0
+    for (let at = 0; at < this.length; ++at) sum += knownSeconds(this.entries[this.index(at)].duration)
+    return sum
+  }
+}
+
+/** The entries whose title, lower-cased, contains the trimmed, lower-cased search text. */
+export function matchingRows(entries: readonly Entry[], search: string): Rows {
   const needle = search.trim().toLowerCase()
-  const rows = entries.map((entry, index) => ({ index, entry }))
-  return needle === '' ? rows : rows.filter((row) => row.entry.title.toLowerCase().includes(needle))
+  if (needle === '') return new Rows(entries, null)
+  const indices: number[] = []
+  entries.forEach((entry, index) => {
+    if (entry.title.toLowerCase().includes(needle)) indices.push(index)
+  })
+  return new Rows(entries, indices)
 }
 
 /** The list formatter: "00:00" for nothing, "H:MM:SS" from an hour, else "MM:SS". */
@@ -26,10 +76,6 @@ export function formatTotal(seconds: number): string {
   const rest = whole % 60
   const two = (value: number) => String(value).padStart(2, '0')
   return hours > 0 ? `${hours}:${two(minutes)}:${two(rest)}` : `${two(minutes)}:${two(rest)}`
-}
-
-export function totalDuration(rows: readonly Row[]): number {
-  return rows.reduce((sum, row) => sum + knownSeconds(row.entry.duration), 0)
 }
 
 const knownSeconds = (duration: number | null): number => (duration !== null && Number.isFinite(duration) ? duration : 0)
@@ -68,10 +114,10 @@ export function pastedPaths(text: string): string[] {
  * The selection after removing queue entry `removed`: the row shown after it, which
  * moves up one place in the queue, or the row before it when it was the last one shown.
  */
-export function selectionAfterRemoval(rows: readonly Row[], removed: number): number | null {
-  const at = rows.findIndex((row) => row.index === removed)
+export function selectionAfterRemoval(rows: Rows, removed: number): number | null {
+  const at = rows.positionOf(removed)
   if (at < 0 || rows.length <= 1) return null
-  return at < rows.length - 1 ? rows[at + 1].index - 1 : rows[at - 1].index
+  return at < rows.length - 1 ? rows.index(at + 1) - 1 : rows.index(at - 1)
 }
 
 export function sourceBadge(source: EntrySource): string {
