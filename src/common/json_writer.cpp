@@ -30,12 +30,13 @@ class Writer {
       case Json::value_t::array: array(v, depth); break;
       case Json::value_t::number_float: {
         double d = v.get<double>();
-        out_ += std::isfinite(d) ? shortest(d) : "null";
+        out_ += std::isfinite(d) ? f64_text(d) : "null";
         break;
       }
       case Json::value_t::binary: throw std::runtime_error("binary values are not JSON");
+      case Json::value_t::string: string(v.get_ref<const std::string&>()); break;
       default:
-        // Strings, integers, booleans and null: nlohmann's own text, with UTF-8 kept as it is.
+        // Integers, booleans and null: nlohmann's own text.
         out_ += v.dump(-1, ' ', false, Json::error_handler_t::strict);
     }
   }
@@ -43,10 +44,14 @@ class Writer {
   std::string take() { return std::move(out_); }
 
  private:
+  // A state file holds thousands of strings: they are appended in place, escaped as the Json
+  // type's dump escapes them, rather than dumped one by one into texts of their own.
+  void string(const std::string& text) {
+    if (!append_json_string(out_, text)) throw std::runtime_error("invalid UTF-8 in a string");
+  }
   void newline(int depth) {
     if (!indented_) return;
-    out_ += '\n';
-    out_.append(static_cast<size_t>(depth) * 2, ' ');
+    append_json_newline(out_, depth);
   }
   void object(const Json& v, int depth) {
     if (v.empty()) {
@@ -59,7 +64,7 @@ class Writer {
       if (!first) out_ += ',';
       first = false;
       newline(depth + 1);
-      out_ += Json(it.key()).dump(-1, ' ', false, Json::error_handler_t::strict);
+      string(it.key());
       out_ += indented_ ? ": " : ":";
       value(it.value(), depth + 1);
     }
@@ -100,6 +105,13 @@ Result<std::string> write_json(const Json& value, JsonStyle style) {
 }
 
 std::string f32_text(float value) { return shortest(value); }
+
+std::string f64_text(double value) { return shortest(value); }
+
+void append_json_newline(std::string& out, int depth) {
+  out += '\n';
+  out.append(static_cast<size_t>(depth) * 2, ' ');
+}
 
 Json json_f32(float value) {
   if (!std::isfinite(value)) return Json(nullptr);

@@ -27,6 +27,11 @@ Json json_f32(float value);
 
 // The shortest decimal that reads back as the same float ("0.1", "1.0", "1e+20").
 std::string f32_text(float value);
+// The same for a double, as the writer prints a finite number value.
+std::string f64_text(double value);
+
+// A line break and the indentation of `depth` levels, as the indented form puts before a member.
+void append_json_newline(std::string& out, int depth);
 
 // Appends `text` as a JSON string, escaped exactly as the Json type's compact dump escapes it, for
 // large payloads written without building a Json first. False, with nothing appended, when the

@@ -1,5 +1,6 @@
 #include "common/strict_json.h"
 
+#include <algorithm>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
@@ -92,6 +93,7 @@ class StrictDom {
     }
     // The key is known to be new in this object (key() refused a repeat).
     auto& members = static_cast<Members&>(parent.get_ref<Json::object_t&>());
+    if (members.size() == members.capacity()) grow(members);
     members.emplace_back(std::move(pending_key_), std::move(value));
     pending_key_.clear();
     return &members.back().second;
@@ -99,6 +101,19 @@ class StrictDom {
 
   // The ordered object is a vector of (key, value) pairs underneath.
   using Members = std::vector<Json::object_t::value_type, Json::object_t::allocator_type>;
+
+  // A pair with a const key moves only by a copy, and the vector would copy every value, however
+  // large (the state file's queue), each time the object outgrows its room: the values are swapped
+  // into the larger room instead, only the keys are copied.
+  static void grow(Members& members) {
+    Members larger;
+    larger.reserve(std::max<std::size_t>(4, 2 * members.size()));
+    for (auto& m : members) {
+      larger.emplace_back(m.first, nullptr);
+      larger.back().second.swap(m.second);
+    }
+    members.swap(larger);
+  }
 
   Json& root_;
   std::vector<Json*> stack_;

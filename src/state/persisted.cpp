@@ -14,6 +14,8 @@ namespace nuvra {
 namespace {
 
 constexpr const char* kRecord = "struct Persisted";
+// The keys persisted_to_json writes through the Json form (all but "entries").
+constexpr std::size_t kWrittenKeys = 38;
 
 // The record whose reader a value at this place of the file belongs to: `path` holds the keys of
 // the enclosing objects from the top (an array element adds no key).
@@ -275,10 +277,10 @@ Result<Persisted> parse_persisted(std::string_view text) {
 }
 
 Result<std::string> persisted_to_json(const Persisted& p) {
-  Json entries = Json::array();
-  for (const auto& e : p.entries) entries.push_back(to_json(e));
   Json j = Json::object();
-  j["entries"] = std::move(entries);
+  // The members are a vector, and a member moves only by a copy of its value: with the room for all
+  // of them taken first, the library's lists are not copied again each time the record grows.
+  j.get_ref<Json::object_t&>().reserve(kWrittenKeys);
   j["current"] = optional_json(p.current);
   j["volume"] = json_f32(p.volume);
   j["balance"] = json_f32(p.balance);
@@ -317,7 +319,24 @@ Result<std::string> persisted_to_json(const Persisted& p) {
   j["lyrics"] = optional_json(p.lyrics);
   j["youtube_web"] = optional_json(p.youtube_web);
   j["skin"] = optional_json(p.skin);
-  return write_json(j, JsonStyle::Indented);
+  auto rest = write_json(j, JsonStyle::Indented);
+  if (!rest) return rest;
+  // The queue's entries, the bulk of the file, are written directly as the first member, into a
+  // text sized for them at once; the rest follows with its members after its own "{".
+  std::size_t size = rest->size() + 32;
+  for (const auto& e : p.entries) size += e.path.size() + e.title.size() + 128;
+  std::string out;
+  out.reserve(size);
+  out += "{\n  \"entries\": [";
+  for (std::size_t i = 0; i < p.entries.size(); ++i) {
+    if (i > 0) out += ',';
+    append_json_newline(out, 2);
+    if (!append_indented_json(out, p.entries[i], 2)) return fail("invalid UTF-8 in a queue entry");
+  }
+  if (!p.entries.empty()) append_json_newline(out, 1);
+  out += "],";
+  out.append(*rest, 1);
+  return out;
 }
 
 StoredLayouts stored_layouts(const Persisted& p) {

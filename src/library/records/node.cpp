@@ -54,6 +54,7 @@ Json to_json(const Node& n) {
   Json entries = Json::array();
   for (const auto& e : n.entries) entries.push_back(to_json(e));
   Json j = Json::object();
+  j.get_ref<Json::object_t&>().reserve(4);  // no copy of the entries when the object grows
   j["id"] = n.id;
   j["name"] = n.name;
   j["entries"] = std::move(entries);

@@ -44,8 +44,34 @@ bool append_compact_json(std::string& out, const Entry& e) {
   return true;
 }
 
+bool append_indented_json(std::string& out, const Entry& e, int depth) {
+  out += '{';
+  append_json_newline(out, depth + 1);
+  out += "\"path\": ";
+  if (!append_json_string(out, e.path)) return false;
+  out += ',';
+  append_json_newline(out, depth + 1);
+  out += "\"title\": ";
+  if (!append_json_string(out, e.title)) return false;
+  out += ',';
+  append_json_newline(out, depth + 1);
+  out += "\"duration\": ";
+  out += std::isfinite(e.duration) ? f64_text(e.duration) : "null";
+  out += ',';
+  append_json_newline(out, depth + 1);
+  out += "\"source\": \"";
+  out += entry_source_name(e.source);
+  out += '"';
+  append_json_newline(out, depth);
+  out += '}';
+  return true;
+}
+
 Json to_json(const Entry& e) {
   Json j = Json::object();
+  // The object's members are a vector: room for all four at once, or each insertion moves the
+  // texts added before it.
+  j.get_ref<Json::object_t&>().reserve(4);
   j["path"] = e.path;
   j["title"] = e.title;
   j["duration"] = seconds_json(e.duration);

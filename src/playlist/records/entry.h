@@ -33,6 +33,8 @@ Json to_json(EntrySource s);
 // The compact form of to_json(e) appended to `out` without building the Json, for payloads of
 // thousands of entries; false when a text is not valid UTF-8 (`out` may then hold part of it).
 bool append_compact_json(std::string& out, const Entry& e);
+// The indented form (common/json_writer.h) of to_json(e) as the value at `depth`, likewise.
+bool append_indented_json(std::string& out, const Entry& e, int depth);
 
 // The variant name of a unit enumeration: a string, or an object with exactly one key and null as
 // its value ({"stream": null}). Any other form is an invalid type of `type_name`.

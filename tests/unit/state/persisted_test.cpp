@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <vector>
 
+#include "common/json_writer.h"
+#include "common/strict_json.h"
 #include "state/legacy_kinds.h"
 #include "state/persisted.h"
 
@@ -94,6 +98,36 @@ TEST(Persisted, WriterFormIsExact) {
   EXPECT_NE(text.find("\"eq_preamp\": -3.5,"), std::string::npos);
   EXPECT_NE(text.find("    1.41,\n"), std::string::npos);
   EXPECT_NE(text.find("    16000.0\n  ],"), std::string::npos);
+}
+
+// The queue's entries are written without the Json form: the file must still be exactly what the
+// writer makes of its own reading, whatever the entries hold.
+TEST(Persisted, TheWrittenTextIsTheWritersOwnForm) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::vector<std::vector<Entry>> queues = {
+      {},
+      {Entry{"a.mp3", "", 0, EntrySource::Local}},
+      {Entry{"/muzyka/Łąka \"1\".mp3", "Ala — \\ma\\ kota\t/\n\r\b\f\x01\x1f\x7f ✓ 🎵", 2, EntrySource::Local},
+       Entry{"https://radio.example/live#live", "Radio", 0.1, EntrySource::Stream},
+       Entry{"spotify:track:1", "x", 1e21, EntrySource::Spotify},
+       Entry{"https://youtu.be/x", "y", 1000000.0, EntrySource::Youtube},
+       Entry{"z", "z", nan, EntrySource::Local}, Entry{"w", "w", 1.5e-7, EntrySource::Local},
+       Entry{"v", "v", -INFINITY, EntrySource::Local}, Entry{"u", "u", 183.25, EntrySource::Local}},
+  };
+  for (const auto& entries : queues) {
+    for (Persisted p : {default_persisted(), full_record()}) {
+      p.entries = entries;
+      auto text = persisted_to_json(p);
+      ASSERT_TRUE(text.ok()) << text.error();
+      auto json = parse_strict_json(*text);
+      ASSERT_TRUE(json.ok()) << json.error() << "\n" << *text;
+      EXPECT_EQ(*write_json(*json), *text);
+      EXPECT_EQ((*json)["entries"].size(), entries.size());
+    }
+  }
+  Persisted p = default_persisted();
+  p.entries = {Entry{"a.mp3", "zły \xff bajt", 1, EntrySource::Local}};
+  EXPECT_FALSE(persisted_to_json(p).ok());
 }
 
 TEST(Persisted, NonFiniteFloatsAreWrittenAsNullAndThenRefused) {
