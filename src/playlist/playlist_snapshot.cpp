@@ -1,6 +1,7 @@
 #include "playlist/playlist_snapshot.h"
 
 #include <algorithm>
+#include <bit>
 #include <string_view>
 
 #include "common/json_writer.h"
@@ -78,8 +79,12 @@ Result<std::string> GrowingSnapshotText::text(PlaylistSnapshot s) {
     last_ = PlaylistSnapshot{};
     return r.take_error();
   }
+  // Each text is a little longer than the one before, which the windows let go of meanwhile. The
+  // allocator maps a block that size from the system afresh each time (its threshold for that
+  // follows the largest block freed), and each of its pages is faulted in: with the room rounded up
+  // to a power of two, the freed block of the same size serves the next texts instead.
   std::string out;
-  out.reserve(entries_.size() + 48 + (s.name ? s.name->size() : 0));
+  out.reserve(std::bit_ceil(entries_.size() + 48 + (s.name ? s.name->size() : 0)));
   out += entries_;
   auto tail = append_tail(out, s);
   last_ = std::move(s);
