@@ -5,7 +5,6 @@ import json
 import os
 import subprocess
 import sys
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
@@ -22,6 +21,12 @@ SHOTS = os.environ.get("NUVRA_SHOTS", "/tmp/nuvra-shots")
 # the test may take seconds, and a video that ends early moves the queue on under the test.
 VIDEOS = [("toneVideo01", "Ton pierwszy", 120), ("secondVid02", "Ton drugi", 30)]
 FIRST_SECONDS = VIDEOS[0][2]
+
+
+def clock_seconds(clock):
+    """The seconds of the main window's clock ("mm:ss")."""
+    minutes, seconds = clock.split(":")
+    return int(minutes) * 60 + int(seconds)
 
 
 def state_dir(player):
@@ -44,10 +49,12 @@ class YoutubePlayback(unittest.TestCase):
         cls.home_files = {}
         player = Player(BINARY)
         media = {}
+        # The stand-in fetches and decodes a video's file whole before it plays it: a light file
+        # (mono, 8 kHz) keeps that short on a loaded machine.
         for video, _, seconds in VIDEOS:
             path = os.path.join(player.home, video + ".wav")
-            subprocess.run(["sox", "-n", "-r", "44100", "-c", "2", path, "synth", str(seconds), "sine", "440"],
-                           check=True)
+            subprocess.run(["sox", "-n", "-r", "8000", "-c", "1", "-b", "16", path, "synth", str(seconds),
+                            "sine", "440"], check=True)
             media[video] = path
         cls.site = FakeYoutubeSite(media, titles={v: t for v, t, _ in VIDEOS})
         player.env["NUVRA_TEST_YOUTUBE_SITE"] = cls.site.origin
@@ -83,10 +90,11 @@ class YoutubePlayback(unittest.TestCase):
         self.assertEqual(len(p.call("main", "playlist_view")["value"]["entries"]), len(VIDEOS))
         self.assertEqual(self.site.reported("created")[0]["vars"]["widget_referrer"], "https://nuvra.app")
 
-        # Its sound reaches the sound server; the main window's clock and slider follow it.
+        # Its sound reaches the sound server; the main window's clock and slider follow it, and it
+        # shows the video playing: Pause resumes a video it shows as not playing (one that buffers).
         wait_until(lambda: loudness() > 0.1, 60, "the video's sound at the sink's monitor")
-        wait_until(lambda: (lambda s: s["progress"] >= 1 and s["clock"] != "00:00")(self.main_state()), 60,
-                   "the main window's position to move")
+        wait_until(lambda: (lambda s: s["progress"] >= 1 and s["clock"] != "00:00" and s["playing"])(self.main_state()),
+                   60, "the main window to follow the playing video")
         state = self.main_state()
         self.assertEqual(state["title"], "Ton pierwszy")
         self.assertNotEqual(state["clock"], "00:00")
@@ -104,6 +112,11 @@ class YoutubePlayback(unittest.TestCase):
         seeks = wait_until(lambda: self.site.reported("seek"), 30, "the seek to reach the player")
         self.assertAlmostEqual(seeks[-1]["seconds"], FIRST_SECONDS / 2, delta=FIRST_SECONDS / 24)
         wait_until(lambda: 45 <= self.main_state()["progress"] <= 70, 30, "the slider at the middle")
+        # The slider moves at once, on the main window's own guess; the video's reports then show it
+        # playing on from the middle.
+        middle = seeks[-1]["seconds"]
+        wait_until(lambda: middle + 2 <= clock_seconds(self.main_state()["clock"]) <= middle + 30, 30,
+                   "the video to play on from the middle")
 
         # The volume slider sets the player's volume as the engine's.
         click(*self.slider_point(".volume [role=slider]", 0.25))
@@ -113,6 +126,8 @@ class YoutubePlayback(unittest.TestCase):
 
         # The end of the video moves the queue to the next entry, which plays in turn.
         click(*self.slider_point(".position [role=slider]", 0.97))
+        wait_until(lambda: [s for s in self.site.reported("seek") if s["seconds"] >= FIRST_SECONDS * 0.9], 30,
+                   "the seek near the end to reach the player")
         wait_until(lambda: p.call("main", "playlist_view")["value"]["current"] == 1, 60, "the next entry")
         wait_until(lambda: [r for r in self.site.reported("load") if r["id"] == "secondVid02"], 60,
                    "the next video to load")

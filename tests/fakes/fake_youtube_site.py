@@ -1,10 +1,10 @@
 """A stand-in of the video site on 127.0.0.1 for the end-to-end tests.
 
 /iframe_api defines a small stand-in of the embedded player's API that really plays a local audio
-file in an <audio> element (so its sound reaches the test session's sound server), /watch?v=ID is
-a watch page with a <video> element playing the same file, /oembed answers titles, and /media/ID
-serves the files. What the stand-in player was asked to do, and what the bridge page could reach
-of the program, comes back on /report and is kept in `reports`.
+file (so its sound reaches the test session's sound server), /watch?v=ID is a watch page with a
+<video> element playing the same file, /oembed answers titles, and /media/ID serves the files.
+What the stand-in player was asked to do, and what the bridge page could reach of the program,
+comes back on /report and is kept in `reports`.
 """
 import http.server
 import json
@@ -26,45 +26,114 @@ PLAYER_API = r"""
   parent.postMessage({ __nuvra: 'call', id: 4242, body: JSON.stringify({ cmd: 'playlist_clear', args: {} }) }, '*');
   try { top.postMessage({ __nuvra: 'call', id: 4243, body: JSON.stringify({ cmd: 'playlist_clear', args: {} }) }, '*'); } catch (e) {}
 
+  // The stand-in plays a video's file from a buffer decoded whole, through the web engine's audio
+  // graph, not through a media element: WebKitGTK's media element, fetching a file over HTTP, now
+  // and then kept its clock still or lost the end of the file after a seek on a loaded machine, and
+  // the video never ended.
   class Player {
     constructor(id, options) {
       this.events = (options && options.events) || {};
       this.vars = (options && options.playerVars) || {};
-      this.audio = document.createElement('audio');
-      this.audio.preload = 'auto';
-      this.audio.controls = true;
-      this.audio.style.cssText = 'display:block;width:90%%;margin:40px auto';
-      const host = document.getElementById(id);
-      host.appendChild(this.audio);
+      this.context = new AudioContext();
+      this.gain = this.context.createGain();
+      this.gain.connect(this.context.destination);
+      this.buffer = null;    // the loaded video's sound
+      this.source = null;    // what plays the buffer, while it plays
+      this.offset = 0;       // where it plays from (seconds), or where it stands while it does not
+      this.started = 0;      // the context's time at the buffer's start, while it plays
+      this.wanted = false;   // play once the buffer is decoded
+      this.loads = 0;
+      this.screen = document.createElement('p');
+      this.screen.style.cssText = 'color:#fff;font:20px sans-serif;text-align:center;margin-top:40px';
+      document.getElementById(id).appendChild(this.screen);
       this.list = [];
-      const state = (s) => this.events.onStateChange && this.events.onStateChange({ data: s, target: this });
-      this.audio.addEventListener('playing', () => state(1));
-      this.audio.addEventListener('pause', () => { if (!this.audio.ended) state(2); });
-      this.audio.addEventListener('waiting', () => state(3));
-      this.audio.addEventListener('ended', () => state(0));
       report({ kind: 'created', vars: this.vars });
       setTimeout(() => this.events.onReady && this.events.onReady({ target: this }), 0);
     }
+    state(s) { this.events.onStateChange && this.events.onStateChange({ data: s, target: this }); }
+    halt() {
+      const source = this.source;
+      if (!source) return false;
+      this.offset = this.getCurrentTime();
+      this.source = null;
+      source.onended = null;
+      source.stop();
+      return true;
+    }
+    begin(at) {
+      this.halt();
+      const source = this.context.createBufferSource();
+      source.buffer = this.buffer;
+      source.connect(this.gain);
+      source.onended = () => {
+        if (this.source !== source) return;
+        this.source = null;
+        this.offset = this.buffer.duration;
+        this.state(0);
+      };
+      this.offset = Math.max(0, Math.min(at, this.buffer.duration));
+      this.started = this.context.currentTime - this.offset;
+      source.start(0, this.offset);
+      this.source = source;
+      this.context.resume().catch((e) => report({ kind: 'play-failed', error: String(e) }));
+      this.state(1);
+    }
     loadVideoById(id) {
       report({ kind: 'load', id });
+      const load = ++this.loads;
+      this.halt();
+      this.buffer = null;
+      this.offset = 0;
+      this.screen.textContent = id;
       if (BLOCKED.includes(id)) {
-        this.audio.removeAttribute('src');
         setTimeout(() => this.events.onError && this.events.onError({ data: 150, target: this }), 0);
         return;
       }
-      this.audio.src = SITE + '/media/' + encodeURIComponent(id);
-      this.audio.play().catch((e) => report({ kind: 'play-failed', error: String(e) }));
+      this.wanted = true;
+      this.state(3);
+      fetch(SITE + '/media/' + encodeURIComponent(id))
+        .then((answer) => answer.arrayBuffer())
+        .then((data) => this.context.decodeAudioData(data))
+        .then((buffer) => {
+          if (load !== this.loads) return;
+          this.buffer = buffer;
+          if (this.wanted) this.begin(0);
+          else this.state(2);
+        })
+        .catch((e) => report({ kind: 'play-failed', error: String(e) }));
     }
     cuePlaylist(o) { this.list = LISTS[o && o.list] || []; }
     getPlaylist() { return this.list; }
-    playVideo() { report({ kind: 'play' }); this.audio.play().catch(() => {}); }
-    pauseVideo() { report({ kind: 'pause' }); this.audio.pause(); }
-    stopVideo() { report({ kind: 'stop' }); this.audio.pause(); this.audio.currentTime = 0; }
-    seekTo(t) { report({ kind: 'seek', seconds: t }); this.audio.currentTime = t; }
-    setVolume(v) { report({ kind: 'volume', value: v }); this.audio.volume = Math.max(0, Math.min(1, v / 100)); }
-    getVolume() { return Math.round(this.audio.volume * 100); }
-    getCurrentTime() { return this.audio.currentTime; }
-    getDuration() { return Number.isFinite(this.audio.duration) ? this.audio.duration : 0; }
+    playVideo() {
+      report({ kind: 'play' });
+      this.wanted = true;
+      if (this.buffer && !this.source) this.begin(this.offset >= this.buffer.duration ? 0 : this.offset);
+    }
+    pauseVideo() {
+      report({ kind: 'pause' });
+      this.wanted = false;
+      if (this.halt()) this.state(2);
+    }
+    stopVideo() {
+      report({ kind: 'stop' });
+      this.wanted = false;
+      if (this.halt()) this.state(2);
+      this.offset = 0;
+    }
+    seekTo(t) {
+      report({ kind: 'seek', seconds: t });
+      if (!this.buffer) return;
+      if (this.source) this.begin(t);
+      else this.offset = Math.max(0, Math.min(t, this.buffer.duration));
+    }
+    setVolume(v) { report({ kind: 'volume', value: v }); this.gain.gain.value = Math.max(0, Math.min(1, v / 100)); }
+    getVolume() { return Math.round(this.gain.gain.value * 100); }
+    getCurrentTime() {
+      if (!this.buffer) return 0;
+      if (!this.source) return this.offset;
+      return Math.max(0, Math.min(this.buffer.duration, this.context.currentTime - this.started));
+    }
+    getDuration() { return this.buffer ? this.buffer.duration : 0; }
   }
   window.YT = { Player, PlayerState: { ENDED: 0, PLAYING: 1, PAUSED: 2, BUFFERING: 3, CUED: 5 } };
   if (typeof window.onYouTubeIframeAPIReady === 'function') window.onYouTubeIframeAPIReady();
