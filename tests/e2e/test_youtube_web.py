@@ -129,7 +129,10 @@ class YoutubeWebWindow(unittest.TestCase):
 
         # Its sound reaches the sound server, and its state the main window's clock and slider.
         wait_until(lambda: loudness() > 0.1, 60, "the web video's sound at the sink's monitor")
-        wait_until(lambda: self.main_state()["progress"] > 0, 60, "the main window to follow the web video")
+        # Pause resumes a video the main window shows as not playing (one that buffers): it has
+        # to show this one playing before its Pause is pressed below.
+        wait_until(lambda: (lambda s: s["progress"] > 0 and s["playing"])(self.main_state()), 60,
+                   "the main window to follow the playing web video")
         wait_until(lambda: p.eval(WEB, "document.querySelector('.titlebar .title').textContent") == BLOCKED_TITLE,
                    30, "the site's title in the window's title bar")
         self.assertEqual(self.main_state()["title"], BLOCKED_TITLE)
