@@ -94,12 +94,23 @@ std::optional<SharedElements> shared_elements(std::string_view before, std::stri
   return s;
 }
 
+std::optional<SharedElements> SharedElementsMemo::find(const SharedText& before, const SharedText& after) {
+  if (before != before_ || after != after_) {
+    before_ = before;
+    after_ = after;
+    found_ = shared_elements(*before, *after);
+  }
+  return found_;
+}
+
 EventParts::Delivery EventParts::delivery(const std::string& event, const SharedText& payload_json,
-                                          const std::string& source) {
+                                          const std::string& source, SharedElementsMemo* memo) {
   const std::string& payload = *payload_json;
   if (payload.size() < kLarge) return {.event = event, .text = payload_json, .source = source};
   Last& last = last_[event];
-  auto shared = last.text ? shared_elements(*last.text, payload) : std::nullopt;
+  auto shared = !last.text ? std::nullopt
+                : memo     ? memo->find(last.text, payload_json)
+                           : shared_elements(*last.text, payload);
   last.text = payload_json;
   last.source = source;
   // Parts pay only when they leave most of the text out.

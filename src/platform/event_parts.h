@@ -43,6 +43,18 @@ struct SharedElements {
 // when no whole element comes before the difference. The views point into `after`.
 std::optional<SharedElements> shared_elements(std::string_view before, std::string_view after);
 
+// The comparisons of one broadcast. The pages it reaches mostly hold the same previous payload, and
+// comparing a long payload with it reads both texts through: done once here for all of them. Kept
+// for the one broadcast only; it holds the texts it compared until then.
+class SharedElementsMemo {
+ public:
+  std::optional<SharedElements> find(const SharedText& before, const SharedText& after);
+
+ private:
+  SharedText before_, after_;
+  std::optional<SharedElements> found_;
+};
+
 class EventParts {
  public:
   // Payloads below this many bytes go whole, outside the parts.
@@ -65,8 +77,10 @@ class EventParts {
     std::size_t kept = 0;
   };
 
-  // What delivers `payload_json` (valid JSON text) of `event` from `source`.
-  Delivery delivery(const std::string& event, const SharedText& payload_json, const std::string& source);
+  // What delivers `payload_json` (valid JSON text) of `event` from `source`. `memo`, when given, is
+  // that of the broadcast the payload is part of.
+  Delivery delivery(const std::string& event, const SharedText& payload_json, const std::string& source,
+                    SharedElementsMemo* memo = nullptr);
 
   // Part `part` of `event` was refused by the page. When it is still the latest of its event and
   // was built on an earlier payload: the delivery of the latest payload whole (so a page that

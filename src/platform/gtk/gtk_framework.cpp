@@ -1137,15 +1137,16 @@ void GtkFramework::send_event(Win* w, const std::string& event, const std::strin
 }
 
 void GtkFramework::send_event(Win* w, const std::string& event, const SharedText& payload_json,
-                              const std::string& source) {
-  deliver_event(w, w->parts.delivery(event, payload_json, source));
+                              const std::string& source, SharedElementsMemo* memo) {
+  deliver_event(w, w->parts.delivery(event, payload_json, source, memo));
 }
 
 void GtkFramework::emit(const std::string& event, std::string payload_json) {
   // One text for every page and for the hop to the main thread.
   auto text = std::make_shared<const std::string>(std::move(payload_json));
   auto send = [this, event, text] {
-    for (auto& [label, w] : windows_) send_event(w, event, text, "backend");
+    SharedElementsMemo memo;
+    for (auto& [label, w] : windows_) send_event(w, event, text, "backend", &memo);
   };
   if (on_main_thread())
     send();
@@ -1165,7 +1166,8 @@ void GtkFramework::relay_page_event(const std::string& from, const std::optional
                                     const std::string& event, const std::string& payload_json) {
   if (!target) {
     auto text = std::make_shared<const std::string>(payload_json);
-    for (auto& [label, w] : windows_) send_event(w, event, text, from);
+    SharedElementsMemo memo;
+    for (auto& [label, w] : windows_) send_event(w, event, text, from, &memo);
   } else if (Win* t = find(*target)) {
     send_event(t, event, payload_json, from);
   }

@@ -114,7 +114,8 @@ class GtkFramework : public Framework {
   void end_drag(Win* w);
   void send_event(Win* w, const std::string& event, const std::string& payload_json,
                   const std::string& source);
-  void send_event(Win* w, const std::string& event, const SharedText& payload_json, const std::string& source);
+  void send_event(Win* w, const std::string& event, const SharedText& payload_json, const std::string& source,
+                  SharedElementsMemo* memo = nullptr);
   void deliver_event(Win* w, EventParts::Delivery delivery);
   void handle_message(Win* w, const std::string& body, WebKitScriptMessageReply* reply, JSCContext* context);
 

@@ -107,6 +107,29 @@ TEST(EventParts, SmallPayloadsGoOutsideThePartsAndLargeOnesAsWholesThenParts) {
   EXPECT_EQ(other.kept, 0u);
 }
 
+// One broadcast compares each page's previous payload with the new one once: pages that hold the
+// same previous payload share the comparison, a page that holds another gets its own.
+TEST(EventParts, PagesOfOneBroadcastGetWhatTheyWouldGetAlone) {
+  EventParts a, b, c, alone_a, alone_b, alone_c;
+  const SharedText p100 = text(queue(100)), p125 = text(queue(125)), p150 = text(queue(150));
+  for (EventParts* page : {&a, &b, &c, &alone_a, &alone_b, &alone_c}) page->delivery("playlist:changed", p100, "backend");
+  for (EventParts* page : {&a, &b, &alone_a, &alone_b}) page->delivery("playlist:changed", p125, "backend");
+  // c, like a page that missed an event, still holds the payload of 100.
+  SharedElementsMemo memo;
+  const auto from_a = a.delivery("playlist:changed", p150, "backend", &memo);
+  const auto from_c = c.delivery("playlist:changed", p150, "backend", &memo);
+  const auto from_b = b.delivery("playlist:changed", p150, "backend", &memo);
+  // Part numbers are the process's own; the rest must be the same.
+  auto same = [](const EventParts::Delivery& x, const EventParts::Delivery& y) {
+    return *x.text == *y.text && x.keys == y.keys && x.kept == y.kept && (x.base == 0) == (y.base == 0);
+  };
+  EXPECT_TRUE(same(from_a, alone_a.delivery("playlist:changed", p150, "backend")));
+  EXPECT_TRUE(same(from_b, alone_b.delivery("playlist:changed", p150, "backend")));
+  EXPECT_TRUE(same(from_c, alone_c.delivery("playlist:changed", p150, "backend")));
+  EXPECT_EQ(from_a.kept, 124u);
+  EXPECT_EQ(from_c.kept, 99u);
+}
+
 TEST(EventParts, ARefusedLatestPartSendsTheLatestPayloadWholeOnce) {
   EventParts parts;
   auto whole = parts.delivery("playlist:changed", text(queue(100)), "backend");
