@@ -13,7 +13,8 @@ Figures (median of the repeats, the whole process tree, idle CPU of the same spa
   quiet (the web engine's collector and the allocators give back what they no longer use a few
   seconds later); a second table splits it by process and into the pages of mapped files (the
   program's libraries, such as the decoder's that the first probe loads) and the rest (heaps);
-- notch: CPU milliseconds per mouse-wheel click over the list (60 clicks down and up, 120 ms apart);
+- notch: CPU milliseconds per mouse-wheel click over the list (60 clicks down and up, 120 ms apart),
+  less the idle CPU measured over 3 s just before the clicks, and the minor page faults per click;
 - state: the player's state file with the tracks in it.
 Run through scripts/bench.sh (name `scale`).
 
@@ -170,8 +171,24 @@ def wait_settled(pid, timeout=60):
         time.sleep(1)  # sampling period of the memory
 
 
-def wheel(pid, x, y, idle):
-    """CPU ms per wheel click with the pointer at (x, y): NOTCHES down, then NOTCHES up."""
+def tree_faults(root):
+    """Minor page faults of the tree by process kind: a count that the machine's load does not move,
+    where the CPU a click costs does (the web engine paints each step into fresh shared memory)."""
+    split = {}
+    for pid in tree_pids(root):
+        try:
+            with open("/proc/%d/stat" % pid) as f:
+                stat = f.read()
+        except OSError:
+            continue
+        name = stat[stat.index("(") + 1:stat.rindex(")")]
+        split[kind(name)] = split.get(kind(name), 0) + int(stat[stat.rindex(")") + 2:].split()[7])
+    return split
+
+
+def wheel(pid, x, y):
+    """CPU ms and minor page faults per wheel click with the pointer at (x, y): NOTCHES down, then
+    NOTCHES up."""
     subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y)], check=True, timeout=30)
     # Warm up (the first scroll of a page does work the rest do not), then leave room below: a list
     # that opened at its end would otherwise take the first clicks down without moving.
@@ -179,6 +196,13 @@ def wheel(pid, x, y, idle):
         subprocess.run(["xdotool", "click", "--repeat", str(clicks), "--delay", str(NOTCH_GAP_MS), button],
                        check=True, timeout=60)
     time.sleep(1)  # let the warm-up scroll end
+    # The rest this program takes with the long list shown, measured just before the clicks: the
+    # rate from before the tracks were added left out what the list costs at rest, and moved the
+    # figure by several milliseconds a click from one run to the next.
+    faults0, t_idle = tree_faults(pid), time.monotonic()
+    idle = idle_rate(pid, 3.0)
+    faults1 = tree_faults(pid)
+    idle_faults = {k: (v - faults0.get(k, 0)) / (time.monotonic() - t_idle) for k, v in faults1.items()}
     before = tree_cpu(pid)
     t0 = time.monotonic()
     for button in ("5", "4"):
@@ -187,7 +211,10 @@ def wheel(pid, x, y, idle):
     time.sleep(0.5)  # the last notch's scroll runs out
     seconds = time.monotonic() - t0
     spent = less_idle(split_cpu(before, tree_cpu(pid)), idle, seconds)
-    return sum(spent.values()) / (2 * NOTCHES) * 1000, spent["web"] / (2 * NOTCHES) * 1000
+    faults2 = tree_faults(pid)
+    faults = {k: (v - faults1.get(k, 0) - idle_faults.get(k, 0) * seconds) / (2 * NOTCHES) for k, v in faults2.items()}
+    return {"notch": sum(spent.values()) / (2 * NOTCHES) * 1000, "notch_web": spent["web"] / (2 * NOTCHES) * 1000,
+            "notch_faults": sum(faults.values()), "notch_faults_web": faults.get("web", 0.0)}
 
 
 def shoot(shots, name):
@@ -239,7 +266,7 @@ def nuvra_run(binary, music, tracks, shots):
         mem1 = wait_settled(pid)
         win = p.windows()["playlist"]
         shoot(shots, "nuvra-added")
-        notch, notch_web = wheel(pid, win["x"] + win["width"] // 2, win["y"] + win["height"] // 2, idle)
+        notch = wheel(pid, win["x"] + win["width"] // 2, win["y"] + win["height"] // 2)
         scrolled = p.eval("playlist", "document.querySelector('.list').scrollTop")
         subprocess.run(["xdotool", "click", "--repeat", "10", "--delay", "30", "5"], check=True)
         time.sleep(1)  # the scroll runs out before the picture
@@ -247,7 +274,7 @@ def nuvra_run(binary, music, tracks, shots):
         shoot(shots, "nuvra-scrolled")
         return {"shown": shown, "quiet": end - t0, "cpu": sum(spent.values()), "player": spent["player"],
                 "web": spent["web"], **memory_added(mem0, mem1), "pss_quiet": quiet_pss,
-                "pss_after": total_kib(mem1) / 1024, "notch": notch, "notch_web": notch_web,
+                "pss_after": total_kib(mem1) / 1024, **notch,
                 "state_kb": os.path.getsize(state) / 1024, "wheel_moves": moved > scrolled}
     finally:
         p.stop()
@@ -327,11 +354,11 @@ def peer_run(name, music, tracks, shots):
         mem1 = wait_settled(pid)
         shoot(shots, name + "-added")
         _, x, y, w, h = list_window(peer_windows(pid) or windows)
-        notch, _ = wheel(pid, x + w // 2, y + h // 2, idle)
+        notch = wheel(pid, x + w // 2, y + h // 2)
         shoot(shots, name + "-scrolled")
         return {"shown": shown, "quiet": end - t0, "cpu": sum(spent.values()), "player": spent["player"],
                 "web": 0.0, **memory_added(mem0, mem1), "pss_quiet": quiet_pss,
-                "pss_after": total_kib(mem1) / 1024, "notch": notch}
+                "pss_after": total_kib(mem1) / 1024, "notch": notch["notch"], "notch_faults": notch["notch_faults"]}
     finally:
         stop_peer(proc, home)
 
@@ -405,11 +432,14 @@ def main():
             print("%-22s %8.1f %8.1f %12.1f %12.1f %12.1f %12.1f"
                   % (name, med(r, "pss"), med(r, "pss_quiet"), mb("player_heap"), mb("player_files"),
                      mb("web_heap"), mb("web_files")))
+    print("minor page faults a wheel click: " + ", ".join(
+        "%s %.0f" % (name, med(raw[name], "notch_faults")) for name in ("nuvra", *PEERS) if name in raw))
     if "nuvra" in raw:
         r = raw["nuvra"]
         if not all(x["wheel_moves"] for x in r):
             print("warning: the wheel did not move the player's list")
-        print("nuvra notch in the web process: %.2f ms" % med(r, "notch_web"))
+        print("nuvra notch in the web process: %.2f ms, %.0f minor page faults (all processes %.0f)"
+              % (med(r, "notch_web"), med(r, "notch_faults_web"), med(r, "notch_faults")))
         aims = []
         if "audacious" in raw:
             aim = 2 * med(raw["audacious"], "shown") + base["wall"]
