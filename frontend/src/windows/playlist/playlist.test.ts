@@ -2,9 +2,12 @@ import { describe, expect, it } from 'vitest'
 import {
   entryLength,
   formatTotal,
+  blockStart,
   matchingRows,
   pastedPaths,
   rowNumber,
+  ROW_HEIGHT,
+  ROW_MARGIN,
   rowWindow,
   selectionAfterRemoval,
   sourceBadge,
@@ -72,17 +75,42 @@ describe('search and total', () => {
 describe('virtual list window', () => {
   it.each([
     // total, scroll, offset, viewport → first, count
-    [1000, 0, 0, 600, 0, 38],
-    [1000, 2800, 0, 600, 92, 38],
-    [1000, 2800, 100, 600, 88, 38],
+    [1000, 0, 0, 600, 0, 46],
+    [1000, 2800, 0, 600, 88, 46],
+    [1000, 2911, 0, 600, 88, 46],
+    [1000, 2912, 0, 600, 96, 46],
+    [1000, 2800, 100, 600, 88, 46],
     [10, 0, 0, 600, 0, 10],
     [100, 2700, 0, 600, 88, 12],
     [0, 0, 0, 600, 0, 0],
-    [1000, 50, 200, 600, 0, 38],
+    [1000, 50, 200, 600, 0, 46],
   ])('%i rows scrolled to %i (offset %i, viewport %i) draw %i + %i', (total, scroll, offset, viewport, first, count) => {
     const view = rowWindow(total, scroll, offset, viewport)
     expect([view.first, view.count]).toEqual([first, count])
     expect(view.above + view.below + view.count * 28).toBe(total * 28)
+  })
+
+  it('draws every visible row with rows to spare on both sides, moves only in whole blocks, and draws the same from the start of the block', () => {
+    const total = 2000
+    const viewport = 371
+    let moves = 0
+    let last = rowWindow(total, 0, 0, viewport)
+    for (let scroll = 0; scroll <= total * ROW_HEIGHT - viewport; scroll += 7) {
+      const view = rowWindow(total, scroll, 0, viewport)
+      // The page keeps only the start of the block the list is scrolled into.
+      expect(rowWindow(total, blockStart(scroll), 0, viewport)).toEqual(view)
+      const top = Math.floor(scroll / ROW_HEIGHT)
+      const bottom = Math.min(total - 1, Math.floor((scroll + viewport) / ROW_HEIGHT))
+      expect(view.first).toBeLessThanOrEqual(Math.max(0, top - ROW_MARGIN))
+      expect(view.first + view.count - 1).toBeGreaterThanOrEqual(Math.min(total - 1, bottom + ROW_MARGIN))
+      if (view.first !== last.first) {
+        expect(view.first % ROW_MARGIN).toBe(0)
+        moves++
+      }
+      last = view
+    }
+    // One move per block of rows scrolled past, not one per step.
+    expect(moves).toBeLessThanOrEqual(Math.ceil(total / ROW_MARGIN))
   })
 })
 

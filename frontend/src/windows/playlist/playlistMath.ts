@@ -92,11 +92,26 @@ export interface RowWindow {
   below: number
 }
 
-/** The rows drawn around the visible part of the list, with the empty space around them. */
+/**
+ * The rows drawn around the visible part of the list, with the empty space around them. The
+ * window moves in blocks of ROW_MARGIN rows and keeps one to two blocks drawn on each side of
+ * the visible rows, so most scroll steps leave the drawn rows as they are: a step then costs a
+ * repaint of the list and no change of its rows.
+ */
 export function rowWindow(total: number, scroll: number, listOffset: number, viewport: number): RowWindow {
-  const first = Math.min(total, Math.max(0, Math.floor((scroll - listOffset) / ROW_HEIGHT) - ROW_MARGIN))
-  const count = Math.max(0, Math.min(total - first, Math.ceil(viewport / ROW_HEIGHT) + 2 * ROW_MARGIN))
+  const top = Math.max(0, Math.floor((scroll - listOffset) / ROW_HEIGHT))
+  const first = Math.min(total, Math.max(0, Math.floor(top / ROW_MARGIN) * ROW_MARGIN - ROW_MARGIN))
+  const count = Math.max(0, Math.min(total - first, Math.ceil(viewport / ROW_HEIGHT) + 3 * ROW_MARGIN))
   return { first, count, above: first * ROW_HEIGHT, below: (total - first - count) * ROW_HEIGHT }
+}
+
+/**
+ * The scroll position rounded down to the start of its block of ROW_MARGIN rows: the drawn rows
+ * depend on nothing finer, so rowWindow answers the same for it as for the position itself.
+ */
+export function blockStart(scroll: number): number {
+  const block = ROW_MARGIN * ROW_HEIGHT
+  return Math.max(0, Math.floor(scroll / block) * block)
 }
 
 /** Clipboard text as paths: one a line, trimmed, one pair of surrounding quotes removed. */
