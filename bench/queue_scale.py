@@ -15,11 +15,14 @@ Figures (median of the repeats, the whole process tree, idle CPU of the same spa
   program's libraries, such as the decoder's that the first probe loads) and the rest (heaps);
 - notch: CPU milliseconds per mouse-wheel click over the list (60 clicks down and up, 120 ms apart),
   less the idle CPU measured over 3 s just before the clicks, and the minor page faults per click;
+  beside it the rendering engine's own floor (bench/webkit_floor.c --list): a bare web view in a
+  window of the playlist window's size, with a plain scrolling box of the list's size and place
+  holding all the rows, measured the same way;
 - state: the player's state file with the tracks in it.
 Run through scripts/bench.sh (name `scale`).
 
-Usage: queue_scale.py NUVRA --floor PROBE_FLOOR_BENCH [--tracks 2000] [--repeats 2] [--only nuvra,audacious,qmmp]
-                      [--shots DIR]
+Usage: queue_scale.py NUVRA --floor PROBE_FLOOR_BENCH [--engine WEBKIT_FLOOR] [--tracks 2000] [--repeats 2]
+                      [--only nuvra,audacious,qmmp] [--shots DIR]
 """
 import argparse
 import json
@@ -234,6 +237,17 @@ SHOWN = """new Promise((resolve) => {
 })"""
 
 
+# The list box in the window's pixels: the page is scaled with CSS zoom, and the engine gives an
+# element's box in its own zoomed pixels.
+LIST_BOX = """(() => {
+  const list = document.querySelector('.list')
+  let zoom = 1
+  for (let node = list; node; node = node.parentElement) zoom *= parseFloat(getComputedStyle(node).zoom) || 1
+  const r = list.getBoundingClientRect()
+  return [r.x, r.y, r.width, r.height].map((v) => Math.round(v * zoom))
+})()"""
+
+
 def nuvra_run(binary, music, tracks, shots):
     p = Player(binary)
     p.start()
@@ -265,6 +279,7 @@ def nuvra_run(binary, music, tracks, shots):
         quiet_pss = (pss_kib(tree_pids(pid)) - total_kib(mem0)) / 1024
         mem1 = wait_settled(pid)
         win = p.windows()["playlist"]
+        box = p.eval("playlist", LIST_BOX)
         shoot(shots, "nuvra-added")
         notch = wheel(pid, win["x"] + win["width"] // 2, win["y"] + win["height"] // 2)
         scrolled = p.eval("playlist", "document.querySelector('.list').scrollTop")
@@ -275,7 +290,8 @@ def nuvra_run(binary, music, tracks, shots):
         return {"shown": shown, "quiet": end - t0, "cpu": sum(spent.values()), "player": spent["player"],
                 "web": spent["web"], **memory_added(mem0, mem1), "pss_quiet": quiet_pss,
                 "pss_after": total_kib(mem1) / 1024, **notch,
-                "state_kb": os.path.getsize(state) / 1024, "wheel_moves": moved > scrolled}
+                "state_kb": os.path.getsize(state) / 1024, "wheel_moves": moved > scrolled,
+                "window": [win["width"], win["height"]], "box": box}
     finally:
         p.stop()
         p.cleanup()
@@ -363,6 +379,27 @@ def peer_run(name, music, tracks, shots):
         stop_peer(proc, home)
 
 
+# ---- the engine's floor for a notch -------------------------------------------------------------
+
+def engine_notch(binary, window, box, rows):
+    """A wheel click over a bare web view's plain scrolling list of `rows` rows, in a transparent window
+    of `window` size with the box at the list's place and size, painted on the CPU as the playlist is."""
+    proc = subprocess.Popen([binary, "--transparent", "--policy", "never", "--size", str(window[0]),
+                             str(window[1]), "--list", str(rows), *map(str, box)],
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    try:
+        if not proc.stdout.readline().startswith("loaded"):
+            raise RuntimeError("the engine floor did not load its page")
+        idle = idle_rate(proc.pid)
+        wait_quiet(proc.pid, idle)
+        _, x, y, w, h = list_window(peer_windows(proc.pid))
+        # The box's middle, in the window's own coordinates (the view fills the window).
+        return wheel(proc.pid, x + box[0] + box[2] // 2, y + box[1] + box[3] // 2)
+    finally:
+        proc.terminate()
+        proc.wait(timeout=30)
+
+
 # ---- report -----------------------------------------------------------------------------------
 
 def floor(binary, music):
@@ -385,6 +422,7 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("binary")
     ap.add_argument("--floor", required=True, help="the probe_floor_bench program")
+    ap.add_argument("--engine", help="the webkit_floor program: the engine's own floor for a notch")
     ap.add_argument("--tracks", type=int, default=2000)
     ap.add_argument("--repeats", type=int, default=2)
     ap.add_argument("--only", default="", help="comma-separated: nuvra, audacious, qmmp")
@@ -402,6 +440,10 @@ def main():
         raw = {"floor": base}
         if want("nuvra"):
             raw["nuvra"] = [nuvra_run(os.path.abspath(a.binary), music, a.tracks, a.shots) for _ in range(a.repeats)]
+            if a.engine:
+                first = raw["nuvra"][0]
+                raw["engine"] = [engine_notch(a.engine, first["window"], first["box"], a.tracks)
+                                 for _ in range(a.repeats)]
         for name, (start, *_rest) in PEERS.items():
             if want(name) and shutil.which(start[0]):
                 raw[name] = [peer_run(name, music, a.tracks, a.shots) for _ in range(a.repeats)]
@@ -451,6 +493,12 @@ def main():
             aims.append("PSS +%.1f MB against qmmp's +%.1f MB (%.2f×)"
                         % (med(r, "pss"), med(raw["qmmp"], "pss"), med(r, "pss") / med(raw["qmmp"], "pss")))
         aims.append("notch %.2f ms CPU against 5 ms (%.2f×)" % (med(r, "notch"), med(r, "notch") / 5))
+        if "engine" in raw:
+            e = raw["engine"]
+            print("engine floor notch (a bare view's plain %d-row box, %s px): %.2f ms (web %.2f), %.0f minor page"
+                  " faults; the player's notch is %.2f× of it"
+                  % (a.tracks, "×".join(map(str, r[0]["box"][2:])), med(e, "notch"), med(e, "notch_web"),
+                     med(e, "notch_faults"), med(r, "notch") / med(e, "notch")))
         print("aims: " + "; ".join(aims))
     if a.json:
         with open(a.json, "w") as f:

@@ -5,10 +5,15 @@
  * player's own.
  *
  * Usage: webkit_floor [views] [--tick HZ] [--bars] [--transparent] [--policy always|never]
+ *                     [--size W H] [--list ROWS X Y W H]
  *   --tick HZ      the page changes its text (or its bars) HZ times a second, on its own clock
  *   --bars         what changes is a 24 × 16 grid of glowing segments instead of one line of text
  *   --transparent  an RGBA window with a clear view background, as the player's windows are
- *   --policy       the view's hardware acceleration policy (default: on demand, as before) */
+ *   --policy       the view's hardware acceleration policy (default: on demand, as before)
+ *   --size         the window's size (default 440 × 195, the main window's)
+ *   --list         the page is one scrolling box at (X, Y), W × H CSS px, of ROWS one-line rows of
+ *                  text, all of them in the page: the least a web view does to show a long list
+ *                  that a wheel scrolls (the playlist's notch is measured against it) */
 #include <gtk/gtk.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -32,6 +37,17 @@ static const char PAGE_SCRIPT[] =
     "else app.textContent='Nuvra '+String(Math.floor(n/60)).padStart(2,'0')+':'+String(n%%60).padStart(2,'0')"
     "},1000/hz)</script></body></html>";
 
+/* ROWS rows of 28 px, as the playlist's, in a plain scrolling box; smooth scrolling is off, as the
+ * player has it, so a wheel notch is one step. */
+static const char LIST_PAGE[] =
+    "<!doctype html><html><head><meta charset=utf-8><style>html,body{margin:0;background:transparent}"
+    "#list{position:absolute;left:%dpx;top:%dpx;width:%dpx;height:%dpx;overflow-y:auto;background:#101418;"
+    "color:#cde;font:15px sans-serif}#list div{height:28px;line-height:28px;padding:0 10px;white-space:nowrap;"
+    "overflow:hidden;text-overflow:ellipsis}</style></head><body><div id=list></div><script>"
+    "const list=document.getElementById('list'); const rows=[];"
+    "for(let i=0;i<%d;i++)rows.push('<div>'+String(i+1).padStart(4,' ')+'. Piosenka o \u0142\u0105ce numer '+i+"
+    "'</div>'); list.innerHTML=rows.join('');</script></body></html>";
+
 static void on_load(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   (void)view;
   (void)data;
@@ -47,12 +63,20 @@ int main(int argc, char** argv) {
   setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
   gtk_init(&argc, &argv);
   webkit_web_context_set_cache_model(webkit_web_context_get_default(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-  int views = 1, tick = 0, bars = 0, transparent = 0;
+  int views = 1, tick = 0, bars = 0, transparent = 0, width = 440, height = 195;
+  int list_rows = 0, box[4] = {0, 0, 0, 0};
   WebKitHardwareAccelerationPolicy policy = WEBKIT_HARDWARE_ACCELERATION_POLICY_ON_DEMAND;
   for (int i = 1; i < argc; i++) {
     if (!strcmp(argv[i], "--tick") && i + 1 < argc) tick = atoi(argv[++i]);
     else if (!strcmp(argv[i], "--bars")) bars = 1;
     else if (!strcmp(argv[i], "--transparent")) transparent = 1;
+    else if (!strcmp(argv[i], "--size") && i + 2 < argc) {
+      width = atoi(argv[++i]);
+      height = atoi(argv[++i]);
+    } else if (!strcmp(argv[i], "--list") && i + 5 < argc) {
+      list_rows = atoi(argv[++i]);
+      for (int k = 0; k < 4; k++) box[k] = atoi(argv[++i]);
+    }
     else if (!strcmp(argv[i], "--policy") && i + 1 < argc) {
       const char* p = argv[++i];
       policy = !strcmp(p, "never") ? WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER
@@ -60,12 +84,17 @@ int main(int argc, char** argv) {
     } else views = atoi(argv[i]);
   }
   char page[8192];
-  snprintf(page, sizeof page, "%s", PAGE_HEAD);
-  snprintf(page + strlen(page), sizeof page - strlen(page), PAGE_SCRIPT, tick, bars);
+  if (list_rows > 0) {
+    snprintf(page, sizeof page, LIST_PAGE, box[0], box[1], box[2], box[3], list_rows);
+  } else {
+    snprintf(page, sizeof page, "%s", PAGE_HEAD);
+    snprintf(page + strlen(page), sizeof page - strlen(page), PAGE_SCRIPT, tick, bars);
+  }
   WebKitWebView* first = NULL;
   for (int i = 0; i < views; i++) {
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_default_size(GTK_WINDOW(window), 440, 195);
+    gtk_window_set_default_size(GTK_WINDOW(window), width, height);
+    gtk_window_set_title(GTK_WINDOW(window), "webkit_floor");
     if (transparent) {
       GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window));
       if (visual) gtk_widget_set_visual(window, visual);
@@ -73,6 +102,7 @@ int main(int argc, char** argv) {
     }
     WebKitSettings* settings = webkit_settings_new();
     webkit_settings_set_hardware_acceleration_policy(settings, policy);
+    webkit_settings_set_enable_smooth_scrolling(settings, FALSE);
     GtkWidget* view = first ? GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", first, "settings",
                                                       settings, NULL))
                             : GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", settings, NULL));

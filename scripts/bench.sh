@@ -37,7 +37,7 @@ for name in "${which[@]}"; do
     lyrics) "$build/bench/lyrics_bench" --benchmark_min_time=0.5 ;;
     skins) python3 bench/skin_install.py "$build/bench/skin_install_bench" ;;
     plugins) python3 bench/plugin_verify.py "$build/bench/plugin_verify_bench" ;;
-    scale) python3 bench/queue_scale.py "$build/nuvra" --floor "$build/bench/probe_floor_bench" ;;
+    scale) python3 bench/queue_scale.py "$build/nuvra" --floor "$build/bench/probe_floor_bench" --engine "$build/bench/webkit_floor" ;;
     stems) "$build/bench/stem_playback_bench" ;;
     visuals) python3 bench/visuals.py "$build/nuvra" ;;
     youtube) python3 bench/youtube_load.py "$build/bench/youtube_load_bench" ;;
