@@ -61,6 +61,10 @@ int run(int argc, char** argv) {
   // with the DMA-BUF renderer.
   set_default_env("GDK_BACKEND", "x11");
   set_default_env("WEBKIT_DISABLE_DMABUF_RENDERER", "1");
+  // The pages' scripts are small and run in bursts (a folder arriving, a window opening): the
+  // engine's top optimising tier spent more on compiling them, and kept more memory for its code
+  // and the compiler's own pages, than its faster code gave back. The tiers below it stay.
+  set_default_env("JSC_useFTLJIT", "0");
 
   static const assets::AssetTable table(assets::embedded_assets());
   auto pages = [](const std::string& path) -> std::optional<platform::PageFile> {
