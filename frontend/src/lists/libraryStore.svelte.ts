@@ -1,7 +1,7 @@
 import type { ArgsOf, CommandAnswering } from '../shell/commandMap'
 import { errorText, inFramework, invoke } from '../shell/framework'
 import { logMessage } from '../shell/log'
-import { oneAtATime } from '../shell/oneAtATime'
+import { oneAtATime, QUEUE_REFRESH_SPACING_MS } from '../shell/oneAtATime'
 import { Subscriptions } from '../shell/subscriptions'
 import type { Favorite, FavoriteSource, LibraryView, NodeView } from '../records/library'
 import { flattenTree } from './libraryTree'
@@ -50,8 +50,8 @@ export class LibraryStore {
   }
 
   refresh = () => this.run('library_view')
-  // A burst of queue changes asks for one view at a time.
-  private queueChanged = oneAtATime(this.refresh, () => this.started)
+  // A burst of queue changes asks for one view at a time, and for a few a second at most.
+  private queueChanged = oneAtATime(this.refresh, () => this.started, QUEUE_REFRESH_SPACING_MS)
 
   /** Creates a list and answers its id, found as the one id the tree did not have before. */
   async create(parent: number | null, name = ''): Promise<number | null> {
