@@ -2,6 +2,7 @@
 
 #include <gdk/gdkx.h>
 
+#include <algorithm>
 #include <cmath>
 #include <future>
 #include <string_view>
@@ -521,7 +522,9 @@ GtkFramework::GtkFramework(PageSource pages, OperationGate gate, std::string ver
     : pages_(std::move(pages)), site_{std::move(gate), "Nuvra", std::move(version)},
       main_id_(std::this_thread::get_id()) {}
 
-GtkFramework::~GtkFramework() = default;
+GtkFramework::~GtkFramework() {
+  if (pacing_timer_) g_source_remove(pacing_timer_);
+}
 
 void GtkFramework::init(GtkApplication* app) {
   app_ = app;
@@ -1138,13 +1141,45 @@ void GtkFramework::send_event(Win* w, const std::string& event, const std::strin
 
 void GtkFramework::send_event(Win* w, const std::string& event, const SharedText& payload_json,
                               const std::string& source, SharedElementsMemo* memo) {
+  send_waiting();
   deliver_event(w, w->parts.delivery(event, payload_json, source, memo));
+}
+
+void GtkFramework::send_waiting() {
+  auto held = pacing_.take(BroadcastPacing::Clock::now());
+  if (held.empty()) return;
+  if (pacing_timer_) g_source_remove(std::exchange(pacing_timer_, 0));
+  for (const auto& h : held) {
+    SharedElementsMemo memo;
+    for (auto& [label, w] : windows_) deliver_event(w, w->parts.delivery(h.event, h.text, "backend", &memo));
+  }
+}
+
+void GtkFramework::time_waiting() {
+  if (pacing_timer_) g_source_remove(std::exchange(pacing_timer_, 0));
+  auto due = pacing_.due();
+  if (!due) return;
+  auto wait = std::chrono::ceil<std::chrono::milliseconds>(*due - BroadcastPacing::Clock::now()).count();
+  pacing_timer_ = g_timeout_add(
+      static_cast<guint>(std::max<long long>(0, wait)),
+      [](gpointer p) -> gboolean {
+        auto* fw = static_cast<GtkFramework*>(p);
+        fw->pacing_timer_ = 0;
+        fw->send_waiting();
+        return G_SOURCE_REMOVE;
+      },
+      this);
 }
 
 void GtkFramework::emit(const std::string& event, std::string payload_json) {
   // One text for every page and for the hop to the main thread.
   auto text = std::make_shared<const std::string>(std::move(payload_json));
   auto send = [this, event, text] {
+    if (text->size() >= EventParts::kLarge && !pacing_.admit(event, text, BroadcastPacing::Clock::now())) {
+      time_waiting();
+      return;
+    }
+    send_waiting();
     SharedElementsMemo memo;
     for (auto& [label, w] : windows_) send_event(w, event, text, "backend", &memo);
   };
@@ -1417,7 +1452,9 @@ void GtkFramework::handle_message(Win* w, const std::string& body, WebKitScriptM
   auto answer = std::make_shared<std::function<void(bool, const std::string&)>>(
       [this, reply, context](bool ok, const std::string& json_text) mutable {
         std::string envelope = reply_envelope(ok, json_text);
-        auto send = [reply, envelope, context] {
+        auto send = [this, reply, envelope, context] {
+          // An answer may hold a state newer than a broadcast that waits: the page gets that first.
+          send_waiting();
           JSCValue* v = jsc_value_new_string(context, envelope.c_str());
           webkit_script_message_reply_return_value(reply, v);
           g_object_unref(v);

@@ -10,6 +10,7 @@
 #include <set>
 #include <thread>
 
+#include "platform/broadcast_pacing.h"
 #include "platform/event_parts.h"
 #include "platform/framework.h"
 #include "platform/page_operations.h"
@@ -117,8 +118,15 @@ class GtkFramework : public Framework {
   void send_event(Win* w, const std::string& event, const SharedText& payload_json, const std::string& source,
                   SharedElementsMemo* memo = nullptr);
   void deliver_event(Win* w, EventParts::Delivery delivery);
+  // Sends every page what the pacing of large broadcasts holds back, before anything else reaches
+  // a page; the timer sends it when its gap ends. [main]
+  void send_waiting();
+  void time_waiting();
   void handle_message(Win* w, const std::string& body, WebKitScriptMessageReply* reply, JSCContext* context);
 
+  // Large broadcasts reach the pages at most once per this gap per event, as the pages draw them.
+  BroadcastPacing pacing_{std::chrono::milliseconds(50)};
+  guint pacing_timer_ = 0;
   PageSource pages_;
   PageSite site_;
   // Where the next open dialog starts (main thread only).
