@@ -219,6 +219,7 @@ class Framework {
   // --- events to pages ---------------------------------------------------------------------------
   // Sends an event with a JSON payload to every window's page, or to one window. [any]
   // The payload is taken over: the whole queue can be hundreds of kilobytes, sent to every page.
+  // A burst of large broadcasts of one event may reach the pages as its latest payload only.
   virtual void emit(const std::string& event, std::string payload_json) = 0;
   virtual void emit_to(const std::string& label, const std::string& event,
                        const std::string& payload_json) = 0;
