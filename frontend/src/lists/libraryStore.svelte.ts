@@ -50,7 +50,7 @@ export class LibraryStore {
   }
 
   refresh = () => this.run('library_view')
-  // A burst of queue changes asks for one view at a time, and for a few a second at most.
+  // A burst of queue changes asks for one view at a time, and for ten a second at most.
   private queueChanged = oneAtATime(this.refresh, () => this.started, QUEUE_REFRESH_SPACING_MS)
 
   /** Creates a list and answers its id, found as the one id the tree did not have before. */
