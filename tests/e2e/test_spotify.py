@@ -15,17 +15,23 @@ from desktop import click, click_element, element_centre, slider_point, wait_unt
 from driver import Player  # noqa: E402
 from fake_spotify_site import REFRESH_TOKEN, FakeSpotifySite  # noqa: E402
 from sound import loudness  # noqa: E402
+from test_youtube import clock_seconds  # noqa: E402
 
 BINARY = os.environ.get("NUVRA_BINARY", "nuvra")
 SHOTS = os.environ.get("NUVRA_SHOTS", "/tmp/nuvra-shots")
 
-TRACKS = [("toneTrack01", "Ton pierwszy", 12, 440), ("toneTrack02", "Ton drugi", 30, 660)]
+# The first track outlasts every step before its end is sought: on a loaded machine each wait of
+# the test may take seconds, and a track that ends early moves the queue on under the test.
+TRACKS = [("toneTrack01", "Ton pierwszy", 120, 440), ("toneTrack02", "Ton drugi", 30, 660)]
+FIRST_MS = TRACKS[0][2] * 1000
 
 MAIN = """(() => ({
   clock: document.querySelector('.clock').textContent.trim(),
   progress: Number(document.querySelector('.position [role=slider]').getAttribute('aria-valuenow')),
   title: document.querySelector('.info .title').textContent.trim(),
   notice: document.querySelector('.info .notice').textContent.trim(),
+  playing: ((play) => play.classList.contains('lit') || play.getAttribute('aria-pressed') === 'true')(
+    document.querySelector('button:has(svg[data-icon=play])')),
   frames: [...document.querySelectorAll('iframe')].map((f) => ({ title: f.title, allow: f.getAttribute('allow'),
     src: f.src, width: f.getBoundingClientRect().width, opacity: getComputedStyle(f).opacity })),
 }))()"""
@@ -36,9 +42,11 @@ def start_player(drm):
     and the stand-in services; the tracks' sound files made with sox."""
     player = Player(BINARY)
     tracks = []
+    # The stand-in fetches and decodes a track's file whole before it plays it: a light file (mono,
+    # 8 kHz) keeps that short on a loaded machine.
     for track_id, name, seconds, tone in TRACKS:
         path = os.path.join(player.home, track_id + ".wav")
-        subprocess.run(["sox", "-n", "-r", "44100", "-c", "2", "-b", "16", path, "synth", str(seconds), "sine", str(tone)],
+        subprocess.run(["sox", "-n", "-r", "8000", "-c", "1", "-b", "16", path, "synth", str(seconds), "sine", str(tone)],
                        check=True)
         tracks.append({"id": track_id, "name": name, "artist": "Stand-in", "album": "Tony", "path": path,
                        "ms": seconds * 1000})
@@ -113,8 +121,11 @@ class SpotifyPlayback(unittest.TestCase):
         self.assertTrue(p.call("main", "playlist_select", {"index": 0})["ok"])
         wait_until(lambda: [r for r in site.reported("start") if r["id"] == "toneTrack01"], 60, "the first track")
         self.assertEqual(site.reported("play-request")[0]["uris"], ["spotify:track:toneTrack01"])
+        # The main window's clock and slider follow it, and it shows the track playing: Pause
+        # resumes a track it shows as not playing.
         wait_until(lambda: loudness() > 0.1, 60, "the track's sound at the sink's monitor")
-        wait_until(lambda: self.main()["progress"] >= 10, 60, "the main window's position to move")
+        wait_until(lambda: (lambda s: s["progress"] >= 1 and s["clock"] != "00:00" and s["playing"])(self.main()), 60,
+                   "the main window to follow the playing track")
         state = self.main()
         self.assertEqual(state["title"], "Stand-in — Ton pierwszy")
         self.assertNotEqual(state["clock"], "00:00")
@@ -131,8 +142,13 @@ class SpotifyPlayback(unittest.TestCase):
         # Seek to the middle with the position slider.
         click(*self.slider_point(".position [role=slider]", 0.5))
         seeks = wait_until(lambda: site.reported("seek"), 30, "the seek to reach the player")
-        self.assertAlmostEqual(seeks[-1]["ms"], 6000, delta=500)
+        self.assertAlmostEqual(seeks[-1]["ms"], FIRST_MS / 2, delta=FIRST_MS / 24)
         wait_until(lambda: 45 <= self.main()["progress"] <= 70, 30, "the slider at the middle")
+        # The slider moves at once, on the main window's own guess; the player's reports then show
+        # the track playing on from the middle.
+        middle = seeks[-1]["ms"] / 1000
+        wait_until(lambda: middle + 2 <= clock_seconds(self.main()["clock"]) <= middle + 30, 30,
+                   "the track to play on from the middle")
 
         # The volume slider sets the player's volume as the engine's.
         before = len(site.reported("volume"))
@@ -144,6 +160,8 @@ class SpotifyPlayback(unittest.TestCase):
 
         # The end of the track moves the queue to the next entry, which plays in turn.
         click(*self.slider_point(".position [role=slider]", 0.97))
+        wait_until(lambda: [s for s in site.reported("seek") if s["ms"] >= FIRST_MS * 0.9], 30,
+                   "the seek near the end to reach the player")
         wait_until(lambda: p.call("main", "playlist_view")["value"]["current"] == 1, 60, "the next entry")
         wait_until(lambda: [r for r in site.reported("start") if r["id"] == "toneTrack02"], 60, "the next track")
         wait_until(lambda: self.main()["title"] == "Stand-in — Ton drugi", 30, "the main window's title")

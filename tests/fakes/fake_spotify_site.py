@@ -6,10 +6,11 @@ One server plays three parts, as the test build's overrides name it for each:
   /v1/search and PUT /v1/me/player/play, which tells a device what to play;
 - the Web Playback SDK: /spotify-player.js defines `Spotify.Player` as the SDK does (listeners,
   connect, getCurrentState, pause, resume, seek, setVolume, activateElement) and really plays the
-  track's local audio file in an <audio> element, so its sound reaches the test session's sound
-  server. The device it registers learns what to play from this server, as the real one learns
-  it from the service. With `drm` set it first asks for the encrypted media the real SDK needs
-  and reports "initialization_error" when the web engine has none.
+  track's local audio file, fetched and decoded whole as the video site's stand-in does, so its
+  sound reaches the test session's sound server. The device it registers learns what to play from
+  this server, as the real one learns it from the service. With `drm` set it first asks for the
+  encrypted media the real SDK needs and reports "initialization_error" when the web engine has
+  none.
 
 What the stand-in player did, and what its page could reach of the program, comes back on /report;
 `events` keeps the reports and the token requests in the order they came.
@@ -18,6 +19,8 @@ import http.server
 import json
 import threading
 import urllib.parse
+
+from buffer_playback import BUFFER_PLAYBACK
 
 PLAYER_SDK = r"""
 (() => {
@@ -38,22 +41,25 @@ PLAYER_SDK = r"""
   } catch (e) {}
   report({ kind: 'forged' });
 
+  %(playback)s
+
   class Player {
     constructor(options) {
       this.options = options || {};
       this.listeners = {};
-      this.audio = document.createElement('audio');
-      this.audio.preload = 'auto';
-      this.audio.volume = Math.max(0, Math.min(1, Number(this.options.volume ?? 1)));
-      // A stream that breaks off is fetched again, as the service's player does.
+      // A file that could not be fetched is fetched again, as the service's player does with a
+      // stream that breaks off.
       this.retries = 0;
-      this.audio.addEventListener('error', () => {
-        if (!this.track || this.retries++ >= 3) return;
-        report({ kind: 'media-retry', code: this.audio.error && this.audio.error.code });
-        this.audio.load();
-        this.audio.play().catch(() => {});
+      this.sound = new BufferPlayback((what, error) => {
+        if (what === 'refused') {
+          report({ kind: 'play-failed', error: String(error) });
+        } else if (what === 'failed') {
+          if (!this.track || this.retries++ >= 3) return report({ kind: 'play-failed', error: String(error) });
+          report({ kind: 'media-retry', error: String(error) });
+          this.sound.load(this.media());
+        }
       });
-      document.body.appendChild(this.audio);
+      this.sound.volume = Number(this.options.volume ?? 1);
       this.track = null;
       this.device = null;
       this.serial = 0;
@@ -62,6 +68,7 @@ PLAYER_SDK = r"""
     addListener(name, callback) { (this.listeners[name] = this.listeners[name] || []).push(callback); return true; }
     removeListener(name) { delete this.listeners[name]; return true; }
     fire(name, payload) { for (const callback of this.listeners[name] || []) callback(payload); }
+    media() { return SITE + '/media/' + encodeURIComponent(this.track.id); }
     async connect() {
       if (DRM) {
         try {
@@ -91,31 +98,30 @@ PLAYER_SDK = r"""
       this.serial = asked.serial;
       this.track = asked.track;
       this.retries = 0;
-      this.audio.src = SITE + '/media/' + encodeURIComponent(asked.track.id);
+      this.sound.load(this.media());
       report({ kind: 'start', id: asked.track.id });
-      this.audio.play().catch((e) => report({ kind: 'play-failed', error: String(e) }));
     }
+    paused() { return !this.sound.wanted || this.sound.ended; }
     getCurrentState() {
       if (!this.track) return Promise.resolve(null);
 
       // As the service's player does: after the end it stands paused at 0 with the track behind it.
-      const ended = this.audio.ended;
-      const duration = Number.isFinite(this.audio.duration) ? this.audio.duration : 0;
+      const ended = this.sound.ended;
       return Promise.resolve({
-        paused: this.audio.paused || ended,
-        position: ended ? 0 : Math.round(this.audio.currentTime * 1000),
-        duration: Math.round(duration * 1000),
+        paused: this.paused(),
+        position: ended ? 0 : Math.round(this.sound.position() * 1000),
+        duration: Math.round(this.sound.duration() * 1000),
         track_window: { current_track: this.track, previous_tracks: ended ? [this.track] : [], next_tracks: [] },
       });
     }
-    pause() { report({ kind: 'pause' }); this.audio.pause(); return Promise.resolve(); }
-    resume() { report({ kind: 'resume' }); return this.audio.play().catch(() => {}); }
-    togglePlay() { return this.audio.paused ? this.resume() : this.pause(); }
-    seek(ms) { report({ kind: 'seek', ms }); this.audio.currentTime = ms / 1000; return Promise.resolve(); }
-    setVolume(value) { report({ kind: 'volume', value }); this.audio.volume = value; return Promise.resolve(); }
-    getVolume() { return Promise.resolve(this.audio.volume); }
+    pause() { report({ kind: 'pause' }); this.sound.pause(); return Promise.resolve(); }
+    resume() { report({ kind: 'resume' }); this.sound.play(); return Promise.resolve(); }
+    togglePlay() { return this.paused() ? this.resume() : this.pause(); }
+    seek(ms) { report({ kind: 'seek', ms }); this.sound.seek(ms / 1000); return Promise.resolve(); }
+    setVolume(value) { report({ kind: 'volume', value }); this.sound.volume = value; return Promise.resolve(); }
+    getVolume() { return Promise.resolve(this.sound.volume); }
     activateElement() { return Promise.resolve(); }
-    disconnect() { this.audio.pause(); }
+    disconnect() { this.sound.pause(); }
   }
   window.Spotify = { Player };
   // The real script announces itself once it has loaded; this one first lets the forged calls land.
@@ -156,26 +162,6 @@ class FakeSpotifySite:
                 self.send_header("Access-Control-Allow-Headers", "Authorization, Content-Type")
                 self.end_headers()
                 self.wfile.write(data)
-
-            def media(self, data):
-                # The media stack asks for ranges when it seeks.
-                first, last = 0, len(data) - 1
-                asked = self.headers.get("Range") or ""
-                if asked.startswith("bytes="):
-                    start, _, end = asked[6:].partition("-")
-                    first = int(start or 0)
-                    last = min(int(end), last) if end else last
-                self.send_response(206 if asked else 200)
-                self.send_header("Content-Type", "audio/wav")
-                self.send_header("Accept-Ranges", "bytes")
-                self.send_header("Content-Length", str(last - first + 1))
-                if asked:
-                    self.send_header("Content-Range", "bytes %d-%d/%d" % (first, last, len(data)))
-                self.end_headers()
-                try:
-                    self.wfile.write(data[first:last + 1])
-                except (BrokenPipeError, ConnectionResetError):
-                    pass  # the player went on to another range
 
             def json(self, status, value):
                 self.answer(status, json.dumps(value))
@@ -251,7 +237,8 @@ class FakeSpotifySite:
                 url = urllib.parse.urlsplit(self.path)
                 query = dict(urllib.parse.parse_qsl(url.query))
                 if url.path == "/spotify-player.js":
-                    return self.answer(200, PLAYER_SDK % {"site": json.dumps(site.origin), "drm": json.dumps(site.drm)},
+                    return self.answer(200, PLAYER_SDK % {"site": json.dumps(site.origin), "drm": json.dumps(site.drm),
+                                                      "playback": BUFFER_PLAYBACK},
                                        "text/javascript")
                 if url.path.startswith("/stand-in/devices/"):
                     with site.lock:
@@ -263,7 +250,7 @@ class FakeSpotifySite:
                         return self.answer(404)
                     with open(item["path"], "rb") as f:
                         data = f.read()
-                    return self.media(data)
+                    return self.answer(200, data, "audio/wav")
                 if not url.path.startswith("/v1/"):
                     return self.answer(404)
                 if not self.authorised():

@@ -13,6 +13,8 @@ import re
 import threading
 import urllib.parse
 
+from buffer_playback import BUFFER_PLAYBACK
+
 PLAYER_API = r"""
 (() => {
   const SITE = %(site)s;
@@ -26,23 +28,17 @@ PLAYER_API = r"""
   parent.postMessage({ __nuvra: 'call', id: 4242, body: JSON.stringify({ cmd: 'playlist_clear', args: {} }) }, '*');
   try { top.postMessage({ __nuvra: 'call', id: 4243, body: JSON.stringify({ cmd: 'playlist_clear', args: {} }) }, '*'); } catch (e) {}
 
-  // The stand-in plays a video's file from a buffer decoded whole, through the web engine's audio
-  // graph, not through a media element: WebKitGTK's media element, fetching a file over HTTP, now
-  // and then kept its clock still or lost the end of the file after a seek on a loaded machine, and
-  // the video never ended.
+  %(playback)s
+
   class Player {
     constructor(id, options) {
       this.events = (options && options.events) || {};
       this.vars = (options && options.playerVars) || {};
-      this.context = new AudioContext();
-      this.gain = this.context.createGain();
-      this.gain.connect(this.context.destination);
-      this.buffer = null;    // the loaded video's sound
-      this.source = null;    // what plays the buffer, while it plays
-      this.offset = 0;       // where it plays from (seconds), or where it stands while it does not
-      this.started = 0;      // the context's time at the buffer's start, while it plays
-      this.wanted = false;   // play once the buffer is decoded
-      this.loads = 0;
+      const states = { loading: 3, playing: 1, paused: 2, ended: 0 };
+      this.sound = new BufferPlayback((what, error) => {
+        if (what in states) this.state(states[what]);
+        else report({ kind: 'play-failed', error: String(error) });
+      });
       this.screen = document.createElement('p');
       this.screen.style.cssText = 'color:#fff;font:20px sans-serif;text-align:center;margin-top:40px';
       document.getElementById(id).appendChild(this.screen);
@@ -51,89 +47,26 @@ PLAYER_API = r"""
       setTimeout(() => this.events.onReady && this.events.onReady({ target: this }), 0);
     }
     state(s) { this.events.onStateChange && this.events.onStateChange({ data: s, target: this }); }
-    halt() {
-      const source = this.source;
-      if (!source) return false;
-      this.offset = this.getCurrentTime();
-      this.source = null;
-      source.onended = null;
-      source.stop();
-      return true;
-    }
-    begin(at) {
-      this.halt();
-      const source = this.context.createBufferSource();
-      source.buffer = this.buffer;
-      source.connect(this.gain);
-      source.onended = () => {
-        if (this.source !== source) return;
-        this.source = null;
-        this.offset = this.buffer.duration;
-        this.state(0);
-      };
-      this.offset = Math.max(0, Math.min(at, this.buffer.duration));
-      this.started = this.context.currentTime - this.offset;
-      source.start(0, this.offset);
-      this.source = source;
-      this.context.resume().catch((e) => report({ kind: 'play-failed', error: String(e) }));
-      this.state(1);
-    }
     loadVideoById(id) {
       report({ kind: 'load', id });
-      const load = ++this.loads;
-      this.halt();
-      this.buffer = null;
-      this.offset = 0;
       this.screen.textContent = id;
       if (BLOCKED.includes(id)) {
+        this.sound.clear();
         setTimeout(() => this.events.onError && this.events.onError({ data: 150, target: this }), 0);
         return;
       }
-      this.wanted = true;
-      this.state(3);
-      fetch(SITE + '/media/' + encodeURIComponent(id))
-        .then((answer) => answer.arrayBuffer())
-        .then((data) => this.context.decodeAudioData(data))
-        .then((buffer) => {
-          if (load !== this.loads) return;
-          this.buffer = buffer;
-          if (this.wanted) this.begin(0);
-          else this.state(2);
-        })
-        .catch((e) => report({ kind: 'play-failed', error: String(e) }));
+      this.sound.load(SITE + '/media/' + encodeURIComponent(id));
     }
     cuePlaylist(o) { this.list = LISTS[o && o.list] || []; }
     getPlaylist() { return this.list; }
-    playVideo() {
-      report({ kind: 'play' });
-      this.wanted = true;
-      if (this.buffer && !this.source) this.begin(this.offset >= this.buffer.duration ? 0 : this.offset);
-    }
-    pauseVideo() {
-      report({ kind: 'pause' });
-      this.wanted = false;
-      if (this.halt()) this.state(2);
-    }
-    stopVideo() {
-      report({ kind: 'stop' });
-      this.wanted = false;
-      if (this.halt()) this.state(2);
-      this.offset = 0;
-    }
-    seekTo(t) {
-      report({ kind: 'seek', seconds: t });
-      if (!this.buffer) return;
-      if (this.source) this.begin(t);
-      else this.offset = Math.max(0, Math.min(t, this.buffer.duration));
-    }
-    setVolume(v) { report({ kind: 'volume', value: v }); this.gain.gain.value = Math.max(0, Math.min(1, v / 100)); }
-    getVolume() { return Math.round(this.gain.gain.value * 100); }
-    getCurrentTime() {
-      if (!this.buffer) return 0;
-      if (!this.source) return this.offset;
-      return Math.max(0, Math.min(this.buffer.duration, this.context.currentTime - this.started));
-    }
-    getDuration() { return this.buffer ? this.buffer.duration : 0; }
+    playVideo() { report({ kind: 'play' }); this.sound.play(); }
+    pauseVideo() { report({ kind: 'pause' }); this.sound.pause(); }
+    stopVideo() { report({ kind: 'stop' }); this.sound.stop(); }
+    seekTo(t) { report({ kind: 'seek', seconds: t }); this.sound.seek(t); }
+    setVolume(v) { report({ kind: 'volume', value: v }); this.sound.volume = v / 100; }
+    getVolume() { return Math.round(this.sound.volume * 100); }
+    getCurrentTime() { return this.sound.position(); }
+    getDuration() { return this.sound.duration(); }
   }
   window.YT = { Player, PlayerState: { ENDED: 0, PLAYING: 1, PAUSED: 2, BUFFERING: 3, CUED: 5 } };
   if (typeof window.onYouTubeIframeAPIReady === 'function') window.onYouTubeIframeAPIReady();
@@ -240,7 +173,8 @@ class FakeYoutubeSite:
                     site.requests.append(self.path)
                 if url.path == "/iframe_api":
                     self.answer(200, PLAYER_API % {"site": json.dumps(site.origin), "blocked": json.dumps(site.blocked),
-                                                   "lists": json.dumps(site.lists)}, "text/javascript")
+                                                   "lists": json.dumps(site.lists), "playback": BUFFER_PLAYBACK},
+                                "text/javascript")
                 elif url.path.startswith("/media/"):
                     path = site.media.get(urllib.parse.unquote(url.path[len("/media/"):]))
                     if not path:
