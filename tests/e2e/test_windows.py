@@ -420,7 +420,9 @@ class PlaylistScrolling(unittest.TestCase):
     PLACE = ("(() => { const l = document.querySelector('.list'); const r = l.getBoundingClientRect();"
              " const row = [...l.querySelectorAll('.row')].find((e) => e.getBoundingClientRect().bottom > r.top + 2);"
              " return {top: l.scrollTop, max: l.scrollHeight - l.clientHeight, x: r.left, y: r.top,"
-             " width: r.width, height: r.height, bar: l.offsetWidth - l.clientWidth,"
+             " width: r.width, height: r.height,"
+             " bar: (() => { const b = document.querySelector('.list-bar'); return b && getComputedStyle(b).visibility === 'visible'"
+             " ? r.right - b.getBoundingClientRect().left : 0 })(),"
              " row: row ? parseInt(row.querySelector('.number').textContent, 10) : null,"
              " zoom: (() => { let z = 1; for (let e = l; e; e = e.parentElement) z *= parseFloat(getComputedStyle(e).zoom) || 1;"
              " return z })(), focus: document.activeElement && document.activeElement.className} })()")
