@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -101,22 +102,24 @@ class FakeCatalogue {
   // The request targets so far, in order; forgets them.
   std::vector<std::string> take_requests() {
     std::vector<std::string> out;
-    std::ifstream in(dir_ / "requests.log");
-    for (std::string line; std::getline(in, line);)
+    for (auto& line : take_log())
       if (line.starts_with("GET ")) out.push_back(line.substr(4));
-    in.close();
-    std::ofstream(dir_ / "requests.log", std::ios::trunc);
     return out;
   }
 
   // Every line of the request log so far ("GET target", "POST target body", "AUTH value"); forgets
-  // them.
+  // them. The server appends while this reads, so the file is never cut: a line it wrote between a
+  // read and a truncation would be lost. What has been taken is remembered by its offset, and a
+  // line still being written waits for the next call.
   std::vector<std::string> take_log() {
     std::vector<std::string> out;
-    std::ifstream in(dir_ / "requests.log");
-    for (std::string line; std::getline(in, line);) out.push_back(line);
-    in.close();
-    std::ofstream(dir_ / "requests.log", std::ios::trunc);
+    std::ifstream in(dir_ / "requests.log", std::ios::binary);
+    in.seekg(taken_);
+    std::string rest((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::size_t start = 0;
+    for (std::size_t end; (end = rest.find('\n', start)) != std::string::npos; start = end + 1)
+      out.push_back(rest.substr(start, end - start));
+    taken_ += static_cast<std::streamoff>(start);
     return out;
   }
 
@@ -135,6 +138,7 @@ class FakeCatalogue {
   pid_t pid_ = -1;
   int stdin_ = -1;
   int port_ = 0;
+  std::streamoff taken_ = 0;  // bytes of the request log already taken
 };
 
 }  // namespace nuvra::testing
