@@ -4,11 +4,15 @@
 // runs it on the folder it adds to the queue and sets the player's figures against it.
 //
 //   probe_floor_bench FOLDER
-// Prints one JSON line: {"found":N,"accepted":N,"wall":seconds,"cpu":seconds}.
+// Prints one JSON line: {"found":N,"accepted":N,"wall":seconds,"cpu":seconds,"files_kib":N,"heap_kib":N}:
+// files and heap are what the probing added to this process's PSS, split into the pages of mapped
+// files (the decoder's libraries, loaded by the first probe) and the rest.
 #include <time.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -27,6 +31,21 @@ double clock_seconds(clockid_t clock) {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
+struct Pss {
+  long files = 0;  // KiB
+  long heap = 0;
+};
+
+Pss own_pss() {
+  Pss pss;
+  std::ifstream in("/proc/self/smaps_rollup");
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with("Pss_File:")) pss.files = std::atol(line.c_str() + 9);
+    if (line.starts_with("Pss_Anon:")) pss.heap = std::atol(line.c_str() + 9);
+  }
+  return pss;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -38,6 +57,7 @@ int main(int argc, char** argv) {
   const double cpu0 = clock_seconds(CLOCK_PROCESS_CPUTIME_ID);
   std::vector<std::filesystem::path> found;
   nuvra::scan_folder(argv[1], found, nuvra::kFolderScanDepth);
+  const Pss before = own_pss();
   std::size_t accepted = 0;
   std::size_t caption_bytes = 0;
   for (const auto& p : found) {
@@ -49,7 +69,9 @@ int main(int argc, char** argv) {
   }
   const double cpu = clock_seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
   const double wall = clock_seconds(CLOCK_MONOTONIC) - wall0;
-  std::printf("{\"found\":%zu,\"accepted\":%zu,\"caption_bytes\":%zu,\"wall\":%.4f,\"cpu\":%.4f}\n", found.size(),
-              accepted, caption_bytes, wall, cpu);
+  const Pss after = own_pss();
+  std::printf("{\"found\":%zu,\"accepted\":%zu,\"caption_bytes\":%zu,\"wall\":%.4f,\"cpu\":%.4f,\"files_kib\":%ld,"
+              "\"heap_kib\":%ld}\n",
+              found.size(), accepted, caption_bytes, wall, cpu, after.files - before.files, after.heap - before.heap);
   return accepted == found.size() ? 0 : 1;
 }

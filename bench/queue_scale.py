@@ -12,7 +12,8 @@ Figures (median of the repeats, the whole process tree, idle CPU of the same spa
 - PSS: what the added tracks cost in memory, measured once the memory settled after the CPU went
   quiet (the web engine's collector and the allocators give back what they no longer use a few
   seconds later); a second table splits it by process and into the pages of mapped files (the
-  program's libraries, such as the decoder's that the first probe loads) and the rest (heaps);
+  program's libraries, such as the decoder's that the first probe loads) and the rest (heaps), with
+  what the probing floor added to its own PSS, from no decoder loaded to the last file probed;
 - notch: CPU milliseconds per mouse-wheel click over the list (60 clicks down and up, 120 ms apart),
   less the idle CPU measured over 3 s just before the clicks, and the minor page faults per click;
   beside it the rendering engine's own floor (bench/webkit_floor.c --list): a bare web view in a
@@ -410,7 +411,7 @@ def floor(binary, music):
             raise RuntimeError("the probing floor failed: " + out.stdout + out.stderr)
         runs.append(json.loads(out.stdout))
     runs = runs[1:]  # the first run reads the files into the cache
-    return {k: statistics.median(r[k] for r in runs) for k in ("wall", "cpu")}
+    return {k: statistics.median(r[k] for r in runs) for k in ("wall", "cpu", "files_kib", "heap_kib")}
 
 
 def med(results, key):
@@ -467,6 +468,9 @@ def main():
     print("heap (PSS of all but mapped files) and the files (resident pages of the program and its libraries)")
     print("%-22s %8s %8s %12s %12s %12s %12s" % ("", "PSS", "at quiet", "player heap", "player files",
                                                  "web heap", "web files"))
+    print("%-22s %8.1f %8s %12s %12s   (the decoder's libraries %.1f, the rest %.1f)"
+          % ("probing alone (floor)", (base["files_kib"] + base["heap_kib"]) / 1024, "", "", "",
+             base["files_kib"] / 1024, base["heap_kib"] / 1024))
     for name in ("nuvra", *PEERS):
         if name in raw:
             r = raw[name]
@@ -490,8 +494,9 @@ def main():
         aims.append("CPU %.2f s against 2 × floor = %.2f s (%.2f×)"
                     % (med(r, "cpu"), 2 * base["cpu"], med(r, "cpu") / (2 * base["cpu"])))
         if "qmmp" in raw:
-            aims.append("PSS +%.1f MB against qmmp's +%.1f MB (%.2f×)"
-                        % (med(r, "pss"), med(raw["qmmp"], "pss"), med(r, "pss") / med(raw["qmmp"], "pss")))
+            aims.append("PSS +%.1f MB against qmmp's +%.1f MB (%.2f×); the probing alone adds %.1f MB"
+                        % (med(r, "pss"), med(raw["qmmp"], "pss"), med(r, "pss") / med(raw["qmmp"], "pss"),
+                           (base["files_kib"] + base["heap_kib"]) / 1024))
         aims.append("notch %.2f ms CPU against 5 ms (%.2f×)" % (med(r, "notch"), med(r, "notch") / 5))
         if "engine" in raw:
             e = raw["engine"]
