@@ -411,7 +411,9 @@ def floor(binary, music):
             raise RuntimeError("the probing floor failed: " + out.stdout + out.stderr)
         runs.append(json.loads(out.stdout))
     runs = runs[1:]  # the first run reads the files into the cache
-    return {k: statistics.median(r[k] for r in runs) for k in ("wall", "cpu", "files_kib", "heap_kib")}
+    base = {k: statistics.median(r[k] for r in runs) for k in ("wall", "cpu", "files_kib", "heap_kib")}
+    base["pss"] = (base["files_kib"] + base["heap_kib"]) / 1024
+    return base
 
 
 def med(results, key):
@@ -469,7 +471,7 @@ def main():
     print("%-22s %8s %8s %12s %12s %12s %12s" % ("", "PSS", "at quiet", "player heap", "player files",
                                                  "web heap", "web files"))
     print("%-22s %8.1f %8s %12s %12s   (the decoder's libraries %.1f, the rest %.1f)"
-          % ("probing alone (floor)", (base["files_kib"] + base["heap_kib"]) / 1024, "", "", "",
+          % ("probing alone (floor)", base["pss"], "", "", "",
              base["files_kib"] / 1024, base["heap_kib"] / 1024))
     for name in ("nuvra", *PEERS):
         if name in raw:
@@ -495,8 +497,7 @@ def main():
                     % (med(r, "cpu"), 2 * base["cpu"], med(r, "cpu") / (2 * base["cpu"])))
         if "qmmp" in raw:
             aims.append("PSS +%.1f MB against qmmp's +%.1f MB (%.2f×); the probing alone adds %.1f MB"
-                        % (med(r, "pss"), med(raw["qmmp"], "pss"), med(r, "pss") / med(raw["qmmp"], "pss"),
-                           (base["files_kib"] + base["heap_kib"]) / 1024))
+                        % (med(r, "pss"), med(raw["qmmp"], "pss"), med(r, "pss") / med(raw["qmmp"], "pss"), base["pss"]))
         aims.append("notch %.2f ms CPU against 5 ms (%.2f×)" % (med(r, "notch"), med(r, "notch") / 5))
         if "engine" in raw:
             e = raw["engine"]

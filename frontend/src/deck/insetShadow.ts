@@ -2,6 +2,8 @@
 // shadow again on every paint of the box, and a scrolled list repaints its whole box for each
 // scroll step: a bevel that is a picture costs a copy instead of a blur.
 
+import { effectiveZoom } from '../controls/pointer'
+
 export interface Shadow {
   color: string
   x: number
@@ -99,13 +101,6 @@ export function paintInsetShadows(
 const px = (value: string): number => {
   const n = parseFloat(value)
   return Number.isFinite(n) ? n : 0
-}
-
-/** The element's zoom on the page: the product of its own and its ancestors' `zoom`. */
-function pageZoom(node: Element): number {
-  let zoom = 1
-  for (let e: Element | null = node; e; e = e.parentElement) zoom *= px(getComputedStyle(e).zoom) || 1
-  return zoom
 }
 
 /** The background properties the bevel's layers are put in front of, with the bevel's own. */
@@ -234,7 +229,7 @@ export function insetShadowImage(node: HTMLElement): { destroy(): void } {
     const inset = shadows.filter((shadow) => shadow.inset)
     const width = node.offsetWidth - px(style.borderLeftWidth) - px(style.borderRightWidth)
     const height = node.offsetHeight - px(style.borderTopWidth) - px(style.borderBottomWidth)
-    const scale = pageZoom(node) * (window.devicePixelRatio || 1)
+    const scale = effectiveZoom(node) * (window.devicePixelRatio || 1)
     if (inset.length === 0 || width <= 0 || height <= 0) {
       painted = ''
       return
