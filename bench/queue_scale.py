@@ -15,7 +15,8 @@ Figures (median of the repeats, the whole process tree, idle CPU of the same spa
   program's libraries, such as the decoder's that the first probe loads) and the rest (heaps), with
   what the probing floor added to its own PSS, from no decoder loaded to the last file probed;
 - notch: CPU milliseconds per mouse-wheel click over the list (60 clicks down and up, 120 ms apart),
-  less the idle CPU measured over 3 s just before the clicks, and the minor page faults per click;
+  less the idle CPU measured over 3 s just before the clicks (once the tree has stayed quiet for 3 s
+  after a warm-up scroll), and the minor page faults per click;
   beside it the rendering engine's own floor (bench/webkit_floor.c --list): a bare web view in a
   window of the playlist window's size, with a plain scrolling box of the list's size and place
   holding all the rows, measured the same way;
@@ -47,6 +48,7 @@ SETTLED_FOR = 5
 SETTLED_MB = 0.3
 NOTCHES = 30
 NOTCH_GAP_MS = 120
+WHEEL_QUIET_FOR = 3.0
 STATE = os.path.join("app.nuvra.player", "state.json")
 
 
@@ -104,9 +106,9 @@ def idle_rate(pid, seconds=2.0):
     return {k: v / elapsed for k, v in split.items()}
 
 
-def wait_quiet(pid, idle, timeout=180):
-    """Waits until the tree's CPU is quiet for QUIET_FOR; answers (monotonic time, tree CPU) at the end
-    of the last busy sample."""
+def wait_quiet(pid, idle, timeout=180, quiet_for=QUIET_FOR):
+    """Waits until the tree's CPU is quiet for `quiet_for` seconds; answers (monotonic time, tree CPU)
+    at the end of the last busy sample."""
     idle_total = sum(idle.values())
     last = tree_cpu(pid)
     last_t = time.monotonic()
@@ -119,7 +121,7 @@ def wait_quiet(pid, idle, timeout=180):
         used = sum(c for _, c in now.values()) - sum(c for _, c in last.values())
         if used - idle_total * (now_t - last_t) > BUSY * (now_t - last_t):
             busy_end, busy_cpu = now_t, now
-        elif now_t - busy_end >= QUIET_FOR:
+        elif now_t - busy_end >= quiet_for:
             return busy_end, busy_cpu
         last, last_t = now, now_t
     raise RuntimeError("the CPU never went quiet")
@@ -199,7 +201,10 @@ def wheel(pid, x, y):
     for button, clicks in (("5", 3), ("4", 3), ("4", NOTCHES)):
         subprocess.run(["xdotool", "click", "--repeat", str(clicks), "--delay", str(NOTCH_GAP_MS), button],
                        check=True, timeout=60)
-    time.sleep(1)  # let the warm-up scroll end
+    # Let the warm-up's after-effects end before the rest is measured: a scroll bar that fades out
+    # waits about 1.5 s and then animates for about 3 s, and counted as rest it was taken off every
+    # click (5–6 ms a click for the engine's own overlay bar).
+    wait_quiet(pid, {}, quiet_for=WHEEL_QUIET_FOR)
     # The rest this program takes with the long list shown, measured just before the clicks: the
     # rate from before the tracks were added left out what the list costs at rest, and moved the
     # figure by several milliseconds a click from one run to the next.

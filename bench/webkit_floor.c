@@ -38,12 +38,16 @@ static const char PAGE_SCRIPT[] =
     "},1000/hz)</script></body></html>";
 
 /* ROWS rows of 28 px, as the playlist's, in a plain scrolling box; smooth scrolling is off, as the
- * player has it, so a wheel notch is one step. */
+ * player has it, so a wheel notch is one step. Its bar is a plain 8 px thumb that stays drawn, as the
+ * playlist's: the engine's own overlay bar shows when the pointer enters and fades out over about three
+ * seconds after each scroll, repainting the box at every frame, which is no part of a list's floor. */
 static const char LIST_PAGE[] =
     "<!doctype html><html><head><meta charset=utf-8><style>html,body{margin:0;background:transparent}"
     "#list{position:absolute;left:%dpx;top:%dpx;width:%dpx;height:%dpx;overflow-y:auto;background:#101418;"
     "color:#cde;font:15px sans-serif}#list div{height:28px;line-height:28px;padding:0 10px;white-space:nowrap;"
-    "overflow:hidden;text-overflow:ellipsis}</style></head><body><div id=list></div><script>"
+    "overflow:hidden;text-overflow:ellipsis}#list::-webkit-scrollbar{width:8px}"
+    "#list::-webkit-scrollbar-track{background:transparent}#list::-webkit-scrollbar-thumb{background:#345;"
+    "border-radius:4px}</style></head><body><div id=list></div><script>"
     "const list=document.getElementById('list'); const rows=[];"
     "for(let i=0;i<%d;i++)rows.push('<div>'+String(i+1).padStart(4,' ')+'. Piosenka o \u0142\u0105ce numer '+i+"
     "'</div>'); list.innerHTML=rows.join('');</script></body></html>";
