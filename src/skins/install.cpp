@@ -5,6 +5,7 @@
 #include "app/deep_links.h"
 #include "skins/commands.h"
 #include "skins/skin_catalogue.h"
+#include "skins/skin_install.h"
 #include "skins/skin_link.h"
 #include "skins/skins.h"
 #include "state/state_store.h"
@@ -24,8 +25,10 @@ StatePart skins_state_part(App& app) {
 }
 
 // Window effects: this platform's skins carry none, so the windows' SkinEffects port keeps its
-// no-op. Skin links of a batch go to the link installer's thread.
+// no-op. Skin links of a batch go to the link installer's thread; what an install of the last run
+// left half-way is cleared before any of them can start.
 Result<void> install_skins(Install& in) {
+  skins::clean_skin_install_leftovers();
   in.app.manage(std::make_shared<Skins>());
   in.app.provide(SkinLinks{.spawn_installer = [](App& app, std::vector<std::string> links) {
     skins::spawn_skin_installer(app, std::move(links));

@@ -11,6 +11,12 @@ namespace {
 
 constexpr std::string_view kLog = "nuvra_lib::skins";
 
+// The file is read into sorted maps, never into the program's order-keeping value: every key it
+// holds goes into a map in byte order anyway, and the order-keeping object finds each new key by a
+// walk over the keys before it, which made a skin of many tokens cost time in the square of their
+// count on every listing.
+using SkinJson = nlohmann::json;
+
 // Which record an object of the text is read into; only records refuse a repeated key.
 enum class Record { None, Root, Glass, FaceList, Face };
 
@@ -32,7 +38,7 @@ struct Frame {
   std::set<std::string> seen;
 };
 
-Result<TextMap> text_map(const Json& v, const std::string& what) {
+Result<TextMap> text_map(const SkinJson& v, const std::string& what) {
   if (!v.is_object()) return fail("`" + what + "` must be an object of strings");
   TextMap out;
   for (auto it = v.begin(); it != v.end(); ++it) {
@@ -42,21 +48,21 @@ Result<TextMap> text_map(const Json& v, const std::string& what) {
   return out;
 }
 
-Result<std::optional<std::string>> optional_text(const Json& obj, const char* key, const std::string& where) {
+Result<std::optional<std::string>> optional_text(const SkinJson& obj, const char* key, const std::string& where) {
   auto it = obj.find(key);
   if (it == obj.end() || it->is_null()) return std::optional<std::string>{};
   if (!it->is_string()) return fail("`" + where + key + "` must be a string");
   return std::optional<std::string>(it->get<std::string>());
 }
 
-Result<std::string> required_text(const Json& obj, const char* key, const std::string& where) {
+Result<std::string> required_text(const SkinJson& obj, const char* key, const std::string& where) {
   auto it = obj.find(key);
   if (it == obj.end()) return fail("missing field `" + where + key + "`");
   if (!it->is_string()) return fail("`" + where + key + "` must be a string");
   return it->get<std::string>();
 }
 
-Result<GlassFile> read_glass(const Json& v) {
+Result<GlassFile> read_glass(const SkinJson& v) {
   if (!v.is_object()) return fail("`glass` must be an object");
   GlassFile g;
   auto effect = optional_text(v, "effect", "glass.");
@@ -79,7 +85,7 @@ Result<GlassFile> read_glass(const Json& v) {
   return g;
 }
 
-Result<FontFile> read_face(const Json& v, std::size_t index) {
+Result<FontFile> read_face(const SkinJson& v, std::size_t index) {
   const std::string where = "font-faces[" + std::to_string(index) + "].";
   if (!v.is_object()) return fail("`font-faces[" + std::to_string(index) + "]` must be an object");
   FontFile f;
@@ -106,8 +112,8 @@ Result<SkinFile> read_skin_file(std::string_view text) {
 
   std::vector<Frame> stack;
   std::string duplicate;
-  auto watch = [&](int, Json::parse_event_t event, Json& parsed) -> bool {
-    using E = Json::parse_event_t;
+  auto watch = [&](int, SkinJson::parse_event_t event, SkinJson& parsed) -> bool {
+    using E = SkinJson::parse_event_t;
     auto child_of = [&](bool object) {
       if (stack.empty()) return object ? Record::Root : Record::None;
       const Frame& parent = stack.back();
@@ -134,10 +140,10 @@ Result<SkinFile> read_skin_file(std::string_view text) {
     }
     return true;
   };
-  Json root;
+  SkinJson root;
   try {
-    root = Json::parse(text.begin(), text.end(), watch, /*allow_exceptions=*/true);
-  } catch (const Json::exception& e) {
+    root = SkinJson::parse(text.begin(), text.end(), watch, /*allow_exceptions=*/true);
+  } catch (const SkinJson::exception& e) {
     return fail(e.what());
   }
   if (!duplicate.empty()) return fail("duplicate field `" + duplicate + "`");

@@ -3,13 +3,16 @@
 #include <glib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <algorithm>
+#include <filesystem>
 #include <mutex>
+#include <vector>
 
 #include "common/utf8.h"
 #include "platform/log.h"
+#include "platform/paths.h"
 #include "skins/skin_file.h"
 #include "skins/skin_rules.h"
 #include "skins/skins.h"
@@ -29,10 +32,11 @@ bool taken(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-// One entry directly inside the skins folder, never a hidden one.
+// One entry directly inside the skins folder, never a hidden one. A NUL would end the name where
+// the system reads it, so "abc\0zzz" would reach the folder "abc".
 bool plain_folder_name(const std::string& name) {
-  return !name.empty() && name[0] != '.' && name.find_first_of("/\\") == std::string::npos &&
-         name.find("..") == std::string::npos;
+  return !name.empty() && name[0] != '.' && name.find_first_of(std::string_view("/\\\0", 3)) == std::string::npos &&
+         name.find("..") == std::string::npos && valid_utf8(name);
 }
 
 Result<std::string> write_skin(const std::string& dir, const std::string& candidate, const SkinFiles& files) {
@@ -118,7 +122,9 @@ Result<void> remove_skin(App& app, const std::string& id) {
   const std::string folder = *dir + "/" + name;
   struct stat st {};
   if (::lstat(folder.c_str(), &st) != 0) return fail(std::string("nie mogę usunąć skórki: ") + std::strerror(errno));
-  if (!S_ISDIR(st.st_mode)) return fail(std::string("nie mogę usunąć skórki: ") + std::strerror(ENOTDIR));
+  // A skin folder linked in by hand is removed as the link: its target is the user's, not ours.
+  if (!S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode))
+    return fail(std::string("nie mogę usunąć skórki: ") + std::strerror(ENOTDIR));
   if (auto removed = unpack::remove_tree(folder); !removed) return fail("nie mogę usunąć skórki: " + removed.error());
   Skins& skins = app.state<Skins>();
   if (skins.active_id() == id) {
@@ -128,6 +134,19 @@ Result<void> remove_skin(App& app, const std::string& id) {
   }
   app.emit("skin:listed", nullptr);
   return {};
+}
+
+void clean_skin_install_leftovers() {
+  auto roaming = paths::roaming_dir();
+  if (!roaming) return;
+  const std::string dir = *roaming + "/skins";
+  std::error_code ec;
+  std::vector<std::string> leftovers;
+  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    if (name.starts_with(".instalacja-")) leftovers.push_back(std::move(name));
+  }
+  for (const auto& name : leftovers) (void)unpack::remove_tree(dir + "/" + name);
 }
 
 }  // namespace nuvra::skins

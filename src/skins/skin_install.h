@@ -26,4 +26,8 @@ Result<SkinEntry> install_skin_files(App& app, const SkinFiles& files, bool acti
 // classic one when it was removed; then skin:listed.
 Result<void> remove_skin(App& app, const std::string& id);
 
+// Removes the hidden ".instalacja-<name>" folders that installs of an earlier run left behind
+// when they were killed half-way. Run at start, before any install can begin.
+void clean_skin_install_leftovers();
+
 }  // namespace nuvra::skins

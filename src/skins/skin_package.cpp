@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <set>
 
 #include "common/regular_file.h"
@@ -55,11 +56,16 @@ Result<SkinFiles> read_skin_package(const unpack::ZipArchive& archive) {
     if (!limit) continue;
     if (r.entry.size > *limit) return fail("plik " + file + " jest za duży");
     if (out.size() == kMaxSkinFiles) return fail(kTooBig);
-    total += r.entry.size;
-    if (total > kSkinPackageLimit) return fail(kTooBig);
-    auto bytes = archive.read(r.index, kSkinFileLimit + 1);
+    if (total + r.entry.size > kSkinPackageLimit) return fail(kTooBig);
+    // The sizes an archive declares are only claims: what counts against the limits is what
+    // inflates, read no further than either limit allows.
+    const std::uint64_t room = std::min<std::uint64_t>(*limit, kSkinPackageLimit - total);
+    auto bytes = archive.read(r.index, room + 1);
     if (!bytes) return fail("nie mogę rozpakować " + r.entry.path + ": " + bytes.error());
     if (bytes->size() > *limit) return fail("plik " + file + " jest za duży");
+    total += bytes->size();
+    if (total > kSkinPackageLimit) return fail(kTooBig);
+    if (bytes->size() != r.entry.size) return fail("uszkodzona paczka: plik " + file + " ma inny rozmiar, niż podaje");
     out.emplace_back(std::move(file), std::move(*bytes));
   }
   return out;

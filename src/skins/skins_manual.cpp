@@ -131,8 +131,8 @@ Obrazki `titlebar-left` i `titlebar-right` to ozdoby narożników (szerokość
 lustrzanym (szerokość `title-side-width`, domyślnie „0px”, czyli bez ozdoby). Ozdoby nie łapią
 myszy i nie wychodzą poza prostokątny pasek tytułu.
 
-Przykładową skórkę z jasnymi oknami znajdziesz w katalogu examples/skins repozytorium źródeł
-programu, a pełną listę tokenów z wartościami domyślnymi — w bloku `:root` pliku
+Przykładową skórkę z jasnymi oknami znajdziesz w katalogu examples/skins/jasny-dzien repozytorium
+źródeł programu, a pełną listę tokenów z wartościami domyślnymi — w bloku `:root` pliku
 frontend/src/skin/tokens.css w tym samym repozytorium.
 
 ### Obrazki

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/utf8.h"
+#include "unpack/zip_raw_names.h"
 
 namespace nuvra::unpack {
 namespace {
@@ -59,15 +60,20 @@ Error not_a_zip() {
 
 }  // namespace
 
-ZipArchive::ZipArchive(zip* archive, std::unique_ptr<std::string> bytes) : zip_(archive), bytes_(std::move(bytes)) {}
+ZipArchive::ZipArchive(zip* archive, std::unique_ptr<std::string> bytes, std::map<std::uint64_t, std::string> nul_names)
+    : zip_(archive), bytes_(std::move(bytes)), nul_names_(std::move(nul_names)) {}
 
-ZipArchive::ZipArchive(ZipArchive&& o) noexcept : zip_(o.zip_), bytes_(std::move(o.bytes_)) { o.zip_ = nullptr; }
+ZipArchive::ZipArchive(ZipArchive&& o) noexcept
+    : zip_(o.zip_), bytes_(std::move(o.bytes_)), nul_names_(std::move(o.nul_names_)) {
+  o.zip_ = nullptr;
+}
 
 ZipArchive& ZipArchive::operator=(ZipArchive&& o) noexcept {
   if (this != &o) {
     if (zip_) zip_discard(zip_);
     zip_ = o.zip_;
     bytes_ = std::move(o.bytes_);
+    nul_names_ = std::move(o.nul_names_);
     o.zip_ = nullptr;
   }
   return *this;
@@ -81,6 +87,18 @@ ZipArchive::~ZipArchive() {
 Result<ZipArchive> ZipArchive::open_fd(int fd) {
   struct stat st {};
   if (::fstat(fd, &st) == 0 && st.st_size == 0) return not_a_zip();
+  auto nul_names = zip_names_with_nul(static_cast<std::uint64_t>(st.st_size), [fd](std::uint64_t at, std::size_t n) {
+    std::string out(n, '\0');
+    std::size_t got = 0;
+    while (got < n) {
+      const ssize_t r = ::pread(fd, out.data() + got, n - got, static_cast<off_t>(at + got));
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) break;
+      got += static_cast<std::size_t>(r);
+    }
+    out.resize(got);
+    return out;
+  });
   int code = 0;
   zip_t* z = zip_fdopen(fd, ZIP_RDONLY, &code);
   if (!z) {
@@ -90,12 +108,16 @@ Result<ZipArchive> ZipArchive::open_fd(int fd) {
     zip_error_fini(&e);
     return fail(std::move(text));
   }
-  return ZipArchive(z, nullptr);
+  return ZipArchive(z, nullptr, std::move(nul_names));
 }
 
 Result<ZipArchive> ZipArchive::open_bytes(std::string bytes) {
   if (bytes.empty()) return not_a_zip();
   auto held = std::make_unique<std::string>(std::move(bytes));
+  const std::string_view all(*held);
+  auto nul_names = zip_names_with_nul(all.size(), [all](std::uint64_t at, std::size_t n) {
+    return at >= all.size() ? std::string() : std::string(all.substr(static_cast<std::size_t>(at), n));
+  });
   zip_error_t e;
   zip_error_init(&e);
   zip_source_t* src = zip_source_buffer_create(held->data(), held->size(), 0, &e);
@@ -107,7 +129,7 @@ Result<ZipArchive> ZipArchive::open_bytes(std::string bytes) {
     return fail(std::move(text));
   }
   zip_error_fini(&e);
-  return ZipArchive(z, std::move(held));
+  return ZipArchive(z, std::move(held), std::move(nul_names));
 }
 
 std::uint64_t ZipArchive::entry_count() const {
@@ -125,6 +147,9 @@ Result<ZipEntry> ZipArchive::entry(std::uint64_t index) const {
   ZipEntry out;
   out.index = index;
   out.name = (st.valid & ZIP_STAT_NAME) && st.name ? st.name : "";
+  // libzip shows a NUL of the stored name as a space: the raw name keeps it, so no name check
+  // takes the entry for another file.
+  if (auto raw = nul_names_.find(index); raw != nul_names_.end()) out.name = raw->second;
   out.size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
   zip_uint8_t opsys = 0;
   zip_uint32_t attributes = 0;

@@ -4,6 +4,7 @@
 // bounded by the caller: no entry is ever read beyond the limit it is asked for, whatever size
 // the archive declares, so a ZIP bomb costs at most the limit.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,7 +18,7 @@ namespace nuvra::unpack {
 
 struct ZipEntry {
   std::uint64_t index = 0;
-  std::string name;       // as stored, decoded to UTF-8 (separators untouched)
+  std::string name;       // as stored, decoded to UTF-8 (separators untouched); a NUL stays a NUL
   std::uint64_t size = 0;  // the declared uncompressed size
   // The Unix mode of an entry made on Unix with external attributes; none otherwise (an entry
   // made elsewhere, or with attributes 0, carries no mode).
@@ -53,9 +54,10 @@ class ZipArchive {
   Result<std::uint64_t> copy_to(std::uint64_t index, int fd, std::uint64_t max_bytes) const;
 
  private:
-  ZipArchive(zip* archive, std::unique_ptr<std::string> bytes);
+  ZipArchive(zip* archive, std::unique_ptr<std::string> bytes, std::map<std::uint64_t, std::string> nul_names);
   zip* zip_ = nullptr;
   std::unique_ptr<std::string> bytes_;  // the memory an in-memory archive reads from
+  std::map<std::uint64_t, std::string> nul_names_;  // raw names holding a NUL, by entry index
 };
 
 // The entry name as a path inside the archive, "\" read as "/" like "/": none when the name

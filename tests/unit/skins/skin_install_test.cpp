@@ -157,6 +157,8 @@ TEST_F(SkinInstall, RemoveRefusesWhatIsNoInstalledSkinBeforeTouchingAFile) {
       {"disk:a\\b", "nieprawidłowa skórka"},
       {"disk:a..b", "nieprawidłowa skórka"},
       {"disk:..", "nieprawidłowa skórka"},
+      // A NUL ends the name where the system reads it: "keep\0zzz" must not reach "keep".
+      {std::string("disk:keep\0zzz", 14), "nieprawidłowa skórka"},
       {"disk:gone", "nie mogę usunąć skórki: " + std::string(std::strerror(ENOENT))},
       {"disk:README.txt", "nie mogę usunąć skórki: " + std::string(std::strerror(ENOTDIR))},
   };
@@ -183,6 +185,32 @@ TEST_F(SkinInstall, RemovingTheActiveSkinFallsBackToClassic) {
   EXPECT_EQ(skins->active_id(), "builtin:classic");
   EXPECT_EQ(saves, 1);
   EXPECT_EQ(entries_of(skins_dir), std::vector<std::string>{"README.txt"});
+}
+
+// A skin folder linked in by hand is listed like any other; removing it takes the link away and
+// leaves the folder it points to alone.
+TEST_F(SkinInstall, RemovingALinkedSkinRemovesTheLinkNotItsTarget) {
+  const fs::path target = outside.path() / "mine";
+  write(target / "skin.json", R"({"name":"Mine"})");
+  fs::create_directory_symlink(target, skins_dir / "mine");
+  ASSERT_TRUE(call("skin_set", {{"id", "disk:mine"}}).ok);
+  auto r = call("skin_remove", {{"id", "disk:mine"}});
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_FALSE(fs::exists(fs::symlink_status(skins_dir / "mine")));
+  EXPECT_TRUE(fs::exists(target / "skin.json"));
+  EXPECT_EQ(skins->active_id(), "builtin:classic");
+}
+
+// An install killed half-way leaves its hidden folder; the next start clears every such folder
+// and nothing else.
+TEST_F(SkinInstall, LeftoversOfAKilledInstallAreClearedAtStart) {
+  ASSERT_TRUE(call("skin_list").ok);
+  skin("keep", R"({"name":"Keep"})");
+  write(skins_dir / ".instalacja-neon" / "big.png", std::string(1 << 20, 'x'));
+  write(skins_dir / ".instalacja-neon-2" / "skin.json", "{}");
+  write(skins_dir / ".hidden-by-user" / "note.txt", "mine");
+  clean_skin_install_leftovers();
+  EXPECT_EQ(entries_of(skins_dir), (std::vector<std::string>{".hidden-by-user", "README.txt", "keep"}));
 }
 
 TEST_F(SkinInstall, TheManualIsWrittenWhenMissingAndOtherwiseLeftAlone) {

@@ -61,8 +61,8 @@ TEST(SkinPackage, TakesTheFilesBesideTheShallowestSkinJson) {
       {"equal depth: the first", make_zip({{.name = "a/skin.json", .data = kJson}, {.name = "b/skin.json", .data = kJson}, {.name = "b/b.png", .data = "b"}, {.name = "a/a.png", .data = "a"}}), "skin.json,a.png"},
       {"backslash is a separator", make_zip({{.name = "MySkin\\skin.json", .data = kJson}, {.name = "MySkin\\bg.png", .data = "b"}}), "skin.json,bg.png"},
       {"unsafe names passed over", make_zip({{.name = "skin.json", .data = kJson}, {.name = "../evil.png", .data = "e"}, {.name = "/abs.png", .data = "a"}, {.name = "C:x.png", .data = "c"}, {.name = "ok.png", .data = "o"}}), "skin.json,ok.png"},
-      // The reader turns a NUL inside a name into a space: the name stays inside the package.
-      {"a NUL in a name", nul_name, "skin.json,a b.png"},
+      // libzip shows the NUL as a space; the entry is passed over, never taken under another name.
+      {"a NUL in a name", nul_name, "skin.json"},
       {"an unsafe description is none", make_zip({{.name = "../skin.json", .data = kJson}, {.name = "a.png", .data = "a"}}), "w paczce nie ma pliku skin.json"},
       {"a link is passed over", make_zip({{.name = "skin.json", .data = kJson}, {.name = "bg.png", .data = "/etc/passwd", .unix_mode = 0120777}, {.name = "ok.png", .data = "o", .unix_mode = 0100644}}), "skin.json,ok.png"},
       {"kinds by extension", make_zip({{.name = "skin.json", .data = kJson}, {.name = "preview.svg", .data = "s"}, {.name = "readme.txt", .data = "r"}, {.name = "cover.bmp", .data = "c"}, {.name = ".png", .data = "d"}, {.name = "BG.PNG", .data = "b"}}), "skin.json,BG.PNG"},
@@ -104,6 +104,26 @@ TEST(SkinPackage, ABombThatLiesAboutItsSizeIsStoppedByWhatItInflatesTo) {
   // The reader either inflates past the limit (too big) or stops at the declared size and finds
   // the checksum wrong (cannot unpack): never a taken file.
   EXPECT_TRUE(got == "plik bomb.png jest za duży" || got.rfind("nie mogę rozpakować bomb.png: ", 0) == 0) << got;
+}
+
+// Sizes that lie low add up to what really inflates: six entries that each claim 100 bytes and
+// hold 4 MiB are 24 MiB, over the package's 20 MiB, and an entry whose content differs from its
+// claim is refused even when it is small.
+TEST(SkinPackage, WhatInflatesCountsAgainstTheLimitsNotWhatTheArchiveClaims) {
+  std::vector<ZipItem> items = {{.name = "skin.json", .data = kJson}};
+  for (int i = 0; i < 6; ++i) items.push_back({.name = "i" + std::to_string(i) + ".png", .data = std::string(4 << 20, '\0')});
+  std::string lying = make_zip(items);
+  for (int i = 0; i < 6; ++i) lying = testing::set_declared_size(std::move(lying), "i" + std::to_string(i) + ".png", 100);
+  const std::string many = read_package(lying);
+  EXPECT_TRUE(many == "paczka ze skórką jest za duża" || many.starts_with("uszkodzona paczka: plik i0.png") ||
+              many.starts_with("nie mogę rozpakować i0.png: "))
+      << many;
+
+  const std::string small = read_package(testing::set_declared_size(
+      make_zip({{.name = "skin.json", .data = kJson}, {.name = "a.png", .data = "twelve bytes"}}), "a.png", 3));
+  EXPECT_TRUE(small == "uszkodzona paczka: plik a.png ma inny rozmiar, niż podaje" ||
+              small.starts_with("nie mogę rozpakować a.png: "))
+      << small;
 }
 
 TEST(SkinPackage, FromAFile) {
