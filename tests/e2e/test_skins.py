@@ -4,17 +4,20 @@ tokens, while links with a wrong checksum or a plain-http address leave nothing 
 options window's skin tab a click brings the classic look back, skins install from a folder and
 from a ZIP file picked in the native dialogs, and removing the active skin falls back to classic;
 the chosen skin survives a restart. Screenshots before and after go to the shots folder."""
+import base64
 import hashlib
 import io
 import json
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
 import unittest
 import urllib.parse
 import zipfile
+import zlib
 
 sys.path.insert(0, os.path.dirname(__file__))
 from desktop import (accessible_app, accessible_nodes, click_element, extents, key, role_name,  # noqa: E402
@@ -245,6 +248,117 @@ class Skins(unittest.TestCase):
         self.assertEqual(p.quit(), 0)
         with open(os.path.join(p.env["XDG_DATA_HOME"], "app.nuvra.player", "state.json")) as f:
             self.assertEqual(json.load(f)["skin"], CLASSIC)
+
+
+def png(red, green, blue):
+    """A 4 x 4 picture of one colour: every slot gets its own bytes, so its data address tells it apart."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    rows = b"".join(b"\0" + bytes([red, green, blue]) * 4 for _ in range(4))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 4, 4, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+SLOTS = ["backdrop", "backdrop-main", "screen", "playlist", "frame", "thumb", "corner-top", "corner-bottom",
+         "logo", "titlebar-left", "titlebar-right", "title-side", "icon-prev", "icon-play", "icon-pause",
+         "icon-stop", "icon-next", "icon-eq", "icon-minimize", "icon-maximize", "icon-close"]
+
+# Every picture a window's elements paint, as the engine computed their styles.
+PAINTED = """(() => { const out = [];
+  for (const e of [document.documentElement, ...document.querySelectorAll('*')]) {
+    const s = getComputedStyle(e);
+    for (const p of ['background-image', 'border-image-source', 'mask-image', '-webkit-mask-image', 'content'])
+      out.push(s.getPropertyValue(p));
+  }
+  return out.join(' '); })()"""
+
+STYLE = """((selector, properties) => { const e = document.querySelector(selector); if (!e) return null;
+  const s = getComputedStyle(e); return Object.fromEntries(properties.map((p) => [p, s.getPropertyValue(p).trim()])); })"""
+
+
+class EverySlot(unittest.TestCase):
+    """A skin that sets all 21 picture slots and tokens that other defaults follow: every picture is
+    painted by some window, the four backgrounds where their slots say, and the derived tokens
+    follow the tokens the stylesheet builds them from."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp(prefix="nuvra-every-slot-")
+        cls.pictures = {}
+        for i, slot in enumerate(SLOTS):
+            data = png(10 * i + 5, 200 - 7 * i, (37 * i) % 256)
+            with open(os.path.join(cls.folder, slot + ".png"), "wb") as f:
+                f.write(data)
+            cls.pictures[slot] = base64.b64encode(data).decode()
+        description = {"name": "Wszystkie miejsca", "author": "Test",
+                       "images": {slot: slot + ".png" for slot in SLOTS},
+                       "tokens": {"screen": "#102030", "danger-deep": "#402010", "check-size": "14px",
+                                  "check-fill": "#203040", "playlist-image-position": "left top",
+                                  "playlist-image-size": "50% auto", "frame-width": "6px", "frame-slice": "2",
+                                  "corner-top-width": "8px", "corner-top-height": "8px",
+                                  "corner-bottom-width": "8px", "corner-bottom-height": "8px",
+                                  "title-side-width": "10px"}}
+        with open(os.path.join(cls.folder, "skin.json"), "w") as f:
+            json.dump(description, f)
+        cls.player = Player(BINARY)
+        os.makedirs(SHOTS, exist_ok=True)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.player.stop()
+        cls.player.cleanup()
+        shutil.rmtree(cls.folder, ignore_errors=True)
+
+    def style(self, label, selector, *properties):
+        return self.player.eval(label, "%s(%s, %s)" % (STYLE, json.dumps(selector), json.dumps(list(properties))))
+
+    def test_every_slot_is_painted_and_derived_tokens_follow(self):
+        p = self.player
+        p.start()
+        for command in ("playlist_toggle", "library_toggle"):
+            self.assertTrue(p.call("main", command)["ok"])
+        self.assertTrue(p.call("main", "options_show", {"tab": "skin"})["ok"])
+        labels = ("main", "playlist", "library", "options")
+        for label in labels:
+            wait_until(lambda: p.windows().get(label, {}).get("visible"), what="the %s window" % label)
+            p.wait_for(label, "document.getElementById('app').dataset.ready === 'true'", timeout=60)
+        installed = p.call("options", "skin_install", {"path": self.folder})
+        self.assertTrue(installed["ok"], installed)
+        self.assertTrue(p.call("options", "skin_set", {"id": installed["value"]["id"]})["ok"])
+        for label in labels:
+            p.wait_for(label, "document.documentElement.dataset.skin === %s" % json.dumps(installed["value"]["id"]),
+                       timeout=60)
+
+        painted = {label: p.eval(label, PAINTED) for label in labels}
+        unpainted = [slot for slot in SLOTS if not any(self.pictures[slot] in text for text in painted.values())]
+        self.assertEqual(unpainted, [])
+
+        # The backdrop lies under every window but the main one, which shows its own.
+        for label in ("playlist", "library", "options"):
+            self.assertIn(self.pictures["backdrop"], self.style(label, "#app > main", "background-image")["background-image"])
+        main_backdrop = self.style("main", "#app > main", "background-image")["background-image"]
+        self.assertIn(self.pictures["backdrop-main"], main_backdrop)
+        self.assertNotIn(self.pictures["backdrop"], main_backdrop)
+        # The screen picture: the display and its visualiser panel.
+        for selector in (".display > .left", ".display > .info", ".scope .visualiser"):
+            self.assertIn(self.pictures["screen"], self.style("main", selector, "background-image")["background-image"])
+        # The track list: its picture where the two tokens place it, over the screen's paint it follows.
+        listed = self.style("playlist", ".list", "background-image", "background-position", "background-size",
+                            "background-color")
+        # The list's own layers come last, the picture over the paint: the bevel painter lays its
+        # pieces in front of them.
+        self.assertIn(self.pictures["playlist"], listed["background-image"].split(", url(")[-1])
+        self.assertTrue(listed["background-image"].endswith(", none"), listed["background-image"][-40:])
+        self.assertEqual((listed["background-position"].split(", ")[-2], listed["background-size"].split(", ")[-2],
+                          listed["background-color"]), ("0% 0%", "50% auto", "rgb(16, 32, 48)"))
+        # Derived defaults: the removal confirmation follows danger-deep; the switches' LEDs draw
+        # with the check tokens.
+        self.assertEqual(p.eval("options", "getComputedStyle(document.documentElement)"
+                                           ".getPropertyValue('--confirm-fill').trim()"), "#402010")
+        led = self.style("main", ".switches .deck-check", "width", "background-color")
+        self.assertEqual((round(float(led["width"].rstrip("px"))), led["background-color"]), (14, "rgb(32, 48, 64)"))
+        for label in labels:
+            p.snapshot(label, os.path.join(SHOTS, "skins-every-slot-%s.png" % label))
 
 
 if __name__ == "__main__":

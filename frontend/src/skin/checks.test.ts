@@ -261,6 +261,8 @@ describe('default look', () => {
     ['scale', '0.625'],
     ['logo-image', 'normal'],
     ['backdrop-main-image', 'var(--backdrop-image)'],
+    ['confirm-fill', 'var(--danger-deep)'],
+    ['playlist', 'var(--screen)'],
   ])('--%s defaults to %s', (name, value) => {
     expect(css).toMatch(new RegExp(`^\\s*--${name}: ${value.replace(/[()]/g, '\\$&')};$`, 'm'))
   })
