@@ -3,6 +3,7 @@ drags with the real pointer (xdotool), the window manager's own maximise, restar
 windows, a screen page that hangs, and exits by signal while the screen watchdog or a folder scan
 runs."""
 import json
+import select
 import os
 import shutil
 import signal
@@ -11,6 +12,7 @@ import sys
 import tempfile
 import time
 import unittest
+import urllib.parse
 
 sys.path.insert(0, os.path.dirname(__file__))
 from driver import Player  # noqa: E402
@@ -366,6 +368,78 @@ class ExitDuringFolderScan(unittest.TestCase):
             self.assertGreater(mid_scan, 0, "the scan always ended before the signal; use more files")
         finally:
             shutil.rmtree(os.path.dirname(music), ignore_errors=True)
+
+
+class FileDrops(unittest.TestCase):
+    """Files dragged from a file manager with the real pointer and dropped on the playlist window
+    over XDND, one at a time, at points spread over the whole window."""
+
+    SOURCE = os.path.join(os.path.dirname(__file__), "drag_source.py")
+    # Fractions of the window: the title bar, the search field and the buttons, the list at its
+    # centre and around it, the foot, the edges.
+    POINTS = [(0.5, 0.05), (0.15, 0.16), (0.5, 0.5), (0.5, 0.6), (0.1, 0.35),
+              (0.9, 0.8), (0.3, 0.95), (0.7, 0.3), (0.96, 0.5), (0.5, 0.85)]
+
+    def test_every_drop_anywhere_on_the_window_adds_its_file_and_the_hint_goes(self):
+        p = Player(BINARY).start()
+        source = None
+        try:
+            files = []
+            for i in range(len(self.POINTS)):
+                path = os.path.join(p.home, "dropped %02d.wav" % i)
+                subprocess.run(["sox", "-n", "-r", "8000", "-c", "1", path, "trim", "0", "0.1"], check=True)
+                files.append(path)
+            offer = os.path.join(p.home, "offer.txt")
+            source = subprocess.Popen(["/usr/bin/python3", self.SOURCE, offer], stdout=subprocess.PIPE, text=True)
+            self.assertEqual(source.stdout.readline().strip(), "ready")
+            d = Desk(p)
+            d.show("playlist_toggle", "playlist")
+            p.wait_ready("playlist")
+            # Right of the main window, on the way of no other window from the file manager's.
+            d.move("playlist", 1300, 100)
+            found = wait_until("the file manager's window", lambda: subprocess.run(
+                ["xdotool", "search", "--onlyvisible", "--name", "nuvra-test-drag-source"],
+                capture_output=True, text=True).stdout.split())
+            geometry = dict(line.strip().split("=") for line in subprocess.run(
+                ["xdotool", "getwindowgeometry", "--shell", found[0]], capture_output=True, text=True,
+                check=True).stdout.splitlines() if "=" in line)
+            sx, sy = int(geometry["X"]) + int(geometry["WIDTH"]) // 2, int(geometry["Y"]) + int(geometry["HEIGHT"]) // 2
+            for i, ((fx, fy), path) in enumerate(zip(self.POINTS, files)):
+                with open(offer, "w") as f:
+                    f.write("file://%s\n" % urllib.parse.quote(path))
+                w = d.win("playlist")
+                tx, ty = int(w["x"] + w["width"] * fx), int(w["y"] + w["height"] * fy)
+                moves = []
+                for step in range(1, 9):
+                    moves += ["mousemove", "--sync", sx + (tx - sx) * step // 8, sy + (ty - sy) * step // 8]
+                xdo("mousemove", "--sync", sx, sy, "mousedown", 1, "mousemove", "--sync", sx + 12, sy + 12,
+                    *moves, "mousemove", "--sync", tx + 2, ty + 1, "mousemove", "--sync", tx, ty)
+                # The hand lets go once the window under it has answered, as a person waits for
+                # the pointer to show that the files may be dropped there (or gives up waiting).
+                answers = []
+                while not answers or answers[-1] == "answer 0":
+                    ready, _, _ = select.select([source.stdout], [], [], 30)
+                    if not ready:
+                        break
+                    answers.append(source.stdout.readline().strip())
+                xdo("mouseup", 1)
+                outcome = answers[-1] if answers and not answers[-1].startswith("answer") else None
+                while outcome is None or outcome.startswith("answer"):
+                    ready, _, _ = select.select([source.stdout], [], [], 60)
+                    outcome = source.stdout.readline().strip() if ready else "no drag ended"
+                self.assertEqual(outcome, "dropped", "drop %d at (%.2f, %.2f) of the window" % (i + 1, fx, fy))
+                wait_until("drop %d at (%.2f, %.2f) to add its file" % (i + 1, fx, fy),
+                           lambda: path in [e["path"] for e in p.call("main", "playlist_view")["value"]["entries"]])
+                p.wait_for("playlist", "!document.querySelector('.list .drop')", timeout=30)
+            self.assertEqual([e["path"] for e in p.call("main", "playlist_view")["value"]["entries"]], files)
+            self.assertEqual(p.eval("playlist", "document.querySelector('input.search').value"), "")
+            screenshot("playlist-after-drops.png")
+        finally:
+            if source:
+                source.terminate()
+                source.wait(timeout=30)
+            p.stop()
+            p.cleanup()
 
 
 class LargeQueueInTheWindows(unittest.TestCase):

@@ -413,8 +413,46 @@ struct GtkCallbacks {
     return FALSE;
   }
 
-  static void on_drag_data(GtkWidget*, GdkDragContext* ctx, gint x, gint y, GtkSelectionData* data,
+  // A drag of files from another program. A drag that starts in one of our pages stays the
+  // page's own.
+  static bool file_drag(GdkDragContext* ctx) {
+    if (gtk_drag_get_source_widget(ctx)) return false;
+    const GdkAtom uri_list = gdk_atom_intern_static_string("text/uri-list");
+    for (GList* l = gdk_drag_context_list_targets(ctx); l; l = l->next)
+      if (GDK_POINTER_TO_ATOM(l->data) == uri_list) return true;
+    return false;
+  }
+
+  // Each motion is answered at once, without asking the page: the element under the pointer
+  // (a heading, a text field, an empty row) does not decide whether files may be dropped, and an
+  // answer that came late would refuse a drop released meanwhile.
+  static gboolean on_file_drag_motion(GtkWidget*, GdkDragContext* ctx, gint x, gint y, guint time, gpointer p) {
+    if (!file_drag(ctx)) return FALSE;
+    auto* w = static_cast<GtkFramework::Win*>(p);
+    const GdkDragAction offered = gdk_drag_context_get_actions(ctx);
+    gdk_drag_status(ctx, (offered & GDK_ACTION_COPY) ? GDK_ACTION_COPY : gdk_drag_context_get_suggested_action(ctx),
+                    time);
+    w->fw->send_event(w, "nuvra://drag-over", json{{"x", x}, {"y", y}}.dump(), "backend");
+    return TRUE;
+  }
+
+  static void on_file_drag_leave(GtkWidget* view, GdkDragContext* ctx, guint, gpointer p) {
+    if (!file_drag(ctx)) return;
+    g_signal_stop_emission_by_name(view, "drag-leave");
+    auto* w = static_cast<GtkFramework::Win*>(p);
+    w->fw->send_event(w, "nuvra://drag-leave", "{}", "backend");
+  }
+
+  static gboolean on_file_drag_drop(GtkWidget* view, GdkDragContext* ctx, gint, gint, guint time, gpointer) {
+    if (!file_drag(ctx)) return FALSE;
+    gtk_drag_get_data(view, ctx, gdk_atom_intern_static_string("text/uri-list"), time);
+    return TRUE;
+  }
+
+  static void on_drag_data(GtkWidget* view, GdkDragContext* ctx, gint x, gint y, GtkSelectionData* data,
                            guint, guint time, gpointer p) {
+    if (!file_drag(ctx)) return;
+    g_signal_stop_emission_by_name(view, "drag-data-received");
     auto* w = static_cast<GtkFramework::Win*>(p);
     gchar** uris = gtk_selection_data_get_uris(data);
     std::vector<std::string> paths;
@@ -712,9 +750,12 @@ bool GtkFramework::create_window(const WindowConfig& c) {
   gtk_container_add(GTK_CONTAINER(w->window), w->overlay);
 
   if (c.file_drop) {
-    // Native drops carry file paths; the view would otherwise swallow them.
-    GtkTargetEntry targets[] = {{const_cast<char*>("text/uri-list"), 0, 0}};
-    gtk_drag_dest_set(GTK_WIDGET(w->view), GTK_DEST_DEFAULT_ALL, targets, 1, GDK_ACTION_COPY);
+    // Files dragged in from other programs are the framework's: every point of the window takes
+    // them, whatever the element under the pointer would make of them, and the page hears of the
+    // drag through its own events. The view stays a drop target of its own for everything else.
+    g_signal_connect(w->view, "drag-motion", G_CALLBACK(&GtkCallbacks::on_file_drag_motion), w);
+    g_signal_connect(w->view, "drag-leave", G_CALLBACK(&GtkCallbacks::on_file_drag_leave), w);
+    g_signal_connect(w->view, "drag-drop", G_CALLBACK(&GtkCallbacks::on_file_drag_drop), w);
     g_signal_connect(w->view, "drag-data-received", G_CALLBACK(&GtkCallbacks::on_drag_data), w);
   }
 
