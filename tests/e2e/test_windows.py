@@ -167,6 +167,34 @@ class TitleBarDrags(unittest.TestCase):
             if i in (0, 9):
                 screenshot("drag-%02d.png" % (i + 1))
 
+    def test_quick_drags_on_a_busy_machine_move_main_and_its_docked_windows(self):
+        # Every core busy, and a person's quick drag: the button may be up again before the page
+        # has handed the move over.
+        d = self.desk
+        cores = len(os.sched_getaffinity(0))
+        load = subprocess.Popen(["stress-ng", "--cpu", str(cores), "--timeout", "300", "--quiet"])
+        try:
+            for dx, dy in ((140, 90), (-110, 60), (70, -120), (-100, -30)):
+                before = {label: d.pos(label) for label in ("main", "playlist", "equalizer")}
+                offsets = {label: (before[label][0] - before["main"][0], before[label][1] - before["main"][1])
+                           for label in ("playlist", "equalizer")}
+                x, y = d.title_point("main")
+                xdo("mousemove", "--sync", x, y, "mousedown", 1,
+                    "mousemove", "--sync", x + dx // 2, y + dy // 2,
+                    "mousemove", "--sync", x + dx, y + dy, "mouseup", 1)
+                want = (before["main"][0] + dx, before["main"][1] + dy)
+
+                def settled():
+                    w = d.p.windows()
+                    now = (w["main"]["x"], w["main"]["y"])
+                    kept = {label: (w[label]["x"] - now[0], w[label]["y"] - now[1]) for label in offsets}
+                    return not w["main"]["dragged"] and near(now, want) and kept == offsets
+                wait_until("a quick drag by (%d, %d) under load to move main and its docked windows" % (dx, dy),
+                           settled, timeout=90)
+        finally:
+            load.terminate()
+            load.wait(timeout=60)
+
     def test_clicks_on_a_title_bar_leave_the_window_where_it_is(self):
         d = self.desk
         for name, gesture in (("a fast click", "fast"), ("a 150 ms click", "held"), ("a fast click", "fast"),

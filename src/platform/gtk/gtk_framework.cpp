@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <future>
 #include <string_view>
 #include <tuple>
@@ -48,6 +49,16 @@ struct GtkFramework::Win {
   // window manager would put the window back under the pointer at the end of its move).
   Drag* drag = nullptr;
   std::optional<std::pair<int, int>> held_move{};  // physical
+  // The last press of the primary button in the view as this thread saw it: where the pointer
+  // (logical) and the window (physical) were, and where the button came up again. A drag that is
+  // handed over only after the button is up again (a busy machine answers the page late) is
+  // finished from these.
+  struct Press {
+    int x_root = 0, y_root = 0;
+    int window_x = 0, window_y = 0;
+    std::optional<std::pair<int, int>> release{};
+  };
+  std::optional<Press> press{};
   // The texts of the large payloads the page holds, which the next ones build on.
   EventParts parts{};
 };
@@ -58,6 +69,10 @@ struct GtkFramework::Drag {
   bool released = false;
   int ticks = 0;
   guint source = 0;
+  // A drag whose button was up before it was handed over: the window is moved by the pointer's
+  // way from the press to the release, here, and the window manager has no part in it.
+  bool late = false;
+  std::optional<std::pair<int, int>> target{};  // physical
 };
 
 struct GtkFramework::Child {
@@ -254,6 +269,68 @@ struct GtkCallbacks {
     d->source = 0;
     w->fw->end_drag(w);
     return G_SOURCE_REMOVE;
+  }
+
+  // One step of a drag handed over after its button came up: wait for the release to reach this
+  // thread, move the window by the pointer's way, wait until it is there.
+  static gboolean on_late_drag_tick(gpointer p) {
+    auto* d = static_cast<GtkFramework::Drag*>(p);
+    GtkFramework::Win* w = d->w;
+    ++d->ticks;
+    if (!d->target) {
+      std::pair<int, int> at;
+      if (!w->press) {
+        d->source = 0;
+        w->fw->end_drag(w);
+        return G_SOURCE_REMOVE;
+      }
+      if (w->press->release) {
+        at = *w->press->release;
+      } else if (d->ticks < 60) {
+        return G_SOURCE_CONTINUE;  // the release is still among the events this thread has to read
+      } else {
+        GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+        gdk_device_get_position(gdk_seat_get_pointer(seat), nullptr, &at.first, &at.second);
+      }
+      const int dx = at.first - w->press->x_root, dy = at.second - w->press->y_root;
+      int threshold = 8;
+      g_object_get(gtk_widget_get_settings(w->window), "gtk-dnd-drag-threshold", &threshold, nullptr);
+      if (std::abs(dx) <= threshold && std::abs(dy) <= threshold) {
+        // A click: the window stays.
+        d->source = 0;
+        w->fw->end_drag(w);
+        return G_SOURCE_REMOVE;
+      }
+      const double scale = gtk_widget_get_scale_factor(w->window);
+      d->target = std::make_pair(w->press->window_x + to_physical(dx, scale),
+                                 w->press->window_y + to_physical(dy, scale));
+      w->fw->move_window(w, d->target->first, d->target->second);
+      d->ticks = 0;
+      return G_SOURCE_CONTINUE;
+    }
+    // The docked windows follow the moves heard while the drag runs.
+    w->fw->update_mirror(w);
+    w->fw->report_geometry(w);
+    auto info = w->fw->window(w->label);
+    const bool there = info && info->x == d->target->first && info->y == d->target->second;
+    if (!there && d->ticks < 600) return G_SOURCE_CONTINUE;
+    d->source = 0;
+    w->fw->end_drag(w);
+    return G_SOURCE_REMOVE;
+  }
+
+  // The primary button's presses and releases in a window's view, before the page hears them.
+  static gboolean on_button(GtkWidget*, GdkEventButton* ev, gpointer p) {
+    auto* w = static_cast<GtkFramework::Win*>(p);
+    if (ev->button != 1 || ev->send_event) return FALSE;
+    const int x = static_cast<int>(std::lround(ev->x_root)), y = static_cast<int>(std::lround(ev->y_root));
+    if (ev->type == GDK_BUTTON_PRESS) {
+      auto info = w->fw->window(w->label);
+      w->press = GtkFramework::Win::Press{x, y, info ? info->x : 0, info ? info->y : 0};
+    } else if (ev->type == GDK_BUTTON_RELEASE && w->press) {
+      w->press->release = std::make_pair(x, y);
+    }
+    return FALSE;
   }
 
   static gboolean on_state(GtkWidget*, GdkEventWindowState* ev, gpointer p) {
@@ -738,6 +815,8 @@ bool GtkFramework::create_window(const WindowConfig& c) {
     webkit_web_view_set_background_color(w->view, &clear);
   }
   g_signal_connect(w->view, "load-changed", G_CALLBACK(&GtkCallbacks::on_load_changed), w);
+  g_signal_connect(w->view, "button-press-event", G_CALLBACK(&GtkCallbacks::on_button), w);
+  g_signal_connect(w->view, "button-release-event", G_CALLBACK(&GtkCallbacks::on_button), w);
   g_signal_connect(w->view, "decide-policy", G_CALLBACK(&GtkCallbacks::on_decide_policy), w);
   // Keyboard zoom and the context menu are off in every window.
   g_signal_connect(w->view, "context-menu", G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*,
@@ -861,6 +940,11 @@ void GtkFramework::set_position(const std::string& label, int x, int y) {
     w->held_move = std::make_pair(x, y);
     return;
   }
+  move_window(w, x, y);
+}
+
+void GtkFramework::move_window(Win* w, int x, int y) {
+  const std::string& label = w->label;
   if (!w->mapped) w->planned = std::make_pair(x, y);
   double scale = gtk_widget_get_scale_factor(w->window);
   gtk_window_move(GTK_WINDOW(w->window), static_cast<int>(std::lround(x / scale)),
@@ -937,11 +1021,22 @@ void GtkFramework::close_from_page(const std::string& label) {
 }
 
 void GtkFramework::drag_window(Win* w, std::optional<std::pair<int, int>> from, std::function<void()> done) {
-  // A press that is over already was a click: a move asked for now would begin after the button
-  // came up and leave the window stuck to the pointer. A second drag of the same window ends
-  // with the first.
-  if (w->drag || !x11::primary_button_held()) {
+  // A second drag of the same window ends with the first.
+  if (w->drag) {
     if (done) done();
+    return;
+  }
+  if (!x11::primary_button_held()) {
+    // The button is up again: the gesture is over before it was handed over. A move asked of the
+    // window manager now would begin after the button came up and leave the window stuck to the
+    // pointer; the window goes where the pointer took it (a click leaves it where it is).
+    w->drag = new Drag{w, std::move(done)};
+    w->drag->late = true;
+    {
+      std::lock_guard lock(mirror_mutex_);
+      dragged_.insert(w->label);
+    }
+    w->drag->source = g_timeout_add(16, &GtkCallbacks::on_late_drag_tick, w->drag);
     return;
   }
   int x = 0, y = 0;
@@ -971,7 +1066,7 @@ void GtkFramework::end_drag(Win* w) {
   update_mirror(w);
   report_geometry(w);
   // The page saw the press but never the release (the window manager had the pointer).
-  x11::release_primary_button(GTK_WIDGET(w->view));
+  if (!d->late) x11::release_primary_button(GTK_WIDGET(w->view));
   const std::string label = w->label;
   if (auto held = std::exchange(w->held_move, std::nullopt)) set_position(label, held->first, held->second);
   auto done = std::move(d->done);
