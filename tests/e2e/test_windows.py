@@ -229,7 +229,7 @@ class TitleBarDrags(unittest.TestCase):
 
 
 class Maximise(unittest.TestCase):
-    def test_the_window_manager_cannot_maximise_the_main_window(self):
+    def test_the_window_manager_cannot_maximise_the_main_window_or_make_it_fill_the_screen(self):
         p = Player(BINARY).start()
         try:
             main = p.windows()["main"]
@@ -242,18 +242,28 @@ class Maximise(unittest.TestCase):
             self.assertTrue(flags & 1, hints)  # the functions are given
             self.assertEqual(functions & 0x11, 0, hints)  # neither "all" nor maximise
             self.assertTrue(functions & 0x4, hints)  # moving stays
-            subprocess.run(["wmctrl", "-i", "-r", xid, "-b", "add,maximized_vert,maximized_horz"], check=True,
-                           timeout=30)
-            # The window manager handles requests in order: once this one shows, the maximise was handled.
-            subprocess.run(["wmctrl", "-i", "-r", xid, "-b", "add,above"], check=True, timeout=30)
 
             def state():
                 return subprocess.run(["xprop", "-id", xid, "_NET_WM_STATE"], capture_output=True, text=True,
                                       timeout=30).stdout
-            wait_until("the later request to show", lambda: "_NET_WM_STATE_ABOVE" in state())
-            wait_until("main back at 440 x 195 and not maximised",
-                       lambda: "MAXIMIZED" not in state() and not p.windows()["main"]["maximized"]
-                       and (p.windows()["main"]["width"], p.windows()["main"]["height"]) == (440, 195))
+
+            def back():
+                w = p.windows()["main"]
+                now = state()
+                return ("MAXIMIZED" not in now and "FULLSCREEN" not in now and not w["maximized"]
+                        and not w["fullscreen"] and (w["width"], w["height"]) == (440, 195))
+            # Openbox lists full screen among the window's actions whatever the window offers.
+            for request, marker in (("add,maximized_vert,maximized_horz", "add,above"),
+                                    ("add,fullscreen", "remove,above"),
+                                    ("add,maximized_vert,maximized_horz", "add,above"),
+                                    ("toggle,fullscreen", "remove,above")):
+                subprocess.run(["wmctrl", "-i", "-r", xid, "-b", request], check=True, timeout=30)
+                # The window manager handles requests in order: once this one shows, the first was handled.
+                subprocess.run(["wmctrl", "-i", "-r", xid, "-b", marker], check=True, timeout=30)
+                above = marker.startswith("add")
+                wait_until("the request after %s to show" % request,
+                           lambda: ("_NET_WM_STATE_ABOVE" in state()) == above)
+                wait_until("main back at 440 x 195 after %s" % request, back)
         finally:
             p.stop()
             p.cleanup()

@@ -36,6 +36,9 @@ struct GtkFramework::Win {
   bool in_close = false;
   bool minimized = false, maximized = false, fullscreen = false, focused = false;
   bool close_pending = false;  // the page was asked whether the window may close
+  // The program or the window's page asked for full screen (the window manager may put a window
+  // there on its own too).
+  bool fullscreen_asked = false;
   // Until the window manager has placed and shown the window, the server knows no true position
   // for it (a window being reparented reads as (0, 0)): the position asked for stands in.
   bool mapped = false;
@@ -343,6 +346,9 @@ struct GtkCallbacks {
     // A window that offers no maximise may still be maximised by a window manager that ignores
     // that, or by a tool that asks for it: it goes back at once.
     if (w->maximized && !w->config.maximizable) gtk_window_unmaximize(GTK_WINDOW(w->window));
+    // Nor does such a window fill the screen unless the program or its page asked for that.
+    if (w->fullscreen && !w->fullscreen_asked && !w->config.maximizable)
+      gtk_window_unfullscreen(GTK_WINDOW(w->window));
     if (was_min != w->minimized && w->fw->on_window_event)
       w->fw->on_window_event(WindowEvent{
           w->label, w->minimized ? WindowEventKind::Minimized : WindowEventKind::Unminimized});
@@ -817,6 +823,15 @@ bool GtkFramework::create_window(const WindowConfig& c) {
   g_signal_connect(w->view, "load-changed", G_CALLBACK(&GtkCallbacks::on_load_changed), w);
   g_signal_connect(w->view, "button-press-event", G_CALLBACK(&GtkCallbacks::on_button), w);
   g_signal_connect(w->view, "button-release-event", G_CALLBACK(&GtkCallbacks::on_button), w);
+  // A page's own full screen (a video's, say) is one it asked for.
+  g_signal_connect(w->view, "enter-fullscreen", G_CALLBACK(+[](WebKitWebView*, gpointer p) -> gboolean {
+                     static_cast<GtkFramework::Win*>(p)->fullscreen_asked = true;
+                     return FALSE;
+                   }), w);
+  g_signal_connect(w->view, "leave-fullscreen", G_CALLBACK(+[](WebKitWebView*, gpointer p) -> gboolean {
+                     static_cast<GtkFramework::Win*>(p)->fullscreen_asked = false;
+                     return FALSE;
+                   }), w);
   g_signal_connect(w->view, "decide-policy", G_CALLBACK(&GtkCallbacks::on_decide_policy), w);
   // Keyboard zoom and the context menu are off in every window.
   g_signal_connect(w->view, "context-menu", G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*,
@@ -927,6 +942,7 @@ void GtkFramework::toggle_maximize(const std::string& label) {
 }
 void GtkFramework::set_fullscreen(const std::string& label, bool on) {
   WIN_OR_RETURN(label);
+  w->fullscreen_asked = on;
   if (on)
     gtk_window_fullscreen(GTK_WINDOW(w->window));
   else
