@@ -11,6 +11,9 @@
 namespace nuvra {
 
 std::optional<std::string> link_text(const std::string& url) {
+  // A link is text: bytes that are not UTF-8 (a terminal or a launcher may pass them on as they
+  // came) make no valid address, and the link is not taken, as any other that does not parse.
+  if (!g_utf8_validate(url.data(), static_cast<gssize>(url.size()), nullptr)) return std::nullopt;
   if (!g_uri_is_valid(url.c_str(), G_URI_FLAGS_NONE, nullptr)) return std::nullopt;
   auto colon = url.find(':');
   if (colon == std::string::npos || colon == 0) return std::nullopt;

@@ -100,7 +100,12 @@ int run(int argc, char** argv) {
   hooks.on_command_line = [&](platform::GtkFramework& fw, const std::vector<std::string>& args,
                               const std::string& cwd, bool first) {
     if (!first) {
-      on_second_launch(*app, args, cwd);
+      // Whatever a second launch brings with it, the running player goes on playing.
+      try {
+        on_second_launch(*app, args, cwd);
+      } catch (const std::exception& e) {
+        log::warn("nuvra_lib", std::string("pomijam drugie uruchomienie: ") + e.what());
+      }
       return;
     }
     if (auto dir = paths::log_dir()) log::init(*dir, log::Level::Warn);

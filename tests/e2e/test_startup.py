@@ -10,6 +10,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
+from desktop import wait_until  # noqa: E402
 from driver import Player  # noqa: E402
 from fake_servers import FixedPage  # noqa: E402
 
@@ -127,6 +128,35 @@ class StartUp(unittest.TestCase):
             time.sleep(0.1)
         self.assertEqual([e["path"] for e in entries], [os.path.join(folder, "tone.wav")])
         self.assertEqual(entries[0]["source"], "local")
+
+    def test_a_second_launch_with_bytes_that_are_no_text_leaves_the_first_playing(self):
+        # What a terminal, a chat client or a launcher may pass on as it came: links and names
+        # holding bytes that are not UTF-8, alone (the link road) and among other arguments.
+        cases = [
+            [b"nuvra://skin/install?url=x\xc5%9a"],
+            [b"nuvra://plugin/install?url=\xff\xfe"],
+            [b"NUVRA://skin/\xc5"],
+            [b"nuvra://skin/install?url=x\xc5", b"--\xff", b"caf\xe9.wav"],
+            [b"\xc5\x9a\xc5.wav"],
+        ]
+        tone = os.path.join(self.player.home, "long-tone.wav")
+        subprocess.run(["sox", "-n", "-r", "44100", "-c", "2", tone, "synth", "120", "sine", "440"], check=True)
+        self.assertTrue(self.player.call("main", "audio_load", {"path": tone})["ok"])
+        self.assertTrue(self.player.call("main", "audio_play")["ok"])
+        try:
+            for args in cases:
+                with self.subTest(args=args):
+                    before = self.player.call("main", "audio_state")["value"]["position"]
+                    r = subprocess.run([BINARY.encode(), *args], env=self.player.env, cwd=self.player.home,
+                                       capture_output=True, timeout=30)
+                    self.assertEqual(r.returncode, 0, r.stderr)
+                    self.assertIsNone(self.player.proc.poll(), self.player.output()[-2000:])
+                    state = wait_until(lambda: (lambda s: s if s["playing"] and s["position"] > before + 0.3
+                                                else None)(self.player.call("main", "audio_state")["value"]),
+                                       30, "the first player to keep playing")
+                    self.assertTrue(state["playing"], state)
+        finally:
+            self.player.call("main", "audio_stop")
 
 
 class StartUpFailure(unittest.TestCase):

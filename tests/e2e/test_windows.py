@@ -3,6 +3,7 @@ drags with the real pointer (xdotool), the window manager's own maximise, restar
 windows, a screen page that hangs, and exits by signal while the screen watchdog or a folder scan
 runs."""
 import json
+import select
 import os
 import shutil
 import signal
@@ -11,6 +12,7 @@ import sys
 import tempfile
 import time
 import unittest
+import urllib.parse
 
 sys.path.insert(0, os.path.dirname(__file__))
 from driver import Player  # noqa: E402
@@ -165,6 +167,34 @@ class TitleBarDrags(unittest.TestCase):
             if i in (0, 9):
                 screenshot("drag-%02d.png" % (i + 1))
 
+    def test_quick_drags_on_a_busy_machine_move_main_and_its_docked_windows(self):
+        # Every core busy, and a person's quick drag: the button may be up again before the page
+        # has handed the move over.
+        d = self.desk
+        cores = len(os.sched_getaffinity(0))
+        load = subprocess.Popen(["stress-ng", "--cpu", str(cores), "--timeout", "300", "--quiet"])
+        try:
+            for dx, dy in ((140, 90), (-110, 60), (70, -120), (-100, -30)):
+                before = {label: d.pos(label) for label in ("main", "playlist", "equalizer")}
+                offsets = {label: (before[label][0] - before["main"][0], before[label][1] - before["main"][1])
+                           for label in ("playlist", "equalizer")}
+                x, y = d.title_point("main")
+                xdo("mousemove", "--sync", x, y, "mousedown", 1,
+                    "mousemove", "--sync", x + dx // 2, y + dy // 2,
+                    "mousemove", "--sync", x + dx, y + dy, "mouseup", 1)
+                want = (before["main"][0] + dx, before["main"][1] + dy)
+
+                def settled():
+                    w = d.p.windows()
+                    now = (w["main"]["x"], w["main"]["y"])
+                    kept = {label: (w[label]["x"] - now[0], w[label]["y"] - now[1]) for label in offsets}
+                    return not w["main"]["dragged"] and near(now, want) and kept == offsets
+                wait_until("a quick drag by (%d, %d) under load to move main and its docked windows" % (dx, dy),
+                           settled, timeout=90)
+        finally:
+            load.terminate()
+            load.wait(timeout=60)
+
     def test_clicks_on_a_title_bar_leave_the_window_where_it_is(self):
         d = self.desk
         for name, gesture in (("a fast click", "fast"), ("a 150 ms click", "held"), ("a fast click", "fast"),
@@ -199,7 +229,7 @@ class TitleBarDrags(unittest.TestCase):
 
 
 class Maximise(unittest.TestCase):
-    def test_the_window_manager_cannot_maximise_the_main_window(self):
+    def test_the_window_manager_cannot_maximise_the_main_window_or_make_it_fill_the_screen(self):
         p = Player(BINARY).start()
         try:
             main = p.windows()["main"]
@@ -212,18 +242,28 @@ class Maximise(unittest.TestCase):
             self.assertTrue(flags & 1, hints)  # the functions are given
             self.assertEqual(functions & 0x11, 0, hints)  # neither "all" nor maximise
             self.assertTrue(functions & 0x4, hints)  # moving stays
-            subprocess.run(["wmctrl", "-i", "-r", xid, "-b", "add,maximized_vert,maximized_horz"], check=True,
-                           timeout=30)
-            # The window manager handles requests in order: once this one shows, the maximise was handled.
-            subprocess.run(["wmctrl", "-i", "-r", xid, "-b", "add,above"], check=True, timeout=30)
 
             def state():
                 return subprocess.run(["xprop", "-id", xid, "_NET_WM_STATE"], capture_output=True, text=True,
                                       timeout=30).stdout
-            wait_until("the later request to show", lambda: "_NET_WM_STATE_ABOVE" in state())
-            wait_until("main back at 440 x 195 and not maximised",
-                       lambda: "MAXIMIZED" not in state() and not p.windows()["main"]["maximized"]
-                       and (p.windows()["main"]["width"], p.windows()["main"]["height"]) == (440, 195))
+
+            def back():
+                w = p.windows()["main"]
+                now = state()
+                return ("MAXIMIZED" not in now and "FULLSCREEN" not in now and not w["maximized"]
+                        and not w["fullscreen"] and (w["width"], w["height"]) == (440, 195))
+            # Openbox lists full screen among the window's actions whatever the window offers.
+            for request, marker in (("add,maximized_vert,maximized_horz", "add,above"),
+                                    ("add,fullscreen", "remove,above"),
+                                    ("add,maximized_vert,maximized_horz", "add,above"),
+                                    ("toggle,fullscreen", "remove,above")):
+                subprocess.run(["wmctrl", "-i", "-r", xid, "-b", request], check=True, timeout=30)
+                # The window manager handles requests in order: once this one shows, the first was handled.
+                subprocess.run(["wmctrl", "-i", "-r", xid, "-b", marker], check=True, timeout=30)
+                above = marker.startswith("add")
+                wait_until("the request after %s to show" % request,
+                           lambda: ("_NET_WM_STATE_ABOVE" in state()) == above)
+                wait_until("main back at 440 x 195 after %s" % request, back)
         finally:
             p.stop()
             p.cleanup()
@@ -366,6 +406,78 @@ class ExitDuringFolderScan(unittest.TestCase):
             self.assertGreater(mid_scan, 0, "the scan always ended before the signal; use more files")
         finally:
             shutil.rmtree(os.path.dirname(music), ignore_errors=True)
+
+
+class FileDrops(unittest.TestCase):
+    """Files dragged from a file manager with the real pointer and dropped on the playlist window
+    over XDND, one at a time, at points spread over the whole window."""
+
+    SOURCE = os.path.join(os.path.dirname(__file__), "drag_source.py")
+    # Fractions of the window: the title bar, the search field and the buttons, the list at its
+    # centre and around it, the foot, the edges.
+    POINTS = [(0.5, 0.05), (0.15, 0.16), (0.5, 0.5), (0.5, 0.6), (0.1, 0.35),
+              (0.9, 0.8), (0.3, 0.95), (0.7, 0.3), (0.96, 0.5), (0.5, 0.85)]
+
+    def test_every_drop_anywhere_on_the_window_adds_its_file_and_the_hint_goes(self):
+        p = Player(BINARY).start()
+        source = None
+        try:
+            files = []
+            for i in range(len(self.POINTS)):
+                path = os.path.join(p.home, "dropped %02d.wav" % i)
+                subprocess.run(["sox", "-n", "-r", "8000", "-c", "1", path, "trim", "0", "0.1"], check=True)
+                files.append(path)
+            offer = os.path.join(p.home, "offer.txt")
+            source = subprocess.Popen(["/usr/bin/python3", self.SOURCE, offer], stdout=subprocess.PIPE, text=True)
+            self.assertEqual(source.stdout.readline().strip(), "ready")
+            d = Desk(p)
+            d.show("playlist_toggle", "playlist")
+            p.wait_ready("playlist")
+            # Right of the main window, on the way of no other window from the file manager's.
+            d.move("playlist", 1300, 100)
+            found = wait_until("the file manager's window", lambda: subprocess.run(
+                ["xdotool", "search", "--onlyvisible", "--name", "nuvra-test-drag-source"],
+                capture_output=True, text=True).stdout.split())
+            geometry = dict(line.strip().split("=") for line in subprocess.run(
+                ["xdotool", "getwindowgeometry", "--shell", found[0]], capture_output=True, text=True,
+                check=True).stdout.splitlines() if "=" in line)
+            sx, sy = int(geometry["X"]) + int(geometry["WIDTH"]) // 2, int(geometry["Y"]) + int(geometry["HEIGHT"]) // 2
+            for i, ((fx, fy), path) in enumerate(zip(self.POINTS, files)):
+                with open(offer, "w") as f:
+                    f.write("file://%s\n" % urllib.parse.quote(path))
+                w = d.win("playlist")
+                tx, ty = int(w["x"] + w["width"] * fx), int(w["y"] + w["height"] * fy)
+                moves = []
+                for step in range(1, 9):
+                    moves += ["mousemove", "--sync", sx + (tx - sx) * step // 8, sy + (ty - sy) * step // 8]
+                xdo("mousemove", "--sync", sx, sy, "mousedown", 1, "mousemove", "--sync", sx + 12, sy + 12,
+                    *moves, "mousemove", "--sync", tx + 2, ty + 1, "mousemove", "--sync", tx, ty)
+                # The hand lets go once the window under it has answered, as a person waits for
+                # the pointer to show that the files may be dropped there (or gives up waiting).
+                answers = []
+                while not answers or answers[-1] == "answer 0":
+                    ready, _, _ = select.select([source.stdout], [], [], 30)
+                    if not ready:
+                        break
+                    answers.append(source.stdout.readline().strip())
+                xdo("mouseup", 1)
+                outcome = answers[-1] if answers and not answers[-1].startswith("answer") else None
+                while outcome is None or outcome.startswith("answer"):
+                    ready, _, _ = select.select([source.stdout], [], [], 60)
+                    outcome = source.stdout.readline().strip() if ready else "no drag ended"
+                self.assertEqual(outcome, "dropped", "drop %d at (%.2f, %.2f) of the window" % (i + 1, fx, fy))
+                wait_until("drop %d at (%.2f, %.2f) to add its file" % (i + 1, fx, fy),
+                           lambda: path in [e["path"] for e in p.call("main", "playlist_view")["value"]["entries"]])
+                p.wait_for("playlist", "!document.querySelector('.list .drop')", timeout=30)
+            self.assertEqual([e["path"] for e in p.call("main", "playlist_view")["value"]["entries"]], files)
+            self.assertEqual(p.eval("playlist", "document.querySelector('input.search').value"), "")
+            screenshot("playlist-after-drops.png")
+        finally:
+            if source:
+                source.terminate()
+                source.wait(timeout=30)
+            p.stop()
+            p.cleanup()
 
 
 class LargeQueueInTheWindows(unittest.TestCase):

@@ -60,6 +60,8 @@ export interface Events {
   // ---- the hosting window (sent by the framework to this window only) ----
   'nuvra://moved': Position
   'nuvra://focus': { focused: boolean }
+  'nuvra://drag-over': Position
+  'nuvra://drag-leave': unknown
   'nuvra://drag-drop': { paths?: string[] }
   'nuvra://close-requested': unknown
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <future>
 #include <string_view>
 #include <tuple>
@@ -35,6 +36,9 @@ struct GtkFramework::Win {
   bool in_close = false;
   bool minimized = false, maximized = false, fullscreen = false, focused = false;
   bool close_pending = false;  // the page was asked whether the window may close
+  // The program or the window's page asked for full screen (the window manager may put a window
+  // there on its own too).
+  bool fullscreen_asked = false;
   // Until the window manager has placed and shown the window, the server knows no true position
   // for it (a window being reparented reads as (0, 0)): the position asked for stands in.
   bool mapped = false;
@@ -48,6 +52,16 @@ struct GtkFramework::Win {
   // window manager would put the window back under the pointer at the end of its move).
   Drag* drag = nullptr;
   std::optional<std::pair<int, int>> held_move{};  // physical
+  // The last press of the primary button in the view as this thread saw it: where the pointer
+  // (logical) and the window (physical) were, and where the button came up again. A drag that is
+  // handed over only after the button is up again (a busy machine answers the page late) is
+  // finished from these.
+  struct Press {
+    int x_root = 0, y_root = 0;
+    int window_x = 0, window_y = 0;
+    std::optional<std::pair<int, int>> release{};
+  };
+  std::optional<Press> press{};
   // The texts of the large payloads the page holds, which the next ones build on.
   EventParts parts{};
 };
@@ -58,6 +72,10 @@ struct GtkFramework::Drag {
   bool released = false;
   int ticks = 0;
   guint source = 0;
+  // A drag whose button was up before it was handed over: the window is moved by the pointer's
+  // way from the press to the release, here, and the window manager has no part in it.
+  bool late = false;
+  std::optional<std::pair<int, int>> target{};  // physical
 };
 
 struct GtkFramework::Child {
@@ -256,6 +274,68 @@ struct GtkCallbacks {
     return G_SOURCE_REMOVE;
   }
 
+  // One step of a drag handed over after its button came up: wait for the release to reach this
+  // thread, move the window by the pointer's way, wait until it is there.
+  static gboolean on_late_drag_tick(gpointer p) {
+    auto* d = static_cast<GtkFramework::Drag*>(p);
+    GtkFramework::Win* w = d->w;
+    ++d->ticks;
+    if (!d->target) {
+      std::pair<int, int> at;
+      if (!w->press) {
+        d->source = 0;
+        w->fw->end_drag(w);
+        return G_SOURCE_REMOVE;
+      }
+      if (w->press->release) {
+        at = *w->press->release;
+      } else if (d->ticks < 60) {
+        return G_SOURCE_CONTINUE;  // the release is still among the events this thread has to read
+      } else {
+        GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+        gdk_device_get_position(gdk_seat_get_pointer(seat), nullptr, &at.first, &at.second);
+      }
+      const int dx = at.first - w->press->x_root, dy = at.second - w->press->y_root;
+      int threshold = 8;
+      g_object_get(gtk_widget_get_settings(w->window), "gtk-dnd-drag-threshold", &threshold, nullptr);
+      if (std::abs(dx) <= threshold && std::abs(dy) <= threshold) {
+        // A click: the window stays.
+        d->source = 0;
+        w->fw->end_drag(w);
+        return G_SOURCE_REMOVE;
+      }
+      const double scale = gtk_widget_get_scale_factor(w->window);
+      d->target = std::make_pair(w->press->window_x + to_physical(dx, scale),
+                                 w->press->window_y + to_physical(dy, scale));
+      w->fw->move_window(w, d->target->first, d->target->second);
+      d->ticks = 0;
+      return G_SOURCE_CONTINUE;
+    }
+    // The docked windows follow the moves heard while the drag runs.
+    w->fw->update_mirror(w);
+    w->fw->report_geometry(w);
+    auto info = w->fw->window(w->label);
+    const bool there = info && info->x == d->target->first && info->y == d->target->second;
+    if (!there && d->ticks < 600) return G_SOURCE_CONTINUE;
+    d->source = 0;
+    w->fw->end_drag(w);
+    return G_SOURCE_REMOVE;
+  }
+
+  // The primary button's presses and releases in a window's view, before the page hears them.
+  static gboolean on_button(GtkWidget*, GdkEventButton* ev, gpointer p) {
+    auto* w = static_cast<GtkFramework::Win*>(p);
+    if (ev->button != 1 || ev->send_event) return FALSE;
+    const int x = static_cast<int>(std::lround(ev->x_root)), y = static_cast<int>(std::lround(ev->y_root));
+    if (ev->type == GDK_BUTTON_PRESS) {
+      auto info = w->fw->window(w->label);
+      w->press = GtkFramework::Win::Press{x, y, info ? info->x : 0, info ? info->y : 0};
+    } else if (ev->type == GDK_BUTTON_RELEASE && w->press) {
+      w->press->release = std::make_pair(x, y);
+    }
+    return FALSE;
+  }
+
   static gboolean on_state(GtkWidget*, GdkEventWindowState* ev, gpointer p) {
     auto* w = static_cast<GtkFramework::Win*>(p);
     bool was_min = w->minimized;
@@ -266,6 +346,9 @@ struct GtkCallbacks {
     // A window that offers no maximise may still be maximised by a window manager that ignores
     // that, or by a tool that asks for it: it goes back at once.
     if (w->maximized && !w->config.maximizable) gtk_window_unmaximize(GTK_WINDOW(w->window));
+    // Nor does such a window fill the screen unless the program or its page asked for that.
+    if (w->fullscreen && !w->fullscreen_asked && !w->config.maximizable)
+      gtk_window_unfullscreen(GTK_WINDOW(w->window));
     if (was_min != w->minimized && w->fw->on_window_event)
       w->fw->on_window_event(WindowEvent{
           w->label, w->minimized ? WindowEventKind::Minimized : WindowEventKind::Unminimized});
@@ -413,8 +496,46 @@ struct GtkCallbacks {
     return FALSE;
   }
 
-  static void on_drag_data(GtkWidget*, GdkDragContext* ctx, gint x, gint y, GtkSelectionData* data,
+  // A drag of files from another program. A drag that starts in one of our pages stays the
+  // page's own.
+  static bool file_drag(GdkDragContext* ctx) {
+    if (gtk_drag_get_source_widget(ctx)) return false;
+    const GdkAtom uri_list = gdk_atom_intern_static_string("text/uri-list");
+    for (GList* l = gdk_drag_context_list_targets(ctx); l; l = l->next)
+      if (GDK_POINTER_TO_ATOM(l->data) == uri_list) return true;
+    return false;
+  }
+
+  // Each motion is answered at once, without asking the page: the element under the pointer
+  // (a heading, a text field, an empty row) does not decide whether files may be dropped, and an
+  // answer that came late would refuse a drop released meanwhile.
+  static gboolean on_file_drag_motion(GtkWidget*, GdkDragContext* ctx, gint x, gint y, guint time, gpointer p) {
+    if (!file_drag(ctx)) return FALSE;
+    auto* w = static_cast<GtkFramework::Win*>(p);
+    const GdkDragAction offered = gdk_drag_context_get_actions(ctx);
+    gdk_drag_status(ctx, (offered & GDK_ACTION_COPY) ? GDK_ACTION_COPY : gdk_drag_context_get_suggested_action(ctx),
+                    time);
+    w->fw->send_event(w, "nuvra://drag-over", json{{"x", x}, {"y", y}}.dump(), "backend");
+    return TRUE;
+  }
+
+  static void on_file_drag_leave(GtkWidget* view, GdkDragContext* ctx, guint, gpointer p) {
+    if (!file_drag(ctx)) return;
+    g_signal_stop_emission_by_name(view, "drag-leave");
+    auto* w = static_cast<GtkFramework::Win*>(p);
+    w->fw->send_event(w, "nuvra://drag-leave", "{}", "backend");
+  }
+
+  static gboolean on_file_drag_drop(GtkWidget* view, GdkDragContext* ctx, gint, gint, guint time, gpointer) {
+    if (!file_drag(ctx)) return FALSE;
+    gtk_drag_get_data(view, ctx, gdk_atom_intern_static_string("text/uri-list"), time);
+    return TRUE;
+  }
+
+  static void on_drag_data(GtkWidget* view, GdkDragContext* ctx, gint x, gint y, GtkSelectionData* data,
                            guint, guint time, gpointer p) {
+    if (!file_drag(ctx)) return;
+    g_signal_stop_emission_by_name(view, "drag-data-received");
     auto* w = static_cast<GtkFramework::Win*>(p);
     gchar** uris = gtk_selection_data_get_uris(data);
     std::vector<std::string> paths;
@@ -700,6 +821,17 @@ bool GtkFramework::create_window(const WindowConfig& c) {
     webkit_web_view_set_background_color(w->view, &clear);
   }
   g_signal_connect(w->view, "load-changed", G_CALLBACK(&GtkCallbacks::on_load_changed), w);
+  g_signal_connect(w->view, "button-press-event", G_CALLBACK(&GtkCallbacks::on_button), w);
+  g_signal_connect(w->view, "button-release-event", G_CALLBACK(&GtkCallbacks::on_button), w);
+  // A page's own full screen (a video's, say) is one it asked for.
+  g_signal_connect(w->view, "enter-fullscreen", G_CALLBACK(+[](WebKitWebView*, gpointer p) -> gboolean {
+                     static_cast<GtkFramework::Win*>(p)->fullscreen_asked = true;
+                     return FALSE;
+                   }), w);
+  g_signal_connect(w->view, "leave-fullscreen", G_CALLBACK(+[](WebKitWebView*, gpointer p) -> gboolean {
+                     static_cast<GtkFramework::Win*>(p)->fullscreen_asked = false;
+                     return FALSE;
+                   }), w);
   g_signal_connect(w->view, "decide-policy", G_CALLBACK(&GtkCallbacks::on_decide_policy), w);
   // Keyboard zoom and the context menu are off in every window.
   g_signal_connect(w->view, "context-menu", G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*,
@@ -712,9 +844,12 @@ bool GtkFramework::create_window(const WindowConfig& c) {
   gtk_container_add(GTK_CONTAINER(w->window), w->overlay);
 
   if (c.file_drop) {
-    // Native drops carry file paths; the view would otherwise swallow them.
-    GtkTargetEntry targets[] = {{const_cast<char*>("text/uri-list"), 0, 0}};
-    gtk_drag_dest_set(GTK_WIDGET(w->view), GTK_DEST_DEFAULT_ALL, targets, 1, GDK_ACTION_COPY);
+    // Files dragged in from other programs are the framework's: every point of the window takes
+    // them, whatever the element under the pointer would make of them, and the page hears of the
+    // drag through its own events. The view stays a drop target of its own for everything else.
+    g_signal_connect(w->view, "drag-motion", G_CALLBACK(&GtkCallbacks::on_file_drag_motion), w);
+    g_signal_connect(w->view, "drag-leave", G_CALLBACK(&GtkCallbacks::on_file_drag_leave), w);
+    g_signal_connect(w->view, "drag-drop", G_CALLBACK(&GtkCallbacks::on_file_drag_drop), w);
     g_signal_connect(w->view, "drag-data-received", G_CALLBACK(&GtkCallbacks::on_drag_data), w);
   }
 
@@ -807,6 +942,7 @@ void GtkFramework::toggle_maximize(const std::string& label) {
 }
 void GtkFramework::set_fullscreen(const std::string& label, bool on) {
   WIN_OR_RETURN(label);
+  w->fullscreen_asked = on;
   if (on)
     gtk_window_fullscreen(GTK_WINDOW(w->window));
   else
@@ -820,6 +956,11 @@ void GtkFramework::set_position(const std::string& label, int x, int y) {
     w->held_move = std::make_pair(x, y);
     return;
   }
+  move_window(w, x, y);
+}
+
+void GtkFramework::move_window(Win* w, int x, int y) {
+  const std::string& label = w->label;
   if (!w->mapped) w->planned = std::make_pair(x, y);
   double scale = gtk_widget_get_scale_factor(w->window);
   gtk_window_move(GTK_WINDOW(w->window), static_cast<int>(std::lround(x / scale)),
@@ -896,11 +1037,22 @@ void GtkFramework::close_from_page(const std::string& label) {
 }
 
 void GtkFramework::drag_window(Win* w, std::optional<std::pair<int, int>> from, std::function<void()> done) {
-  // A press that is over already was a click: a move asked for now would begin after the button
-  // came up and leave the window stuck to the pointer. A second drag of the same window ends
-  // with the first.
-  if (w->drag || !x11::primary_button_held()) {
+  // A second drag of the same window ends with the first.
+  if (w->drag) {
     if (done) done();
+    return;
+  }
+  if (!x11::primary_button_held()) {
+    // The button is up again: the gesture is over before it was handed over. A move asked of the
+    // window manager now would begin after the button came up and leave the window stuck to the
+    // pointer; the window goes where the pointer took it (a click leaves it where it is).
+    w->drag = new Drag{w, std::move(done)};
+    w->drag->late = true;
+    {
+      std::lock_guard lock(mirror_mutex_);
+      dragged_.insert(w->label);
+    }
+    w->drag->source = g_timeout_add(16, &GtkCallbacks::on_late_drag_tick, w->drag);
     return;
   }
   int x = 0, y = 0;
@@ -930,7 +1082,7 @@ void GtkFramework::end_drag(Win* w) {
   update_mirror(w);
   report_geometry(w);
   // The page saw the press but never the release (the window manager had the pointer).
-  x11::release_primary_button(GTK_WIDGET(w->view));
+  if (!d->late) x11::release_primary_button(GTK_WIDGET(w->view));
   const std::string label = w->label;
   if (auto held = std::exchange(w->held_move, std::nullopt)) set_position(label, held->first, held->second);
   auto done = std::move(d->done);

@@ -113,6 +113,8 @@ class GtkFramework : public Framework {
   // `from` is the screen point (logical) of the press that began it.
   void drag_window(Win* w, std::optional<std::pair<int, int>> from, std::function<void()> done);
   void end_drag(Win* w);
+  // Moves the window now (physical), the mirror with it. [main]
+  void move_window(Win* w, int x, int y);
   void send_event(Win* w, const std::string& event, const std::string& payload_json,
                   const std::string& source);
   void send_event(Win* w, const std::string& event, const SharedText& payload_json, const std::string& source,

@@ -52,7 +52,7 @@ json handle(GtkFramework& fw, const json& req) {
       if (!w) continue;
       list.push_back({{"label", l}, {"x", w->x}, {"y", w->y}, {"width", w->width}, {"height", w->height},
                       {"visible", w->visible}, {"minimized", w->minimized}, {"decorated", w->decorated},
-                      {"focused", w->focused}, {"maximized", w->maximized},
+                      {"focused", w->focused}, {"maximized", w->maximized}, {"fullscreen", w->fullscreen},
                       {"outer_width", w->outer_width}, {"outer_height", w->outer_height},
                       {"xid", fw.native_id(l).value_or(0)}, {"dragged", fw.dragged(l)}});
     }
