@@ -38,9 +38,10 @@ export class EngineClient implements Player {
   info: TrackInfo | null = $state(null)
   underruns = $state(0)
   transparent = $state(false)
-  // Replaced whole by every visual poll: not worth a deep proxy.
-  spectrum: number[] = $state.raw([])
-  wave: number[] = $state.raw([])
+  // The latest answers of the visual poll. Not reactive: each answer goes straight to the sinks
+  // (the visualiser draws it), and nothing else on the page changes with it.
+  spectrum: number[] = []
+  wave: number[] = []
   scopeMode = $state(false)
   listening = $state(false)
   onFinished: () => void = () => {}
@@ -54,6 +55,7 @@ export class EngineClient implements Player {
   private visualActive = false
   private visualInFlight = false
   private visualGeneration = 0
+  private readonly visualSinks = new Set<(values: readonly number[], scope: boolean) => void>()
   private scrubbing = false
   private holdUntil = 0
   // After a transport command from anywhere the engine takes a moment to follow: read until then.
@@ -188,6 +190,16 @@ export class EngineClient implements Player {
     this.send('audio_unlisten')
   }
 
+  /** Hands every answer of the visual poll to `sink`, and the empty lists when it stops; answers how to stop. */
+  onVisual(sink: (values: readonly number[], scope: boolean) => void): () => void {
+    this.visualSinks.add(sink)
+    return () => this.visualSinks.delete(sink)
+  }
+
+  private tellVisual(values: readonly number[], scope: boolean): void {
+    for (const sink of this.visualSinks) sink(values, scope)
+  }
+
   setVisualizationActive(active: boolean): void {
     if (active === this.visualActive) return
     this.visualActive = active
@@ -311,6 +323,8 @@ export class EngineClient implements Player {
     this.visualGeneration += 1
     this.spectrum = []
     this.wave = []
+    this.tellVisual(this.spectrum, false)
+    this.tellVisual(this.wave, true)
   }
 
   private async requestVisual(): Promise<void> {
@@ -337,6 +351,7 @@ export class EngineClient implements Player {
       if (generation !== this.visualGeneration) return
       if (scope) this.wave = values
       else this.spectrum = values
+      this.tellVisual(values, scope)
     } catch (error) {
       if (generation === this.visualGeneration) {
         this.visualActive = false
