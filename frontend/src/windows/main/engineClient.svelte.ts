@@ -336,23 +336,24 @@ export class EngineClient implements Player {
       this.statePolling && !this.stateInFlight && performance.now() - this.lastStateRead >= STATE_POLL_MS - VISUAL_POLL_MS / 2
     if (withState) this.stateInFlight = true
     try {
-      const [visual, state] = await Promise.allSettled([
-        invoke(scope ? 'audio_waveform' : 'audio_spectrum'),
-        withState ? invoke('audio_state') : Promise.resolve(null),
-      ])
-      if (withState) this.stateInFlight = false
-      if (state.status === 'rejected') {
-        this.lose(state.reason)
-        return
+      // The state comes in the same answer as the picture, so the clock, the slider and the
+      // visualiser change in one frame for one round trip.
+      const answer = await invoke(scope ? 'audio_waveform' : 'audio_spectrum', withState ? { with_state: true } : {})
+      const values = Array.isArray(answer) ? answer : answer.values
+      if (withState) {
+        this.stateInFlight = false
+        if (!Array.isArray(answer)) this.applyState(answer.state)
       }
-      if (state.value) this.applyState(state.value)
-      if (visual.status === 'rejected') throw visual.reason
-      const values = visual.value
       if (generation !== this.visualGeneration) return
       if (scope) this.wave = values
       else this.spectrum = values
       this.tellVisual(values, scope)
     } catch (error) {
+      // The answer that brings the state failing is the engine out of reach, as a failed state read is.
+      if (withState) {
+        this.lose(error)
+        return
+      }
       if (generation === this.visualGeneration) {
         this.visualActive = false
         this.stopVisualPoll()
