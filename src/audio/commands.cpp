@@ -19,6 +19,19 @@ Json f32_array(const std::array<float, N>& values) {
   return a;
 }
 
+// The spectrum or the waveform as the array it is; with "with_state" set, the array under "values"
+// beside the engine's state under "state" (the answer of audio_state), so a window that moves its
+// clock with the picture reads both in one round trip.
+Answer analysis(Call& c, Engine& engine, Json values) {
+  auto with_state = c.opt<bool>("with_state");
+  if (!with_state) return with_state.take_error();
+  if (!with_state->value_or(false)) return values;
+  Json both = Json::object();
+  both["values"] = std::move(values);
+  both["state"] = audio::to_json(engine.snapshot());
+  return both;
+}
+
 // A transport command: null, or the error of Engine::send. Every window hears that the engine
 // was moved, with the command's name, so a page that reads the state only while something moves
 // (the main window, paused) reads it again at once, whichever window sent the command.
@@ -147,12 +160,12 @@ void register_analysis(CommandTable& t) {
   t.add("audio_spectrum", [](Call& c) -> Answer {
     auto engine = c.shared<Engine>("engine");
     if (!engine) return engine.take_error();
-    return f32_array((*engine)->spectrum());
+    return analysis(c, **engine, f32_array((*engine)->spectrum()));
   });
   t.add("audio_waveform", [](Call& c) -> Answer {
     auto engine = c.shared<Engine>("engine");
     if (!engine) return engine.take_error();
-    return f32_array((*engine)->waveform());
+    return analysis(c, **engine, f32_array((*engine)->waveform()));
   });
   t.add("audio_mood", [](Call& c) -> Answer {
     auto engine = c.shared<Engine>("engine");

@@ -15,6 +15,12 @@ import type { TagsRecord } from '../records/tags'
 import type { VisualPack } from '../records/visualPacks'
 import type { YoutubeStatus } from '../records/youtube'
 
+/** The spectrum or the waveform asked `with_state`: the values and the engine's state of the same moment. */
+export interface VisualWithState {
+  values: number[]
+  state: AudioState
+}
+
 /** The arguments of a command that takes none. */
 export type NoArgs = Record<string, never>
 
@@ -96,8 +102,8 @@ export interface Commands {
   audio_state: [NoArgs, AudioState]
   audio_listen: [NoArgs, null]
   audio_unlisten: [NoArgs, null]
-  audio_spectrum: [NoArgs, number[]]
-  audio_waveform: [NoArgs, number[]]
+  audio_spectrum: [{ with_state?: boolean }, number[] | VisualWithState]
+  audio_waveform: [{ with_state?: boolean }, number[] | VisualWithState]
   audio_extensions: [NoArgs, string[]]
   /** Null until the state file has been restored. */
   eq_state: [NoArgs, EqStateRecord | null]

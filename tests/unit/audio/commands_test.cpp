@@ -140,6 +140,15 @@ TEST(AudioCommands, ExtensionsAndIdleViews) {
   ASSERT_EQ(spectrum.size(), 24u);
   for (auto& v : spectrum) EXPECT_EQ(v, Json(0.0));
   EXPECT_EQ(rig.call("audio_waveform").value.size(), 128u);
+  // Asked with the state, each answers its values beside the answer of audio_state.
+  for (auto [name, size] : {std::pair{"audio_spectrum", 24u}, std::pair{"audio_waveform", 128u}}) {
+    auto both = rig.call(name, {{"with_state", true}}).value;
+    ASSERT_TRUE(both.is_object()) << name;
+    EXPECT_EQ(both["values"].size(), size) << name;
+    EXPECT_EQ(both["state"], rig.call("audio_state").value) << name;
+    EXPECT_TRUE(rig.call(name, {{"with_state", false}}).value.is_array()) << name;
+    EXPECT_FALSE(rig.call(name, {{"with_state", "yes"}}).ok) << name;
+  }
   EXPECT_EQ(rig.call("audio_mood").value, Json(0.0));
   EXPECT_TRUE(rig.call("audio_unlisten").ok);
 }

@@ -3,6 +3,7 @@
 // composite pass that shows a 2D frame.
 import { BLOOM_DOWN, BLOOM_UP, COMPOSITE, FULL_SCREEN_VERTEX } from './bloomShaders'
 import { historyRow, isSoftwareRenderer } from './quality'
+import { effectiveZoom } from '../../controls/pointer'
 import { SCENE_BUDGET, pixelSize } from './reaction'
 
 export const NO_WEBGL = 'WebGL2 jest niedostępny albo działa tylko na procesorze'
@@ -228,7 +229,9 @@ export class SceneRenderer {
     const r = this.current
     if (!r) return
     const gl = this.gl
-    const [w, h] = pixelSize(this.canvas.clientWidth, this.canvas.clientHeight, devicePixelRatio, SCENE_BUDGET, this.quality, 2)
+    // Drawn at the size the canvas is shown, under the window's CSS zoom.
+    const zoom = effectiveZoom(this.canvas)
+    const [w, h] = pixelSize(this.canvas.clientWidth * zoom, this.canvas.clientHeight * zoom, devicePixelRatio, SCENE_BUDGET, this.quality, 2)
     this.fit(w, h)
     gl.bindFramebuffer(gl.FRAMEBUFFER, null)
     gl.viewport(0, 0, w, h)

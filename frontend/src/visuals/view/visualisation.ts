@@ -1,6 +1,7 @@
 // The visualisation of the screen window: turns a kind into a preset, follows the music through
 // the data loop, draws 2D presets with their painter (shown through the bloom pass where WebGL2
 // works) and scene presets with the renderer on animation frames.
+import { effectiveZoom } from '../../controls/pointer'
 import { errorText, inFramework, invoke } from '../../shell/framework'
 import { logMessage } from '../../shell/log'
 import { emptyMemory, type LogoImage, type PaintMemory } from '../paint/kit'
@@ -236,7 +237,9 @@ export class Visualisation {
   private fitCanvas(): void {
     const { canvas } = this.parts
     const host = canvas.parentElement ?? canvas
-    const [w, h] = pixelSize(host.clientWidth, host.clientHeight, devicePixelRatio, CANVAS_BUDGET)
+    // The window is scaled with CSS zoom: the picture is drawn at the size it is shown, not at its layout size.
+    const zoom = effectiveZoom(host)
+    const [w, h] = pixelSize(host.clientWidth * zoom, host.clientHeight * zoom, devicePixelRatio, CANVAS_BUDGET)
     if (canvas.width === w && canvas.height === h) return
     canvas.width = this.trail.width = w
     canvas.height = this.trail.height = h

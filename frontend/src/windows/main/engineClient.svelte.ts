@@ -38,9 +38,10 @@ export class EngineClient implements Player {
   info: TrackInfo | null = $state(null)
   underruns = $state(0)
   transparent = $state(false)
-  // Replaced whole by every visual poll: not worth a deep proxy.
-  spectrum: number[] = $state.raw([])
-  wave: number[] = $state.raw([])
+  // The latest answers of the visual poll. Not reactive: each answer goes straight to the sinks
+  // (the visualiser draws it), and nothing else on the page changes with it.
+  spectrum: number[] = []
+  wave: number[] = []
   scopeMode = $state(false)
   listening = $state(false)
   onFinished: () => void = () => {}
@@ -54,6 +55,7 @@ export class EngineClient implements Player {
   private visualActive = false
   private visualInFlight = false
   private visualGeneration = 0
+  private readonly visualSinks = new Set<(values: readonly number[], scope: boolean) => void>()
   private scrubbing = false
   private holdUntil = 0
   // After a transport command from anywhere the engine takes a moment to follow: read until then.
@@ -188,6 +190,16 @@ export class EngineClient implements Player {
     this.send('audio_unlisten')
   }
 
+  /** Hands every answer of the visual poll to `sink`, and the empty lists when it stops; answers how to stop. */
+  onVisual(sink: (values: readonly number[], scope: boolean) => void): () => void {
+    this.visualSinks.add(sink)
+    return () => this.visualSinks.delete(sink)
+  }
+
+  private tellVisual(values: readonly number[], scope: boolean): void {
+    for (const sink of this.visualSinks) sink(values, scope)
+  }
+
   setVisualizationActive(active: boolean): void {
     if (active === this.visualActive) return
     this.visualActive = active
@@ -311,6 +323,8 @@ export class EngineClient implements Player {
     this.visualGeneration += 1
     this.spectrum = []
     this.wave = []
+    this.tellVisual(this.spectrum, false)
+    this.tellVisual(this.wave, true)
   }
 
   private async requestVisual(): Promise<void> {
@@ -322,22 +336,24 @@ export class EngineClient implements Player {
       this.statePolling && !this.stateInFlight && performance.now() - this.lastStateRead >= STATE_POLL_MS - VISUAL_POLL_MS / 2
     if (withState) this.stateInFlight = true
     try {
-      const [visual, state] = await Promise.allSettled([
-        invoke(scope ? 'audio_waveform' : 'audio_spectrum'),
-        withState ? invoke('audio_state') : Promise.resolve(null),
-      ])
-      if (withState) this.stateInFlight = false
-      if (state.status === 'rejected') {
-        this.lose(state.reason)
-        return
+      // The state comes in the same answer as the picture, so the clock, the slider and the
+      // visualiser change in one frame for one round trip.
+      const answer = await invoke(scope ? 'audio_waveform' : 'audio_spectrum', withState ? { with_state: true } : {})
+      const values = Array.isArray(answer) ? answer : answer.values
+      if (withState) {
+        this.stateInFlight = false
+        if (!Array.isArray(answer)) this.applyState(answer.state)
       }
-      if (state.value) this.applyState(state.value)
-      if (visual.status === 'rejected') throw visual.reason
-      const values = visual.value
       if (generation !== this.visualGeneration) return
       if (scope) this.wave = values
       else this.spectrum = values
+      this.tellVisual(values, scope)
     } catch (error) {
+      // The answer that brings the state failing is the engine out of reach, as a failed state read is.
+      if (withState) {
+        this.lose(error)
+        return
+      }
       if (generation === this.visualGeneration) {
         this.visualActive = false
         this.stopVisualPoll()

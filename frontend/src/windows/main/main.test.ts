@@ -7,7 +7,7 @@ import {
   BAR_SEGMENTS,
   SEGMENT_KINDS,
   barLevel,
-  barPaths,
+  barSegments,
   falloffFactor,
   logoPulse,
   modeAt,
@@ -59,15 +59,13 @@ describe('bars', () => {
     expect(segmentKind(s, 5, markers, { peaks, echo })).toBe(kind)
   })
 
-  // Each path is a list of "M x y h3.2v2.2h-3.2z" segment outlines.
-  const outlines = (d: string) => [...d.matchAll(/M([\d.]+) ([\d.]+)h3\.2v2\.2h-3\.2z/g)].map((m) => [Number(m[1]), Number(m[2])])
   it('draws every segment of the grid exactly once, in the kind each one shows', () => {
     const levels = Array.from({ length: BAR_COLUMNS }, (_, i) => i % (BAR_SEGMENTS + 1))
     const columnMarkers = levels.map((level) => ({ peak: Math.min(16, level + 3), echo: level + 1, trail: level + 2 }))
-    const paths = barPaths(levels, columnMarkers, { peaks: true, echo: true })
+    const segments = barSegments(levels, columnMarkers, { peaks: true, echo: true })
     const seen = new Map<string, string>()
     for (const kind of SEGMENT_KINDS) {
-      for (const [x, y] of outlines(paths[kind])) {
+      for (const [x, y] of segments[kind]) {
         const key = `${x},${y}`
         expect(seen.has(key), key).toBe(false)
         seen.set(key, kind)
@@ -87,19 +85,19 @@ describe('bars', () => {
     ['a full column', 16, { peak: 16, echo: 16, trail: 16 }, { lit: 15, peak: 1 }],
     ['a falling column', 4, { peak: 9, echo: 6, trail: 8 }, { lit: 4, echo: 2, trail: 2, peak: 1, off: 7 }],
   ] as const)('one column showing %s', (_name, level, marker, counts) => {
-    const paths = barPaths([level], marker ? [marker] : [], { peaks: true, echo: true })
-    const firstColumn = (kind: (typeof SEGMENT_KINDS)[number]) => outlines(paths[kind]).filter(([x]) => x < 4).length
+    const segments = barSegments([level], marker ? [marker] : [], { peaks: true, echo: true })
+    const firstColumn = (kind: (typeof SEGMENT_KINDS)[number]) => segments[kind].filter(([x]) => x < 4).length
     for (const kind of SEGMENT_KINDS) expect(firstColumn(kind), kind).toBe((counts as Record<string, number>)[kind] ?? 0)
   })
 })
 
 describe('scope', () => {
   it.each([
-    [[], '0.00,50.00 100.00,50.00'],
-    [[0.3], '0.00,50.00 100.00,50.00'],
-    [[1, -1], '0.00,4.00 100.00,96.00'],
-    [[0, 2, -0.5], '0.00,50.00 50.00,4.00 100.00,73.00'],
-  ])('wave %j draws %s', (wave, points) => expect(scopePoints(wave)).toBe(points))
+    [[], [[0, 50], [100, 50]]],
+    [[0.3], [[0, 50], [100, 50]]],
+    [[1, -1], [[0, 4], [100, 96]]],
+    [[0, 2, -0.5], [[0, 50], [50, 4], [100, 73]]],
+  ])('wave %j draws %j', (wave, points) => expect(scopePoints(wave)).toEqual(points))
 
   it.each([
     [1, 0.26],
@@ -120,11 +118,12 @@ describe('waterfall', () => {
 
   it('places the newest row full width on the base line and the oldest narrowed and raised', () => {
     const rows = waterfallRows(Array.from({ length: 14 }, () => flat(1)))
-    expect(rows[13].path.startsWith('M0.00,99.00L0.00,65.00')).toBe(true)
-    expect(rows[13].path.endsWith('L100.00,99.00Z')).toBe(true)
+    const near = (points: Array<[number, number]>) => points.map(([x, y]) => [Math.round(x * 100) / 100, Math.round(y * 100) / 100])
+    expect(near(rows[13].outline.slice(0, 2))).toEqual([[0, 99], [0, 65]])
+    expect(near(rows[13].outline.slice(-1))).toEqual([[100, 99]])
     // n = 1: width 56 from x 22, base 48, full height 17
-    expect(rows[0].path.startsWith('M22.00,48.00L22.00,31.00')).toBe(true)
-    expect(rows[0].path.endsWith('L78.00,48.00Z')).toBe(true)
+    expect(near(rows[0].outline.slice(0, 2))).toEqual([[22, 48], [22, 31]])
+    expect(near(rows[0].outline.slice(-1))).toEqual([[78, 48]])
   })
 })
 

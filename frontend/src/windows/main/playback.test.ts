@@ -117,25 +117,38 @@ describe('engine client', () => {
     engine.dispose()
   })
 
-  it('brings the state along with one spectrum in three while the visualiser runs', async () => {
+  it('brings the state in one spectrum answer in three while the visualiser runs', async () => {
     const { EngineClient } = await import('./engineClient.svelte')
     const engine = new EngineClient()
+    let position = 1
     answers.audio_load = () => info(100)
     answers.audio_state = () => state({ playing: true, duration: 100 })
-    answers.audio_spectrum = () => Array(24).fill(0.5)
+    answers.audio_spectrum = (args) => {
+      const values = Array(24).fill(0.5)
+      return (args as { with_state?: boolean } | undefined)?.with_state
+        ? { values, state: state({ playing: true, duration: 100, position: (position += 0.1) }) }
+        : values
+    }
+    const drawn: number[][] = []
+    engine.onVisual((values) => drawn.push([...values]))
     await engine.load('/a.flac')
     engine.play()
     engine.setVisualizationActive(true)
     await vi.advanceTimersByTimeAsync(1000)
     const from = bridge.sent.length
+    const frames = drawn.length
     await vi.advanceTimersByTimeAsync(3000)
-    const sent = bridge.sent.slice(from).map((m) => m.cmd)
-    const states = sent.filter((c) => c === 'audio_state').length
-    expect(states).toBeGreaterThanOrEqual(27)
-    expect(states).toBeLessThanOrEqual(33)
-    expect(sent.filter((c) => c === 'audio_spectrum').length).toBeGreaterThanOrEqual(85)
-    // Each state request goes out in the same turn as a spectrum request, so both land in one frame.
-    sent.forEach((c, i) => c === 'audio_state' && expect(sent[i - 1]).toBe('audio_spectrum'))
+    const sent = bridge.sent.slice(from)
+    const spectra = sent.filter((m) => m.cmd === 'audio_spectrum')
+    const withState = spectra.filter((m) => (m.args as { with_state?: boolean }).with_state).length
+    expect(spectra.length).toBeGreaterThanOrEqual(85)
+    expect(withState).toBeGreaterThanOrEqual(27)
+    expect(withState).toBeLessThanOrEqual(33)
+    // No second round trip: the clock moves with the picture's answers.
+    expect(sent.filter((m) => m.cmd === 'audio_state')).toHaveLength(0)
+    expect(engine.position).toBeCloseTo(position, 6)
+    expect(drawn.length - frames).toBe(spectra.length)
+    expect(drawn.at(-1)).toEqual(Array(24).fill(0.5))
     engine.dispose()
   })
 

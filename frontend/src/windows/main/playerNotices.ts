@@ -25,3 +25,9 @@ export function gripFromSnapshot(grip: unknown): number {
   if (typeof grip !== 'number' || !Number.isFinite(grip) || grip === 0) return 100
   return Math.min(150, Math.max(100, grip))
 }
+
+/** A fraction 0 … 1 rounded to the nearest of `steps` equal steps (unchanged when there are none). */
+export function sliderStep(fraction: number, steps: number): number {
+  if (!(steps > 0) || !Number.isFinite(fraction)) return fraction
+  return Math.round(fraction * steps) / steps
+}

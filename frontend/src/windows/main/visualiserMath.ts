@@ -1,5 +1,5 @@
 // The drawing maths of the main window's visualiser: bar columns with their falling
-// markers, the scope line and the waterfall of past spectra, all in a 100 × 100 view.
+// markers (in a 96 × 48 view), the scope line and the waterfall of past spectra (in a 100 × 100 view).
 
 export const VISUALISER_MODES = ['bars', 'scope', 'waterfall', 'logo'] as const
 export type VisualiserMode = (typeof VISUALISER_MODES)[number]
@@ -69,34 +69,34 @@ export function segmentKind(
 // Lit segments first, so that their glow lies under whatever is drawn above them.
 export const SEGMENT_KINDS: readonly SegmentKind[] = ['lit', 'off', 'echo', 'trail', 'peak']
 
-/** Where segment s (1 … 16) of a column sits in the bars' 96 × 48 view. */
-const segmentRect = (column: number, s: number) =>
-  `M${column * 4 + 0.4} ${(BAR_SEGMENTS - s) * 3 + 0.5}h3.2v2.2h-3.2z`
+/** Where segment s (1 … 16) of a column sits in the bars' 96 × 48 view: its top left corner. */
+export const SEGMENT_WIDTH = 3.2
+export const SEGMENT_HEIGHT = 2.2
+const segmentCorner = (column: number, s: number): [number, number] => [column * 4 + 0.4, (BAR_SEGMENTS - s) * 3 + 0.5]
 
 /**
- * The bars as one outline per kind of segment: the whole grid changes as five attributes of five
- * paths, not as one element per segment, so a frame costs a few attribute writes and one repaint of
- * the visualiser.
+ * The bars as one list of segment corners per kind of segment: the whole grid is drawn as five
+ * fills, one per kind, so a frame costs one pass over the 384 segments and one repaint.
  */
-export function barPaths(
+export function barSegments(
   levels: readonly number[],
   markers: readonly Markers[],
   options: { peaks: boolean; echo: boolean },
-): Record<SegmentKind, string> {
-  const paths: Record<SegmentKind, string> = { off: '', lit: '', echo: '', trail: '', peak: '' }
+): Record<SegmentKind, Array<[number, number]>> {
+  const segments: Record<SegmentKind, Array<[number, number]>> = { off: [], lit: [], echo: [], trail: [], peak: [] }
   for (let column = 0; column < BAR_COLUMNS; column += 1) {
     const level = levels[column] ?? 0
     const marker = markers[column] ?? { peak: 0, echo: 0, trail: 0 }
-    for (let s = 1; s <= BAR_SEGMENTS; s += 1) paths[segmentKind(s, level, marker, options)] += segmentRect(column, s)
+    for (let s = 1; s <= BAR_SEGMENTS; s += 1) segments[segmentKind(s, level, marker, options)].push(segmentCorner(column, s))
   }
-  return paths
+  return segments
 }
 
-/** The scope line's points; two zero points when there is too little to draw. */
-export function scopePoints(wave: readonly number[]): string {
-  if (wave.length < 2) return '0.00,50.00 100.00,50.00'
+/** The scope line's points in a 100 × 100 view; two zero points when there is too little to draw. */
+export function scopePoints(wave: readonly number[]): Array<[number, number]> {
+  if (wave.length < 2) return [[0, 50], [100, 50]]
   const last = wave.length - 1
-  return wave.map((w, i) => `${((100 * i) / last).toFixed(2)},${(50 - clamp(w, -1, 1) * 46).toFixed(2)}`).join(' ')
+  return wave.map((w, i) => [(100 * i) / last, 50 - clamp(w, -1, 1) * 46])
 }
 
 /** Opacity of the k-th older scope line (k = 1, 2, 3). */
@@ -105,7 +105,8 @@ export function trailOpacity(k: number): number {
 }
 
 export interface WaterfallRow {
-  path: string
+  /** The filled outline in the 100 × 100 view: from the base line's left end over the levels to its right end. */
+  outline: Array<[number, number]>
   opacity: number
 }
 
@@ -124,11 +125,10 @@ export function waterfallRows(spectra: readonly (readonly number[])[]): Waterfal
     const height = 34 * (1 - 0.5 * n)
     const levels = spectra[r]
     const step = levels.length > 1 ? width / (levels.length - 1) : 0
-    const points = levels.map(
-      (level, i) => `L${(left + step * i).toFixed(2)},${(base - clamp(level, 0, 1) * height).toFixed(2)}`,
-    )
-    const path = `M${left.toFixed(2)},${base.toFixed(2)}${points.join('')}L${(left + width).toFixed(2)},${base.toFixed(2)}Z`
-    rows.push({ path, opacity: 1 - 0.82 * n })
+    const outline: Array<[number, number]> = [[left, base]]
+    levels.forEach((level, i) => outline.push([left + step * i, base - clamp(level, 0, 1) * height]))
+    outline.push([left + width, base])
+    rows.push({ outline, opacity: 1 - 0.82 * n })
   }
   return rows
 }
