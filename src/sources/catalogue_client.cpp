@@ -36,10 +36,14 @@ struct Transfer {
   bool read_errors = false;  // an error page's body is read too
   std::optional<std::uint64_t> content_length;
   CatalogueResponse response;
+  std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+  std::uint64_t received = 0;  // bytes of every header and body so far, redirects included
+  bool too_slow = false;       // ended by the headway rule
 
   static size_t on_header(char* data, size_t size, size_t count, void* user) {
     auto& t = *static_cast<Transfer*>(user);
     const size_t n = size * count;
+    t.received += n;
     std::string_view line(data, n);
     if (line.starts_with("HTTP/")) {
       const size_t space = line.find(' ');
@@ -65,6 +69,7 @@ struct Transfer {
   static size_t on_body(char* data, size_t size, size_t count, void* user) {
     auto& t = *static_cast<Transfer*>(user);
     const size_t n = size * count;
+    t.received += n;
     t.final = true;
     // An error page is not read unless asked for: its status is the answer.
     if (t.status >= 400 && !t.read_errors) return 0;
@@ -86,7 +91,14 @@ struct Transfer {
 
   static int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     auto& t = *static_cast<Transfer*>(user);
-    return t.agent->abort && t.agent->abort->load() ? 1 : 0;
+    if (t.agent->abort && t.agent->abort->load()) return 1;
+    if (t.agent->deadline.count() > 0) return 0;
+    const auto ran = std::chrono::steady_clock::now() - t.started;
+    if (ran < t.agent->headway_grace) return 0;
+    const double seconds = std::chrono::duration<double>(ran).count();
+    if (static_cast<double>(t.received) >= static_cast<double>(t.agent->headway_rate) * seconds) return 0;
+    t.too_slow = true;
+    return 1;
   }
 };
 
@@ -153,7 +165,10 @@ Result<CatalogueResponse> transfer(const std::string& address, const AgentOption
   curl().easy_cleanup(easy);
   if (headers) curl().slist_free_all(headers);
   if (status == 0) status = t.status;
-  const std::string cause = error_buffer[0] ? error_buffer : curl().easy_strerror(code);
+  const std::string cause =
+      t.too_slow ? "Operation too slow. Less than " + std::to_string(agent.headway_rate) + " bytes/sec on average since the start, after " +
+                       std::to_string(std::chrono::duration_cast<std::chrono::seconds>(agent.headway_grace).count()) + " seconds"
+                 : error_buffer[0] ? std::string(error_buffer) : std::string(curl().easy_strerror(code));
 
   if (t.final && status >= 400 && !request) {
     if (!status_is_answer) return fail("serwer odpowiedział błędem " + std::to_string(status));

@@ -246,6 +246,33 @@ TEST_F(CatalogueServer, NumbersBeyondTheDoubleRangeAreAReply) {
   EXPECT_EQ((*found)[0].subtitle, "Host");
 }
 
+// A request has no time limit of its own: a feed that keeps coming, however slowly, is read to
+// its end, while a server that drips a byte now and then is cut once the grace time has passed.
+TEST_F(CatalogueServer, SteadySlowDownloadsAreNotCut) {
+  CatalogueSettings s = server->settings();
+  s.agent.deadline = default_catalogue_settings().agent.deadline;  // what the commands send with
+  s.agent.headway_grace = std::chrono::milliseconds(1000);
+  s.agent.headway_rate = 2048;
+  const std::string base = server->origin();
+  std::string items;
+  for (int i = 1; i <= 20; ++i)
+    items += "<item><title>E" + std::to_string(i) + "</title><description>" + std::string(12000, 'd') +
+             "</description><enclosure url=\"https://f/" + std::to_string(i) + "\"/></item>";
+  const std::string body = "<rss><channel><title>Slow</title>" + items + "</channel></rss>";
+  // About 240 KB, 4 KiB each 50 ms: some three seconds, three times the grace.
+  server->set_routes({{"/steady", {{"body", body}, {"trickle", 0.05}, {"chunk", 4096}, {"type", "application/rss+xml"}}},
+                      {"/drip", {{"body", body}, {"trickle", 0.1}, {"type", "application/rss+xml"}}}});
+  const auto start = Clock::now();
+  auto steady = load_podcast_feed(base + "/steady", s);
+  ASSERT_TRUE(steady) << steady.error();
+  EXPECT_EQ(steady->size(), 20u);
+  EXPECT_GT(Clock::now() - start, s.agent.headway_grace) << "the download outlasted the grace";
+  auto drip = load_podcast_feed(base + "/drip", s);
+  ASSERT_FALSE(drip);
+  EXPECT_TRUE(drip.error().starts_with("kanał nie został pobrany: Operation too slow")) << drip.error();
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(25)) << "far below the time the server would drip for";
+}
+
 TEST_F(CatalogueServer, RedirectsAreFollowedTwentyTimesAndOnlyToTheWeb) {
   const CatalogueSettings s = server->settings();
   const std::string base = server->origin();
