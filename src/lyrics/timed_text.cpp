@@ -87,7 +87,7 @@ double lrc_offset(const std::vector<std::string_view>& lines) {
 }
 
 void sort_by_time(std::vector<LyricLine>& lines) {
-  // Every time here is finite, so this is a total order; equal times keep their order.
+  // No time here is NaN (infinite ones are), so this is a total order; equal times keep their order.
   std::stable_sort(lines.begin(), lines.end(), [](const LyricLine& a, const LyricLine& b) { return *a.at < *b.at; });
 }
 
@@ -116,7 +116,8 @@ std::optional<double> parse_timestamp(std::string_view text) {
   if (!minutes || !seconds) return std::nullopt;
   if (!(*minutes >= 0) || !(*seconds >= 0 && *seconds < 60)) return std::nullopt;
   const double total = (hours * 3600 + *minutes * 60) + *seconds;
-  if (!std::isfinite(total)) return std::nullopt;
+  // An infinite time is a time (its line is shown last, without a time); NaN has no place in order.
+  if (std::isnan(total)) return std::nullopt;
   return total;
 }
 
@@ -135,7 +136,7 @@ std::optional<LyricsSheet> parse_lrc(std::string_view text, const std::string& s
       auto at = parse_timestamp(rest.substr(1, close - 1));
       if (!at) break;
       double t = *at + offset;
-      if (!std::isfinite(t)) t = 0;
+      if (std::isnan(t)) t = 0;
       times.push_back(std::max(t, 0.0));
       rest = trim_unicode_start(rest.substr(close + 1));
     }

@@ -13,8 +13,9 @@ namespace nuvra::lyrics {
 inline constexpr std::size_t kMaxLyricLines = 10'000;
 
 // "mm:ss.xx" or "hh:mm:ss,xx" (a comma may stand for the point in the seconds); minutes may
-// exceed 59, seconds must lie in [0, 60). Nothing inside is trimmed. A time that is not a finite
-// number of seconds does not read: it could not be shown or ordered.
+// exceed 59, seconds must lie in [0, 60). Nothing inside is trimmed. Hours or minutes of infinity
+// give an infinite time (a line after every other, written without a time); a time that is not a
+// number does not read: it could not be ordered.
 std::optional<double> parse_timestamp(std::string_view text);
 
 // A sheet with status "ok" and the given source, or none when no line results.

@@ -28,9 +28,15 @@ struct AgentOptions {
   std::chrono::milliseconds connect_timeout{10'000};
   // No byte for this long ends the transfer.
   std::chrono::milliseconds read_timeout{20'000};
-  // The whole request (connection, redirects and body) may take no longer than this, so a server
-  // that trickles a byte now and then cannot hold a pool thread for ever.
-  std::chrono::milliseconds deadline{60'000};
+  // The whole request (connection, redirects and body) may take no longer than this; zero: no
+  // limit, as for every catalogue request, whose bodies may take minutes on a slow line.
+  std::chrono::milliseconds deadline{0};
+  // Without a whole-request limit, a server that drips a byte now and then would hold a pool
+  // thread for ever: once the request has run `headway_grace`, it is ended as soon as it has
+  // averaged less than `headway_rate` bytes a second since it began. A steady download, however
+  // slow its line, stays far above that.
+  std::chrono::milliseconds headway_grace{60'000};
+  std::size_t headway_rate = 1024;
   long max_redirects = 20;
   // Off: a redirect is the answer (its status and `location`), for callers that check every hop.
   bool follow_redirects = true;

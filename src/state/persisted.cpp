@@ -124,8 +124,11 @@ RecordField keep_default(const char* key, T& out, const char* record = kRecord) 
                      }};
 }
 
-// The favourites. The writer puts null for an item length that is not finite; the item reader
-// wants a number, so such a null is handed over as "no length" (NaN) and the file reads back.
+// The favourites. A station's length was written as null where it was not finite; the track
+// reader wants a number, and refusing it would make the whole file unreadable and lose the user's
+// library. Such a null is read as 0, a track's "no length given": the favourite is listed with a
+// number and opens through the same track reader in playlist_load_streams, and the next save
+// writes 0.0.
 RecordField favorites_key(std::vector<Favorite>& out) {
   return RecordField{"favorites", true, [&out](const Json* v) -> Result<void> {
                        if (!v) return {};
@@ -138,7 +141,7 @@ RecordField favorites_key(std::vector<Favorite>& out) {
                            for (auto& item : *items) {
                              if (!item.is_object()) continue;
                              auto d = item.find("duration");
-                             if (d != item.end() && d->is_null()) *d = NAN;
+                             if (d != item.end() && d->is_null()) *d = 0.0;
                            }
                          }
                        auto r = JsonDecode<std::vector<Favorite>>::decode(copy);

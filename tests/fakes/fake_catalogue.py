@@ -12,7 +12,9 @@ last reply from then on. Requests other than GET are logged as "METHOD target bo
 Authorization header as "AUTH value" after its request's line. A request with an Origin header is
 answered with open CORS headers (and OPTIONS with 204).
   {"status": 200, "type": "application/json", "body": "...", "file": "path", "fill": "x", "size": N,
-   "location": "...", "delay": seconds, "stall": seconds, "stall_headers": seconds, "trickle": seconds, "headers": {...}}
+   "location": "...", "delay": seconds, "stall": seconds, "stall_headers": seconds, "trickle": seconds,
+   "chunk": N, "headers": {...}}
+"trickle" sends the body "chunk" bytes (1 unless given) at a time with that pause after each.
 A path of the form /chain/K/N redirects to /chain/K+1/N until K == N, which answers "[]".
 A route {"consent": {"code": "..."}} (or {"consent": {"error": "..."}}) is an OAuth consent page
 that grants (or refuses) at once: it redirects to the request's redirect_uri with the code (or the
@@ -141,10 +143,11 @@ class Handler(BaseHTTPRequestHandler):
             self.end_headers()
             started = time.monotonic()
             try:
-                for i in range(len(body)):
+                step = max(1, int(route.get("chunk", 1)))
+                for i in range(0, len(body), step):
                     if time.monotonic() - started > MAX_WAIT:
                         return
-                    self.wfile.write(body[i:i + 1])
+                    self.wfile.write(body[i:i + step])
                     self.wfile.flush()
                     time.sleep(route["trickle"])
             except (BrokenPipeError, ConnectionResetError, ssl.SSLError):

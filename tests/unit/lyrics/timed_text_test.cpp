@@ -17,6 +17,7 @@ Lines lrc(const std::string& text) {
 }
 
 LyricLine at(double t, std::string text) { return {t, std::move(text)}; }
+constexpr double kInf = std::numeric_limits<double>::infinity();
 LyricLine plain(std::string text) { return {std::nullopt, std::move(text)}; }
 
 TEST(Timestamp, ReadsMinutesHoursAndCommas) {
@@ -27,8 +28,9 @@ TEST(Timestamp, ReadsMinutesHoursAndCommas) {
       {"00:12.34", 12.34}, {"1:02:03,5", 3723.5}, {"75:00", 4500}, {"+1:00", 60},
       {"00:60", std::nullopt}, {"-1:00", std::nullopt}, {" 00:12", std::nullopt}, {"00:12 ", std::nullopt},
       {"12", std::nullopt}, {"1:2:3:4", std::nullopt}, {"a:00", std::nullopt}, {"00:nan", std::nullopt},
-      // Times that are not finite could be neither shown nor ordered.
-      {"inf:00", std::nullopt}, {"1e308:00:00", std::nullopt}, {"nan:00:00", std::nullopt},
+      // An infinite time reads; a time that is not a number could not be ordered.
+      {"inf:00", kInf}, {"1e308:00:00", kInf}, {"INFINITY:00:00", kInf}, {"nan:00:00", std::nullopt},
+      {"-inf:inf:00", std::nullopt},
   };
   for (const auto& c : cases) {
     auto got = parse_timestamp(c.text);
@@ -72,6 +74,21 @@ TEST(Lrc, TagsOffsetsAndInlineTimes) {
   EXPECT_EQ(sheet->status, "ok");
   EXPECT_EQ(sheet->lines.size(), 1u) << "untimed lines go once a line has a time";
   EXPECT_FALSE(parse_lrc("", "file", "k", "", "")) << "no line, no sheet";
+}
+
+// A line stamped with an infinite time stays: after every other line, and without a time for the
+// window, which can neither show nor seek to it.
+TEST(Lrc, AnInfiniteTimeIsTheLastLineWrittenWithoutATime) {
+  for (const char* text : {"[inf:00.00]forever\n[00:01.00]a\n[00:02.00]b", "[offset:+500]\n[00:01.00]a\n[0:inf:00]forever\n[00:02.00]b"}) {
+    auto sheet = parse_lrc(text, "file", "k", "A", "T");
+    ASSERT_TRUE(sheet) << text;
+    ASSERT_EQ(sheet->lines.size(), 3u) << text;
+    EXPECT_EQ(sheet->lines.back(), at(kInf, "forever")) << text;
+    EXPECT_EQ(to_json(*sheet)["lines"][2].dump(), R"({"at":null,"text":"forever"})") << text;
+  }
+  auto srt = parse_srt("1\n00:00:05,000 --> x\nlate\n\n2\ninf:00:00,000 --> x\nnever\n\n3\nnan:00:00,000 --> x\nlost", "k", "A", "T");
+  ASSERT_TRUE(srt);
+  EXPECT_EQ(srt->lines, (Lines{at(5, "late"), at(kInf, "never")}));
 }
 
 TEST(Lrc, KeepsAtMostTenThousandTimedLines) {

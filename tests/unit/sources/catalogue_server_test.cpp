@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <limits>
 
 #include "common/json_writer.h"
 #include "fake_catalogue.h"
 #include "sources/catalogue_client.h"
 #include "sources/load.h"
 #include "sources/podcast_feed.h"
+#include "sources/reply_fields.h"
 #include "sources/search.h"
 
 namespace nuvra::sources {
@@ -205,6 +207,70 @@ TEST_F(CatalogueServer, RepliesThatAreNotJsonOrTooLongFail) {
   j.hosts.jamendo = base + "/jamendo-failed";
   EXPECT_EQ(search_jamendo("", "k", j).error(), "bad key");
   EXPECT_EQ(load_jamendo("1", "k", j).error(), "serwer odpowiedział błędem 404");
+}
+
+// Numbers beyond the double range are valid JSON: the reply is read, each such number as an
+// infinity of its sign, and a field holding one is simply not a text.
+TEST_F(CatalogueServer, NumbersBeyondTheDoubleRangeAreAReply) {
+  const CatalogueSettings s = server->settings();
+  const std::string base = server->origin();
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::string digits400 = "1" + std::string(400, '0');
+  server->set_routes({{"/title", {{"body", R"({"title":1e400,"artist":"A"})"}}},
+                      {"/mixed", {{"body", "[-1e400, 1e-400, " + digits400 + ", 0.5e309, 2.5, 7, -3, \"1e400 \\\" 9e999\"]"}}},
+                      {"/broken", {{"body", "[1e400,"}}},
+                      {"/search", {{"body", R"({"results":[{"collectionName":1e400,"artistName":"Host","feedUrl":"https://f/x.xml"}]})"}}}});
+  auto title = fetch_json(base + "/title", s.agent);
+  ASSERT_TRUE(title) << title.error();
+  EXPECT_EQ(text_field(*title, "title"), "");
+  EXPECT_EQ(text_field(*title, "artist"), "A");
+  auto mixed = fetch_json(base + "/mixed", s.agent);
+  ASSERT_TRUE(mixed) << mixed.error();
+  ASSERT_EQ(mixed->size(), 8u);
+  EXPECT_EQ((*mixed)[0].get<double>(), -inf);
+  EXPECT_EQ((*mixed)[1].get<double>(), 0.0);
+  EXPECT_EQ((*mixed)[2].get<double>(), inf);
+  EXPECT_EQ((*mixed)[3].get<double>(), inf);
+  EXPECT_EQ((*mixed)[4].get<double>(), 2.5);
+  EXPECT_EQ((*mixed)[5], 7);
+  EXPECT_EQ((*mixed)[6], -3);
+  EXPECT_EQ((*mixed)[7], "1e400 \" 9e999");
+  auto broken = fetch_json(base + "/broken", s.agent);
+  ASSERT_FALSE(broken);
+  EXPECT_TRUE(broken.error().starts_with("nieczytelna odpowiedź serwera: ")) << broken.error();
+  auto found = source_search("podcasts", "x", "", s);
+  ASSERT_TRUE(found) << found.error();
+  ASSERT_EQ(found->size(), 1u);
+  EXPECT_EQ((*found)[0].id, "https://f/x.xml");
+  EXPECT_EQ((*found)[0].title, "");
+  EXPECT_EQ((*found)[0].subtitle, "Host");
+}
+
+// A request has no time limit of its own: a feed that keeps coming, however slowly, is read to
+// its end, while a server that drips a byte now and then is cut once the grace time has passed.
+TEST_F(CatalogueServer, SteadySlowDownloadsAreNotCut) {
+  CatalogueSettings s = server->settings();
+  s.agent.deadline = default_catalogue_settings().agent.deadline;  // what the commands send with
+  s.agent.headway_grace = std::chrono::milliseconds(1000);
+  s.agent.headway_rate = 2048;
+  const std::string base = server->origin();
+  std::string items;
+  for (int i = 1; i <= 20; ++i)
+    items += "<item><title>E" + std::to_string(i) + "</title><description>" + std::string(12000, 'd') +
+             "</description><enclosure url=\"https://f/" + std::to_string(i) + "\"/></item>";
+  const std::string body = "<rss><channel><title>Slow</title>" + items + "</channel></rss>";
+  // About 240 KB, 4 KiB each 50 ms: some three seconds, three times the grace.
+  server->set_routes({{"/steady", {{"body", body}, {"trickle", 0.05}, {"chunk", 4096}, {"type", "application/rss+xml"}}},
+                      {"/drip", {{"body", body}, {"trickle", 0.1}, {"type", "application/rss+xml"}}}});
+  const auto start = Clock::now();
+  auto steady = load_podcast_feed(base + "/steady", s);
+  ASSERT_TRUE(steady) << steady.error();
+  EXPECT_EQ(steady->size(), 20u);
+  EXPECT_GT(Clock::now() - start, s.agent.headway_grace) << "the download outlasted the grace";
+  auto drip = load_podcast_feed(base + "/drip", s);
+  ASSERT_FALSE(drip);
+  EXPECT_TRUE(drip.error().starts_with("kanał nie został pobrany: Operation too slow")) << drip.error();
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(25)) << "far below the time the server would drip for";
 }
 
 TEST_F(CatalogueServer, RedirectsAreFollowedTwentyTimesAndOnlyToTheWeb) {

@@ -90,6 +90,85 @@ TEST(PodcastFeed, LimitsAndBrokenFeeds) {
   EXPECT_EQ((*items)[1].title, "Bad \uFFFD\uFFFD byte");
 }
 
+// Every item as "title <url>", in order.
+std::vector<std::string> listed(const Items& items) {
+  std::vector<std::string> out;
+  for (const auto& item : items) out.push_back(item.title + " <" + item.url + ">");
+  return out;
+}
+
+std::vector<std::string> first_episodes(int n) {
+  std::vector<std::string> out;
+  for (int i = 1; i <= n; ++i) out.push_back("Ep " + std::to_string(i) + " <https://f/" + std::to_string(i) + ".mp3>");
+  return out;
+}
+
+std::string episodes(int n) {
+  std::string out;
+  for (int i = 1; i <= n; ++i) out += episode(i);
+  return out;
+}
+
+// A flaw keeps what was read before it: a fault of structure ends the feed after every episode
+// completed before it, and a reference the parser does not know (or a repeated attribute) spoils
+// only the text or the attribute that holds it.
+TEST(PodcastFeed, AFlawKeepsEverythingReadBeforeIt) {
+  const std::string mismatch = "<item><title>Broken</wrong></item>";
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<std::string> items;  // empty: the feed fails
+  };
+  auto with = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const Case cases[] = {
+      {"fault in the first item", feed(mismatch + episodes(3)), {}},
+      {"fault after 1", feed(episodes(1) + mismatch + episode(9)), first_episodes(1)},
+      {"fault after 3", feed(episodes(3) + mismatch + episode(9)), first_episodes(3)},
+      {"fault after 59", feed(episodes(59) + mismatch + episode(99)), first_episodes(59)},
+      {"fault in the 201st", feed(episodes(200) + mismatch), first_episodes(200)},
+      {"&nbsp; in a title",
+       feed(episode(1) + "<item><title>Wide&nbsp;space</title><enclosure url=\"https://f/w.mp3\"/></item>" + episode(3)),
+       with(first_episodes(1), {"https://f/w.mp3 <https://f/w.mp3>", "Ep 3 <https://f/3.mp3>"})},
+      {"&mdash; in a description",
+       feed(episode(1, "<description>A &mdash; B &nbsp;</description>") + episode(2)), first_episodes(2)},
+      {"a bare & in a title and in the address",
+       feed("<item><title>AT&T news</title><enclosure url=\"https://f/att.mp3\"/></item>"
+            "<item><title>Query</title><enclosure url=\"https://f/q.mp3?a=1&b=2\"/></item>" + episode(3)),
+       {"https://f/att.mp3 <https://f/att.mp3>", "Ep 3 <https://f/3.mp3>"}},
+      {"a text spoilt beside a tag and a comment",
+       feed("<item><title>Kept <b x=\"&bad;\">too<!-- c -->, lost &x;</b></title><enclosure url=\"https://f/k.mp3\"/></item>"),
+       {"Kepttoo <https://f/k.mp3>"}},
+      {"a bad character reference", feed("<item><title>a&#0;b</title><enclosure url=\"https://f/z.mp3\"/></item>" + episode(2)),
+       {"https://f/z.mp3 <https://f/z.mp3>", "Ep 2 <https://f/2.mp3>"}},
+      {"a repeated url",
+       feed(episode(1) + "<item><title>Twice</title><enclosure url=\"https://f/first.mp3\" url=\"https://f/second.mp3\"/></item>" +
+            episode(3)),
+       with(first_episodes(1), {"Twice <https://f/first.mp3>", "Ep 3 <https://f/3.mp3>"})},
+      {"an entity of the document type in a title",
+       "<?xml version=\"1.0\"?><!DOCTYPE rss [<!ENTITY xxe \"boom\">]><rss><channel><title>Show</title>"
+       "<item><title>Sekret: &xxe;</title><enclosure url=\"https://f/s.mp3\"/></item>" + episode(2) + "</channel></rss>",
+       {"https://f/s.mp3 <https://f/s.mp3>", "Ep 2 <https://f/2.mp3>"}},
+      {"an undeclared entity beside an external document type",
+       "<!DOCTYPE rss SYSTEM \"http://127.0.0.1:1/rss.dtd\"><rss><channel><title>Show</title>"
+       "<item><title>T &ext;</title><enclosure url=\"https://f/e.mp3?a=&amp;&#x17C;\"/></item></channel></rss>",
+       {"https://f/e.mp3?a=&\u017C <https://f/e.mp3?a=&\u017C>"}},
+  };
+  for (const Case& c : cases) {
+    auto items = parse_podcast_feed(c.text);
+    if (c.items.empty()) {
+      ASSERT_FALSE(items) << c.what;
+      EXPECT_TRUE(items.error().starts_with("nieczytelny kanał: Opening and ending tag mismatch")) << items.error();
+      continue;
+    }
+    ASSERT_TRUE(items) << c.what << ": " << items.error();
+    EXPECT_EQ(listed(*items), c.items) << c.what;
+    for (const auto& item : *items) EXPECT_EQ(item.subtitle, "Show") << c.what;
+  }
+}
+
 TEST(PodcastFeed, EntitiesAreNeverExpandedFromADocumentType) {
   const auto secret = std::filesystem::temp_directory_path() / ("nuvra-feed-secret-" + std::to_string(::getpid()));
   std::ofstream(secret) << "TOP-SECRET-CONTENT";

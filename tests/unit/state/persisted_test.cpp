@@ -29,7 +29,7 @@ Persisted full_record() {
   p.library = {Node{1, "default", {p.entries[0]}, {child}}};
   p.favorites = {Favorite{FavoriteSource::Local, "1", "default", std::nullopt},
                  Favorite{FavoriteSource::Radio, "r", "Stacje",
-                          std::vector<RemoteTrack>{{"S", "", "https://s.example", NAN}}}};
+                          std::vector<RemoteTrack>{{"S", "", "https://s.example", 215.5}}}};
   p.active = 1;
   p.shelf = LibraryLayout{440, 0, 500, 400, false};
   p.tube = LibraryLayout{-300, 0, 320, 240, true};
@@ -68,7 +68,30 @@ TEST(Persisted, WrittenTextReadsBackAsTheSameRecord) {
   EXPECT_EQ(back->eq_bands, p.eq_bands);
   EXPECT_EQ(back->main, p.main);
   ASSERT_TRUE(back->favorites[1].items);
-  EXPECT_TRUE(std::isnan((*back->favorites[1].items)[0].duration));  // written as null
+  EXPECT_EQ((*back->favorites[1].items)[0].duration, 215.5);
+}
+
+// A station stored with a null length (the writer's form of a length that is not finite) keeps
+// the file readable, and its favourite opens: the windows send the items of the library view back
+// to playlist_load_streams, whose track reader wants a number.
+TEST(Persisted, AStationStoredWithoutALengthReadsAndOpens) {
+  const std::string text = R"({"entries": [], "favorites": [{"source": "radio", "id": "r1", "title": "Jazz", "items": [)"
+                           R"({"title": "Jazz FM", "subtitle": "PL", "url": "https://radio.example/jazz#live", "duration": null},)"
+                           R"({"title": "Rock", "subtitle": "", "url": "https://radio.example/rock#live", "duration": 12}]}]})";
+  auto stored = parse_persisted(text);
+  ASSERT_TRUE(stored.ok()) << stored.error();
+  ASSERT_EQ(stored->favorites.size(), 1u);
+  auto view = write_json(to_json(stored->favorites), JsonStyle::Compact);
+  ASSERT_TRUE(view.ok());
+  const Json sent = Json::parse(*view)[0]["items"];
+  auto opened = JsonDecode<std::vector<RemoteTrack>>::decode(sent);
+  ASSERT_TRUE(opened.ok()) << opened.error();
+  EXPECT_EQ(*opened, (std::vector<RemoteTrack>{{"Jazz FM", "PL", "https://radio.example/jazz#live", 0.0},
+                                               {"Rock", "", "https://radio.example/rock#live", 12.0}}));
+  auto written = persisted_to_json(*stored);
+  ASSERT_TRUE(written.ok());
+  EXPECT_NE(written->find("\"url\": \"https://radio.example/jazz#live\",\n          \"duration\": 0.0"), std::string::npos)
+      << *written;
 }
 
 TEST(Persisted, WriterFormIsExact) {
