@@ -11,7 +11,9 @@
 namespace nuvra {
 
 std::optional<std::string> link_text(const std::string& url) {
-  if (!g_uri_is_valid(url.c_str(), G_URI_FLAGS_NONE, nullptr)) return std::nullopt;
+  // Percent escapes stay as written: what they stand for (even a NUL byte) is for the installer
+  // that reads the link to refuse, with a reason it logs.
+  if (!g_uri_is_valid(url.c_str(), G_URI_FLAGS_ENCODED, nullptr)) return std::nullopt;
   auto colon = url.find(':');
   if (colon == std::string::npos || colon == 0) return std::nullopt;
   std::string out = url;

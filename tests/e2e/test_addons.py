@@ -3,7 +3,8 @@ a second launch, installs a visual pack and a program add-on from a fake catalog
 (packages signed with a key made for the run); new versions replace them; a package signed by
 another key is refused and the installed version keeps working; the options window lists the packs
 and removes one, also a pack whose families repeat keys, before and after a restart; a player killed
-in the middle of an install starts again with the old version and nothing half-written."""
+in the middle of an install starts again with the old version and nothing half-written; a link whose
+id escapes a control byte is refused with a logged reason."""
 import base64
 import hashlib
 import io
@@ -322,6 +323,13 @@ class Addons(unittest.TestCase):
         self.player.stop()
         type(self).player = Player(BINARY, env=self.env, home=self.player.home).start()
         listed("addons-odd-pack-restarted.png")
+
+    def test_6_a_link_with_an_escaped_control_byte_is_refused_and_logged(self):
+        refused = "odrzucono instalację dodatku ze strony: nieprawidłowa nazwa dodatku"
+        before = self.player.output().count(refused)
+        for addon_id in ("%00", "abc%00", "%0A"):
+            self.follow_link(addon_id)
+        wait_until(lambda: self.player.output().count(refused) == before + 3, 60, "the three links refused")
 
 
 if __name__ == "__main__":
