@@ -13,8 +13,10 @@ namespace nuvra {
 std::optional<std::string> link_text(const std::string& url) {
   // A link is text: bytes that are not UTF-8 (a terminal or a launcher may pass them on as they
   // came) make no valid address, and the link is not taken, as any other that does not parse.
+  // Percent escapes stay as written: what they stand for (even a NUL byte) is for the installer
+  // that reads the link to refuse, with a reason it logs.
   if (!g_utf8_validate(url.data(), static_cast<gssize>(url.size()), nullptr)) return std::nullopt;
-  if (!g_uri_is_valid(url.c_str(), G_URI_FLAGS_NONE, nullptr)) return std::nullopt;
+  if (!g_uri_is_valid(url.c_str(), G_URI_FLAGS_ENCODED, nullptr)) return std::nullopt;
   auto colon = url.find(':');
   if (colon == std::string::npos || colon == 0) return std::nullopt;
   std::string out = url;

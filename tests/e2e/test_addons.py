@@ -2,8 +2,9 @@
 a second launch, installs a visual pack and a program add-on from a fake catalogue over real TLS
 (packages signed with a key made for the run); new versions replace them; a package signed by
 another key is refused and the installed version keeps working; the options window lists the packs
-and removes one; a player killed in the middle of an install starts again with the old version and
-nothing half-written."""
+and removes one, also a pack whose families repeat keys, before and after a restart; a player killed
+in the middle of an install starts again with the old version and nothing half-written; a link whose
+id escapes a control byte is refused with a logged reason."""
 import base64
 import hashlib
 import io
@@ -283,6 +284,52 @@ class Addons(unittest.TestCase):
         self.recorder.wait_for("https://nuvra.app/dodatki", timeout=60)
         self.assertIn("OTWÓRZ NUVRA.APP", self.tab_buttons())
         subprocess.run(["import", "-window", "root", os.path.join(SHOTS, "addons-addons-tab.png")], check=True)
+
+    def test_5_a_pack_that_repeats_keys_is_listed_also_after_a_restart(self):
+        # A group naming a preset twice, and a preset whose key reads like a family of two.
+        self.catalogue.publish("odd", pack(
+            "odd", "1.0", "Dziwny",
+            presets=[{"key": "echo", "paint": "rose"}, {"key": "twin", "paint": "scope"},
+                     {"key": "twin echo", "paint": "stars"}],
+            groups=[["echo", "twin", "echo"], ["twin", "echo"]],
+            names={"pl": {"presets": {"echo": "Echo", "twin echo": "Echo bliźniak"},
+                          "variants": {"echo": "raz", "twin": "dwa"}}}), platform="any")
+        self.follow_link("odd")
+        wait_until(lambda: "odd" in self.packs(), 60, "the odd pack")
+        want = {"name": "Dziwny", "version": "wersja 1.0", "families": ["Echo", "twin", "Echo bliźniak"]}
+
+        def listed(shot):
+            p = self.player
+            self.assertTrue(p.call("main", "options_show", {"tab": "visuals"})["ok"])
+            wait_until(lambda: p.windows().get("options", {}).get("visible"), what="the options window")
+            rows = wait_until(lambda: (lambda r: r if any(x["name"] == "Dziwny" for x in r) else None)(
+                self.pack_rows()), 60, "the odd pack listed")
+            self.assertEqual([r for r in rows if r["name"] == "Dziwny"], [want])
+            self.assertEqual(len(rows), len(self.packs()), "every pack listed")
+            subprocess.run(["import", "-window", "root", os.path.join(SHOTS, shot)], check=True)
+
+        listed("addons-odd-pack.png")
+        # The screen's variant menu of the family lists each variant once.
+        p = self.player
+        self.assertEqual(p.call("main", "screen_kind_set", {"value": "echo"})["value"], "echo")
+        self.assertTrue(p.call("main", "tube_show")["ok"])
+        p.wait_ready("tube")
+        click_element(p, "tube", "button.variant")
+        p.wait_for("tube", "document.querySelector('.menu')")
+        self.assertEqual(p.eval("tube", "[...document.querySelectorAll('.menu button')].map(b => b.textContent)"),
+                         ["raz", "dwa"])
+        self.assertTrue(p.call("main", "tube_hide")["ok"])
+
+        self.player.stop()
+        type(self).player = Player(BINARY, env=self.env, home=self.player.home).start()
+        listed("addons-odd-pack-restarted.png")
+
+    def test_6_a_link_with_an_escaped_control_byte_is_refused_and_logged(self):
+        refused = "odrzucono instalację dodatku ze strony: nieprawidłowa nazwa dodatku"
+        before = self.player.output().count(refused)
+        for addon_id in ("%00", "abc%00", "%0A"):
+            self.follow_link(addon_id)
+        wait_until(lambda: self.player.output().count(refused) == before + 3, 60, "the three links refused")
 
 
 if __name__ == "__main__":

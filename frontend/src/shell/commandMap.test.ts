@@ -64,7 +64,7 @@ const MAP_NAMES: Record<CommandName, true> = {
   library_toggle: true, lyrics_toggle: true, eq_toggle: true, turntable_toggle: true, cassette_toggle: true,
   playlist_visible: true, library_visible: true, lyrics_visible: true, eq_visible: true, turntable_visible: true,
   cassette_visible: true, tube_visible: true, tube_show: true, tube_hide: true, lyrics_hide: true, lyrics_current: true,
-  options_show: true, options_tab: true, show_about: true, screen_heartbeat: true, about_open: true, reveal: true,
+  options_show: true, options_tab: true, show_about: true, screen_heartbeat: true, screen_blocked: true, about_open: true, reveal: true,
   quit: true, settings_snapshot: true, language: true, language_set: true, screen_kind: true, screen_kind_set: true, screen_vis: true,
   screen_crt: true, screen_crt_set: true, visualisation_active: true,
   screen_vis_set: true,

@@ -64,6 +64,8 @@ export interface Commands {
   show_about: [NoArgs, null]
   /** `shown`: the preset the screen window draws, empty for none. */
   screen_heartbeat: [{ shown?: string }, null]
+  /** The kinds that once hung the screen window, in the order they were listed. */
+  screen_blocked: [NoArgs, string[]]
   about_open: [{ target: MakerPage; lang?: string }, null]
   reveal: [{ path: string }, null]
   quit: [NoArgs, null]

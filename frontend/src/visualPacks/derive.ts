@@ -44,12 +44,18 @@ export function sortPacks(packs: readonly VisualPack[]): VisualPack[] {
   })
 }
 
-/** The answer of `visual_packs` as far as it is a list of packs. */
+/**
+ * The answer of `visual_packs` as far as it is a list of packs; the pages list packs by id, so a
+ * second pack under an id already read is left out.
+ */
 export function readPacks(answer: unknown): VisualPack[] {
   if (!Array.isArray(answer)) return []
-  return answer.filter(
-    (p): p is VisualPack => isTable(p) && typeof p.id === 'string' && Array.isArray(p.presets),
-  )
+  const seen = new Set<string>()
+  return answer.filter((p): p is VisualPack => {
+    if (!isTable(p) || typeof p.id !== 'string' || !Array.isArray(p.presets) || seen.has(p.id)) return false
+    seen.add(p.id)
+    return true
+  })
 }
 
 /** The scenes a pack brings, as name and body. */
@@ -74,13 +80,16 @@ export function acceptPresets(packs: readonly VisualPack[], hasScene: (name: str
   return out
 }
 
-/** The built-in groups, then each pack's groups, each as its string keys. */
+/**
+ * The built-in groups, then each pack's groups, each as its string keys once: a family lists its
+ * variants by key, so a key a pack repeats in a group counts where it first stands.
+ */
 export function allGroups(packs: readonly VisualPack[]): string[][] {
   const out = BUILTIN_GROUPS.map((g) => [...g])
   for (const pack of packs) {
     if (!Array.isArray(pack.groups)) continue
     for (const group of pack.groups) {
-      if (Array.isArray(group)) out.push(group.filter((k): k is string => typeof k === 'string'))
+      if (Array.isArray(group)) out.push([...new Set(group.filter((k): k is string => typeof k === 'string'))])
     }
   }
   return out

@@ -27,6 +27,8 @@ export class VisualPacks {
   readonly scenes = new SceneTable()
   presets: Preset[] = $derived(acceptPresets(this.packs, (name) => this.scenes.has(name)))
   families: string[][] = $derived(buildFamilies(this.presets, allGroups(this.packs)))
+  /** Kinds that once hung the screen window: "random" never draws them again. */
+  hung: ReadonlySet<string> = $state.raw(new Set())
 
   private readonly events = new Subscriptions()
 
@@ -63,9 +65,9 @@ export class VisualPacks {
     return Math.max(0, this.families.findIndex((f) => f.includes(key)))
   }
 
-  /** A preset chosen uniformly among all but "random". */
+  /** A preset chosen uniformly among all but "random" and those listed as hung. */
   roll(): string {
-    const keys = this.presets.map((p) => p.key).filter((k) => k !== RANDOM_KIND)
+    const keys = this.presets.map((p) => p.key).filter((k) => k !== RANDOM_KIND && !this.hung.has(k))
     return keys.length === 0 ? FALLBACK_KIND : keys[Math.floor(Math.random() * keys.length)]
   }
 

@@ -6,7 +6,7 @@ import { errorText, inFramework, invoke } from '../../shell/framework'
 import { logMessage } from '../../shell/log'
 import { emptyMemory, type LogoImage, type PaintMemory } from '../paint/kit'
 import { glowOf } from '../paint/painters'
-import { BUILTIN_SCENE, RANDOM_KIND } from '../../visualPacks/presets'
+import { BUILTIN_SCENE, FALLBACK_KIND, RANDOM_KIND } from '../../visualPacks/presets'
 import type { VisualPacks } from '../../visualPacks/visualPacks.svelte'
 import { ECLIPSE_SCENE } from '../eclipse'
 import { num, readPreset, type PaintPreset as Preset } from '../paintPreset'
@@ -103,8 +103,9 @@ export class Visualisation {
 
   /** The pack list changed: the shown key may now name another preset (or none: the logo). */
   refresh(): void {
-    const preset = readPreset(this.parts.packs.preset(this.shownKey))
-    if (JSON.stringify(preset) === JSON.stringify(this.preset)) return
+    const [key, preset] = this.pick(this.shownKey)
+    if (key === this.shownKey && JSON.stringify(preset) === JSON.stringify(this.preset)) return
+    this.shownKey = key
     this.preset = preset
     this.begin()
   }
@@ -132,12 +133,20 @@ export class Visualisation {
     return this.preset.paint === 'gl'
   }
 
-  private showKey(key: string): void {
+  private showKey(asked: string): void {
+    const [key, preset] = this.pick(asked)
     const changed = key !== this.shownKey
     this.shownKey = key
-    this.preset = readPreset(this.parts.packs.preset(key))
+    this.preset = preset
     if (changed || this.preset.key !== key) this.begin()
     else this.report()
+  }
+
+  /** The key and preset shown for a key: a scene needs WebGL2, and without it the logo moves in its place. */
+  private pick(key: string): [string, Preset] {
+    const preset = readPreset(this.parts.packs.preset(key))
+    if (preset.paint !== 'gl' || this.gl) return [key, preset]
+    return [FALLBACK_KIND, readPreset(this.parts.packs.preset(FALLBACK_KIND))]
   }
 
   private report(): void {
@@ -145,8 +154,12 @@ export class Visualisation {
     this.parts.onMode({ gl: this.gl, scene: this.isScene(), eclipse: this.isScene() && this.preset.scene === 'eclipse' })
   }
 
-  /** A new preset on screen: fresh memories, a black picture, the scene selected. */
+  /**
+   * A new preset on screen: reported first (should its first frame lock the page, the watchdog
+   * must blame this one), then fresh memories, a black picture, the scene selected.
+   */
   private begin(): void {
+    this.report()
     this.memory = emptyMemory()
     const { canvas } = this.parts
     const ctx = canvas.getContext('2d')
@@ -170,7 +183,6 @@ export class Visualisation {
     } else if (this.gl) {
       this.post(0, 0, 0)
     }
-    this.report()
     this.syncRenderLoop()
   }
 

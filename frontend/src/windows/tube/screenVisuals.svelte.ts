@@ -8,6 +8,7 @@ type ScreenTexts = UiTexts['screen']
 
 const NOTICE_MS = 4000
 const PAGER_MS = 2000
+const HEARTBEAT_MS = 1000
 
 /**
  * The screen window's side of the visualisation: the stored kind, the switch, whether music
@@ -16,12 +17,16 @@ const PAGER_MS = 2000
  */
 export class ScreenVisuals {
   kind = $state('random')
-  vis = $state(false)
+  private visOn = $state(false)
   active = $state(false)
   crt = $state(false)
   fullscreen = $state(false)
   /** The key of the preset on screen, as the view reports it. */
   shown = $state('')
+  /** The kinds listed as hung are known: until then no visualisation starts, so none can roll one. */
+  ready = $state(false)
+  /** The window is out of sight: nothing is drawn and nothing is polled. */
+  hidden = $state(typeof document !== 'undefined' && document.hidden)
   notice = $state('')
   menu: 'family' | 'variant' | null = $state(null)
   pager = $state(false)
@@ -31,12 +36,24 @@ export class ScreenVisuals {
   private stopPacks = () => {}
   private noticeTimer: ReturnType<typeof setTimeout> | undefined
   private pagerTimer: ReturnType<typeof setTimeout> | undefined
+  private beatTimer: ReturnType<typeof setInterval> | undefined
+  private readonly visibility = () => this.followVisibility()
 
   constructor(
     private readonly lang: () => string,
     private readonly texts: () => ScreenTexts,
   ) {
     this.packs = new VisualPacks(lang)
+  }
+
+  /** The visualisation switch; with it off no preset is on screen. */
+  get vis(): boolean {
+    return this.visOn
+  }
+
+  set vis(on: boolean) {
+    this.visOn = on
+    if (!on) this.shown = ''
   }
 
   /** The family of the current kind and its keys, the variants. */
@@ -50,7 +67,12 @@ export class ScreenVisuals {
 
   async start(): Promise<void> {
     this.stopPacks = this.packs.start()
-    if (!inFramework()) return
+    document.addEventListener('visibilitychange', this.visibility)
+    this.followVisibility()
+    if (!inFramework()) {
+      this.ready = true
+      return
+    }
     void this.events.follow('screen:kind', (k) => typeof k === 'string' && (this.kind = k))
     void this.events.follow('screen:vis', (v) => (this.vis = v === true))
     void this.events.follow('visualisation:active', (v) => (this.active = v === true))
@@ -63,6 +85,7 @@ export class ScreenVisuals {
       }
     }
     await Promise.all([
+      this.readHung(),
       read(() => invoke('screen_kind'), (k) => (this.kind = k)),
       read(() => invoke('screen_vis'), (v) => (this.vis = v)),
       read(() => invoke('visualisation_active'), (v) => (this.active = v)),
@@ -74,8 +97,45 @@ export class ScreenVisuals {
   dispose(): void {
     this.events.stop()
     this.stopPacks()
+    document.removeEventListener('visibilitychange', this.visibility)
+    clearInterval(this.beatTimer)
     clearTimeout(this.noticeTimer)
     clearTimeout(this.pagerTimer)
+  }
+
+  /**
+   * The view puts a new preset on screen. The watchdog is told at once, before the first frame:
+   * should that frame lock the page, the hang is blamed on this preset, not on the one before.
+   */
+  showing(key: string): void {
+    this.shown = key
+    this.beat()
+  }
+
+  /** The backend's watchdog takes a page that stops beating for a hung one; a failed beat is not worth a log line. */
+  private beat(): void {
+    if (inFramework()) invoke('screen_heartbeat', { shown: this.vis ? this.shown : '' }).catch(() => {})
+  }
+
+  /** Beats once a second while the window is in sight; the watchdog ignores a hidden window. */
+  private followVisibility(): void {
+    this.hidden = document.hidden
+    clearInterval(this.beatTimer)
+    this.beatTimer = undefined
+    if (this.hidden) return
+    this.beat()
+    this.beatTimer = setInterval(() => this.beat(), HEARTBEAT_MS)
+  }
+
+  private async readHung(): Promise<void> {
+    try {
+      const kinds = await invoke('screen_blocked')
+      this.packs.hung = new Set(Array.isArray(kinds) ? kinds.filter((k) => typeof k === 'string') : [])
+    } catch {
+      // without the list "random" draws from every preset, as before the first hang
+    } finally {
+      this.ready = true
+    }
   }
 
   /** The window title while the visualisation shows: the preset's name. */
