@@ -13,6 +13,7 @@
 #include "app/setup.h"
 #include "appconfig/app_context.h"
 #include "appconfig/permissions.h"
+#include "deconstruct/cache/analysis_cache.h"
 #include "platform/child_process.h"
 #include "platform/gtk/gtk_app.h"
 #include "platform/log.h"
@@ -126,8 +127,10 @@ int run(int argc, char** argv) {
     // use-after-free. Nothing left needs a destructor, so the process ends here, as it stands.
     std::fflush(stdout);
     std::fflush(stderr);
-    // An add-on still working for the player ends with it.
+    // An add-on still working for the player ends with it, and so does the samples file of its
+    // analysis.
     platform::end_child_processes();
+    if (auto cache = deconstruct::stem_cache_dir()) deconstruct::remove_samples_files(*cache);
     _exit(code);
   };
   return platform::run_gtk_app(argc, argv, paths::kIdentifier, pages, &appconfig::operation_allowed, "1.1.0",

@@ -115,6 +115,15 @@ Result<void> rebuild_mix(App& app) {
 
 enum class Outcome { Done, Cancelled, Failed };
 
+// A "done" is a success only when the entry it left can be played.
+std::optional<std::string> entry_problem(const std::filesystem::path& cache, const std::string& key,
+                                         std::optional<std::uint32_t> rate) {
+  auto checked = check_cache_entry(cache, key, rate);
+  if (checked.entry) return std::nullopt;
+  return "dodatek zgłosił koniec, ale zapisane ścieżki nie nadają się do odtwarzania: " +
+         (checked.problem.empty() ? std::string("brak meta.json") : checked.problem);
+}
+
 void run_job(JobContext c) {
   auto& d = *c.state;
   Timing timing;
@@ -160,6 +169,9 @@ void run_job(JobContext c) {
           error = "dodatek zapisał ścieżki z inną częstotliwością próbkowania (" +
                   std::to_string(done->analysis.sample_rate) + " Hz zamiast " +
                   std::to_string(samples.sample_rate) + " Hz)";
+        } else if (auto problem = entry_problem(cache, *key, samples.sample_rate)) {
+          outcome = Outcome::Failed;
+          error = *problem;
         }
       } else {
         outcome = Outcome::Failed;
@@ -176,6 +188,9 @@ void run_job(JobContext c) {
     } else if (!std::holds_alternative<DoneEvent>(*answer)) {
       outcome = Outcome::Failed;
       error = "dodatek odpowiedział nie na temat";
+    } else if (auto problem = entry_problem(cache, *key, track_rate(c.app, c.track_path, *key))) {
+      outcome = Outcome::Failed;
+      error = *problem;
     }
   }
 
@@ -186,7 +201,7 @@ void run_job(JobContext c) {
   std::lock_guard request(d.request_mutex);
   {
     std::lock_guard lock(d.mutex);
-    d.plugin_info.reset();
+    d.forget_plugin_info();
     if (d.job) {
       d.job->running = false;
       if (outcome == Outcome::Done) {
@@ -231,7 +246,7 @@ Result<std::string> require_plugin(App& app) {
 Result<void> start_job(App& app, const JobRequest& job) {
   auto addon = installed_plugin(app, true);
   if (!addon) return fail("dodatek Dekonstrukcja nie jest zainstalowany");
-  auto info = plugin_info(app);
+  auto info = plugin_info(app, true);
   if (!info) return fail("dodatek nie odpowiada — spróbuj zainstalować go ponownie");
   if (job.kind == JobKind::Analyze && !info->supported)
     return fail("ten system nie jest wspierany przez silnik separacji");
@@ -295,14 +310,11 @@ Result<void> apply_stems(App& app, bool on) {
     if (!cache) return fail("brak katalogu cache");
     auto key = cache_key(track->path, *engine_id);
     if (!key) return fail("nie mogę odczytać pliku");
-    auto entry = read_cache_entry(*cache, *key);
-    if (!entry) return fail("ten utwór nie został jeszcze przeanalizowany");
-    if (auto* engine = app.try_state<audio::Engine>()) {
-      const auto rate = engine->snapshot().source_rate;
-      if (rate != 0 && rate != entry->sample_rate)
-        return fail("ścieżki mają inną częstotliwość próbkowania niż utwór (" +
-                    std::to_string(entry->sample_rate) + " Hz zamiast " + std::to_string(rate) + " Hz)");
-    }
+    auto checked = check_cache_entry(*cache, *key, track_rate(app, track->path, *key));
+    if (!checked.entry)
+      return fail(checked.problem.empty() ? "ten utwór nie został jeszcze przeanalizowany"
+                                          : "zapisane ścieżki nie nadają się do odtwarzania: " + checked.problem);
+    auto& entry = checked.entry;
     std::vector<std::filesystem::path> paths;
     for (std::size_t i = 0; i < entry->stems.size(); ++i)
       paths.push_back(stem_path(*cache, *key, entry->generation, i));

@@ -9,6 +9,7 @@
 #include "deconstruct/jobs.h"
 #include "deconstruct/status.h"
 #include "platform/log.h"
+#include "platform/tasks.h"
 
 namespace nuvra::deconstruct {
 
@@ -41,7 +42,7 @@ Result<void> optional(const Json& v, const char* key, std::optional<T>& out) {
 void drop_mix(Deconstruct& d, bool and_info) {
   std::lock_guard lock(d.mutex);
   d.mix.reset();
-  if (and_info) d.plugin_info.reset();
+  if (and_info) d.forget_plugin_info();
 }
 
 Result<void> uninstall(App& app, Deconstruct& d) {
@@ -178,28 +179,65 @@ Result<void> handle_request(App& app, const Request& r) {
   return {};
 }
 
+namespace {
+
+// Under the request mutex: forgets the previous track's mix and, with auto-apply on, installs the
+// cached stems of the loaded track. `probe`: the add-on may be asked for its capabilities.
+void settle_load(App& app, Deconstruct& d, const std::string& path, bool probe) {
+  drop_mix(d, false);
+  if (!auto_apply_setting(app)) return;
+  std::optional<std::string> engine;
+  if (probe) {
+    if (auto e = require_plugin(app)) engine = *e;
+  } else {
+    std::lock_guard lock(d.mutex);
+    if (d.plugin_info) engine = d.plugin_info->engine;
+  }
+  if (!engine) return;
+  auto cache = stem_cache_dir();
+  auto key = cache_key(path, *engine);
+  if (cache && key && read_cache_entry(*cache, *key))
+    if (auto r = apply_stems(app, true); !r) log::warn(kLog, "nie mogę włączyć ścieżek: " + r.error());
+}
+
+}  // namespace
+
 void track_loaded(App& app, const std::string& path) {
-  auto* d = app.try_state<Deconstruct>();
+  auto d = app.shared_state<Deconstruct>();
   if (!d) return;
-  std::lock_guard request(d->request_mutex);
-  const bool on = auto_apply_setting(app);
-  drop_mix(*d, false);
-  if (on) {
-    if (auto engine = require_plugin(app)) {
-      auto cache = stem_cache_dir();
-      auto key = cache_key(path, *engine);
-      if (cache && key && read_cache_entry(*cache, *key))
-        if (auto r = apply_stems(app, true); !r) log::warn(kLog, "nie mogę włączyć ścieżek: " + r.error());
+  const std::uint64_t load = ++d->loads;
+  // The load never waits on the add-on. With no request running and the capability answer at
+  // hand, the cached stems are in place before the load answers; anything else (waiting for a
+  // request, probing the add-on) and the broadcast follow on the blocking pool.
+  bool settled = false;
+  {
+    std::unique_lock request(d->request_mutex, std::try_to_lock);
+    if (request.owns_lock()) {
+      bool known;
+      {
+        std::lock_guard lock(d->mutex);
+        known = d->plugin_info.has_value();
+      }
+      if (known || !auto_apply_setting(app) || !installed_plugin(app)) {
+        settle_load(app, *d, path, false);
+        settled = true;
+      }
     }
   }
-  broadcast_status(app, false);
+  App* handle = &app;
+  tasks::spawn_blocking([handle, d, path, load, settled] {
+    std::lock_guard request(d->request_mutex);
+    if (d->loads.load() != load) return;  // a newer track has been loaded meanwhile
+    if (!settled) settle_load(*handle, *d, path, true);
+    broadcast_status(*handle, false);
+  });
 }
 
 void deconstruct_installed(App& app) {
   auto& d = app.state<Deconstruct>();
   {
     std::lock_guard lock(d.mutex);
-    d.plugin_info.reset();
+    d.forget_plugin_info();
   }
   show_window(app, 1);
   broadcast_status(app, true);

@@ -9,6 +9,8 @@
 #include "deconstruct/deconstruct.h"
 #include "platform/log.h"
 #include "platform/paths.h"
+#include "windows/aux_windows.h"
+#include "windows/placement.h"
 #include "windows/window_hooks.h"
 #include "windows/window_ops.h"
 #include "windows/window_table.h"
@@ -26,16 +28,21 @@ Json build_status(App& app, bool sizes) {
 
   Json track_json;
   if (track) {
-    Json analysis;
+    Json analysis, problem;
     if (track->local() && info && cache) {
-      if (auto key = cache_key(track->path, info->engine))
-        if (auto a = read_cache_entry(*cache, *key)) analysis = to_json(*a);
+      if (auto key = cache_key(track->path, info->engine)) {
+        auto checked = check_cache_entry(*cache, *key, track_rate(app, track->path, *key));
+        if (checked.entry) analysis = to_json(*checked.entry);
+        else if (!checked.problem.empty()) problem = checked.problem;
+      }
     }
     track_json = Json::object();
     track_json["path"] = track->path;
     track_json["title"] = track->title;
     track_json["local"] = track->local();
     track_json["analysis"] = std::move(analysis);
+    // What is wrong with a stored entry that cannot be played; null when it plays or is absent.
+    track_json["analysis_error"] = std::move(problem);
   }
 
   std::lock_guard lock(d.mutex);
@@ -50,7 +57,15 @@ Json build_status(App& app, bool sizes) {
   Json s = Json::object();
   s["available"] = true;
   s["window_visible"] = window_visible(app, kWindowLabel);
-  s["plugin"] = addon ? Json{{"version", addon->version}} : Json();
+  if (addon) {
+    // Why the add-on gave no capabilities, so the window can say so instead of guessing.
+    Json plugin = Json::object();
+    plugin["version"] = addon->version;
+    plugin["error"] = !info && d.probe_failure ? Json(*d.probe_failure) : Json();
+    s["plugin"] = std::move(plugin);
+  } else {
+    s["plugin"] = Json();
+  }
   s["supported"] = info ? info->supported : false;
   s["missing_bytes"] = info ? info->missing_bytes : 0;
   s["auto_apply"] = auto_apply;
@@ -129,10 +144,16 @@ void show_window(App& app, int mode) {
       app.fw().run_on_main_sync(create);
     if (created) {
       app.port<SkinEffects>().apply(kWindowLabel);
+      // Beside the main window, not over it.
+      place_beside_main(app, kWindowLabel, "dekonstrukcji");
     } else if (!window_exists(app, kWindowLabel)) {
       log::warn(kLog, "nie mogę utworzyć okna dekonstrukcji: framework odmówił");
       return;
     }
+    (void)window_show(app, kWindowLabel);
+    if (created) bring_on_screen(app, {kWindowLabel});
+    (void)window_focus(app, kWindowLabel);
+    return;
   }
   (void)window_show(app, kWindowLabel);
   (void)window_focus(app, kWindowLabel);

@@ -4,12 +4,14 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -118,6 +120,9 @@ Result<ChildProcess> ChildProcess::spawn(const std::string& program) {
   posix_spawn_file_actions_adddup2(&actions, in_r.get(), 0);
   posix_spawn_file_actions_adddup2(&actions, out_w.get(), 1);
   posix_spawn_file_actions_adddup2(&actions, err_w.get(), 2);
+  // Nothing of the player beyond the three pipes reaches the child, whether or not whoever
+  // opened it asked for close-on-exec.
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
 
   // A group of its own (so the child and whatever it starts can be ended together), no blocked
   // signals, and the default action for every signal the player ignores (SIGPIPE above all:
@@ -204,6 +209,9 @@ std::optional<Result<ExitStatus>> ChildProcess::wait(std::optional<Clock::time_p
   pid_t got;
   {
     std::lock_guard lock(registry_mutex());
+    // Whatever the child left in its group goes with it. The child is a zombie until the
+    // waitpid below, so its number (the group's) cannot have been reused yet.
+    ::kill(-pid_, SIGKILL);
     registry().erase(pid_);
     do {
       got = ::waitpid(pid_, &status, 0);
@@ -220,6 +228,63 @@ std::optional<Result<ExitStatus>> ChildProcess::wait(std::optional<Clock::time_p
     s.code = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   }
   return Result<ExitStatus>(s);
+}
+
+bool ChildProcess::ended() const {
+  if (reaped_) return true;
+  if (pidfd_) {
+    pollfd p{pidfd_.get(), POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0;
+  }
+  siginfo_t info{};
+  if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT | WNOHANG) != 0) return false;
+  return info.si_pid == pid_;
+}
+
+namespace {
+
+// The pipe a descriptor names, as /proc writes its links ("pipe:[123]"); empty for anything else.
+std::string pipe_name(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISFIFO(st.st_mode)) return {};
+  return "pipe:[" + std::to_string(st.st_ino) + "]";
+}
+
+bool holds_pipe(pid_t pid, const std::vector<std::string>& names) {
+  std::error_code ec;
+  const std::filesystem::path fds = "/proc/" + std::to_string(pid) + "/fd";
+  for (std::filesystem::directory_iterator it(fds, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code e;
+    const auto target = std::filesystem::read_symlink(it->path(), e);
+    if (e) continue;
+    for (const auto& n : names)
+      if (target.native() == n) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void end_pipe_holders(const std::vector<int>& pipes) {
+  std::vector<std::string> names;
+  for (int fd : pipes)
+    if (auto n = pipe_name(fd); !n.empty()) names.push_back(std::move(n));
+  if (names.empty()) return;
+  const pid_t self = ::getpid();
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+    const auto name = it->path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const pid_t pid = static_cast<pid_t>(std::stol(name));
+    if (pid == self || !holds_pipe(pid, names)) continue;
+    // Through a pidfd taken before the second look, so the signal cannot reach a process that
+    // took the number over meanwhile.
+    UniqueFd handle(open_pidfd(pid));
+    if (!handle || !holds_pipe(pid, names)) continue;
+#ifdef SYS_pidfd_send_signal
+    (void)::syscall(SYS_pidfd_send_signal, handle.get(), SIGKILL, nullptr, 0);
+#endif
+  }
 }
 
 void end_child_processes() {

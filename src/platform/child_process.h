@@ -1,15 +1,16 @@
 #pragma once
 // Child processes with pipes: posix_spawn of a program (no shell, no arguments, the player's
 // working directory and environment), its three standard streams on pipes made with
-// pipe2(O_CLOEXEC), each child in a process group of its own. Every child is reaped: by wait()
-// or, at the latest, by the destructor, which ends a child still running (SIGKILL to its group)
-// before it reaps it. end_child_processes() ends every child that is still running, so none
+// pipe2(O_CLOEXEC) and no other descriptor of the player, each child in a process group of its
+// own. Every child is reaped: by wait() or, at the latest, by the destructor, which ends a child
+// still running before it reaps it; reaping ends whatever the child left in its group. end_child_processes() ends every child that is still running, so none
 // outlives the player; the program calls it on its way out.
 #include <sys/types.h>
 
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/result.h"
 
@@ -74,6 +75,8 @@ class ChildProcess {
   // an empty optional then means "still running". Error: the operating system's text.
   std::optional<Result<ExitStatus>> wait(std::optional<Clock::time_point> until = std::nullopt);
   bool reaped() const { return reaped_; }
+  // True once the child has ended (reaped or not); never waits.
+  bool ended() const;
 
  private:
   ChildProcess() = default;
@@ -88,5 +91,9 @@ void ignore_sigpipe();
 
 // SIGKILL to the process group of every child that has not been reaped yet.
 void end_child_processes();
+
+// SIGKILL to every other process that still holds either end of one of these pipes (given by a
+// descriptor of ours): what a child started in a session of its own and left holding its output.
+void end_pipe_holders(const std::vector<int>& pipes);
 
 }  // namespace nuvra::platform

@@ -112,4 +112,17 @@ void place_cassette(App& app, const std::string& label) {
   place(app, label, std::nullopt, Aim::Below, "kasety");
 }
 
+void place_beside_main(App& app, const std::string& label, std::string_view name) {
+  if (!window_exists(app, "main")) return;
+  auto main = main_anchor_position(app);
+  if (!main) return;
+  const Size main_size = window_outer_size(app, "main").value_or(Size{});
+  const Size own = window_outer_size(app, label).value_or(Size{});
+  const Point right{shifted(main->x, main_size.width), main->y};
+  const Point left{shifted(main->x, -static_cast<std::int64_t>(own.width)), main->y};
+  // Right of the main window when it fits there, else left of it.
+  const bool fits_right = on_monitor(app, Point{shifted(right.x, own.width - 1), right.y});
+  apply_window_position(app, label, fits_right ? right : left, right, name);
+}
+
 }  // namespace nuvra

@@ -29,6 +29,9 @@ void place_tube(App& app, const std::string& label, const std::optional<LibraryL
 void place_equalizer(App& app, const std::string& label, const std::optional<Offset>& offset);
 void place_turntable(App& app, const std::string& label, const std::optional<Offset>& offset);
 void place_cassette(App& app, const std::string& label);
+// A window without a remembered place: right of the main window with tops aligned, or left of
+// it when the right side has no room on the monitors.
+void place_beside_main(App& app, const std::string& label, std::string_view name);
 
 // The layouts of the state file as it is now (none remembered before the state feature is set up).
 StoredLayouts load_layouts(App& app);

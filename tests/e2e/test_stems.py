@@ -172,5 +172,83 @@ class StemWindow(unittest.TestCase):
         self.assertFalse(self.status()["window_visible"])
 
 
+def install_bands(player, behaviour):
+    folder = os.path.join(player.env["XDG_DATA_HOME"], "app.nuvra.player", "plugins", "deconstruct")
+    os.makedirs(folder, exist_ok=True)
+    shutil.copy(ADDON, os.path.join(folder, "bands"))
+    with open(os.path.join(folder, "plugin.json"), "w") as f:
+        json.dump({"id": "deconstruct", "name": "Dekonstrukcja", "version": "1.2.0", "api": 1,
+                   "platform": "linux-x86_64", "kind": "program", "executable": "bands"}, f)
+    with open(os.path.join(folder, "behaviour"), "w") as f:
+        f.write(behaviour)
+    return folder
+
+
+def process_gone(pid):
+    """Gone, zombie included (a zombie's /proc entry stays until it is reaped)."""
+    return not os.path.exists("/proc/%d" % pid)
+
+
+@unittest.skipUnless(ADDON, "the test separation add-on is not named")
+class AnAnalysisCutShort(unittest.TestCase):
+    """The player ends in the middle of an analysis: neither the add-on nor the samples file of the
+    analysis outlives the run that started it."""
+
+    def test_quit_terminate_or_kill_mid_analysis_then_a_restart(self):
+        player = Player(BINARY)
+        self.addCleanup(player.cleanup)
+        self.addCleanup(player.stop)
+        addon = install_bands(player, "paced")  # a second between its phases
+        track = os.path.join(player.home, "Dwa tony.wav")
+        tone_track(track, seconds=4)
+        cache = os.path.join(player.env["XDG_CACHE_HOME"], "app.nuvra.player", "deconstruct")
+
+        def samples_files():
+            try:
+                return [n for n in os.listdir(cache) if n.startswith(".input-") and n.endswith(".f32")]
+            except FileNotFoundError:
+                return []
+
+        # How the run ends, and whether anything of it is still there to be seen before a restart.
+        endings = [("quit", False), ("terminate", False), ("kill", True)]
+        for ending, leaves_file in endings:
+            for name in ("pid", "received.txt"):
+                if os.path.exists(os.path.join(addon, name)):
+                    os.remove(os.path.join(addon, name))
+            player.start()
+            self.assertEqual(samples_files(), [], ending)  # a restart removes what a killed run left
+            self.assertTrue(player.call("main", "playlist_add", {"paths": [track]})["ok"])
+            self.assertTrue(player.call("main", "playlist_select", {"index": 0})["ok"])
+            r = player.call("main", "deconstruct", {"request": {"op": "analyze"}})
+            self.assertTrue(r["ok"], r)
+
+            def analysing():
+                try:
+                    with open(os.path.join(addon, "received.txt"), encoding="utf-8") as f:
+                        return '"op":"analyze"' in f.read() and samples_files()
+                except FileNotFoundError:
+                    return False
+            wait_until(analysing, timeout=60, what="the add-on at work on the samples file (%s)" % ending)
+            with open(os.path.join(addon, "pid")) as f:
+                pid = int(f.read())
+            if ending == "quit":
+                player.quit()
+                player.stop()
+            elif ending == "terminate":
+                player.stop()
+            else:
+                player.proc.kill()
+                player.proc.wait()
+                player.stop()
+            if leaves_file:
+                self.assertNotEqual(samples_files(), [], ending)
+            else:
+                self.assertEqual(samples_files(), [], ending)
+                wait_until(lambda: process_gone(pid), timeout=30, what="the add-on gone with the player")
+        player.start()
+        self.assertEqual(samples_files(), [])
+        player.stop()
+
+
 if __name__ == "__main__":
     unittest.main()

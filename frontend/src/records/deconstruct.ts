@@ -44,13 +44,16 @@ export interface DeconstructTrack {
   title: string
   local: boolean
   analysis: Analysis | null
+  /** What is wrong with a stored entry that cannot be played; null when it plays or is absent. */
+  analysis_error?: string | null
 }
 
 export interface DeconstructStatus {
   available: boolean
   window_visible: boolean
   /** The installed add-on, or null when it is missing. */
-  plugin: { version: string } | null
+  /** `error`: why the add-on gave no capabilities, while it does not. */
+  plugin: { version: string; error?: string | null } | null
   supported: boolean
   missing_bytes: number
   auto_apply: boolean

@@ -71,19 +71,36 @@ std::optional<std::uint64_t> stem_file_bytes(std::uint64_t frames) {
   return out;
 }
 
-std::optional<Analysis> read_cache_entry(const fs::path& root, std::string_view key) {
-  auto text = read_file((root / std::string(key) / "meta.json").string());
-  if (!text) return std::nullopt;
+EntryCheck check_cache_entry(const fs::path& root, std::string_view key, std::optional<std::uint32_t> track_rate) {
+  const fs::path meta = root / std::string(key) / "meta.json";
+  std::error_code ec;
+  if (!fs::exists(meta, ec)) return {};
+  auto text = read_file(meta.string());
+  if (!text) return {std::nullopt, "nie mogę odczytać meta.json: " + text.error()};
   auto a = parse_analysis(*text);
-  if (!a) return std::nullopt;
+  if (!a) return {std::nullopt, "meta.json jest nieprawidłowy: " + a.error()};
   const auto want = stem_file_bytes(a->frames);
-  if (!want) return std::nullopt;
+  if (!want) return {std::nullopt, "meta.json podaje niemożliwą liczbę ramek (" + std::to_string(a->frames) + ")"};
   for (std::size_t i = 0; i < a->stems.size(); ++i) {
-    std::error_code ec;
-    const auto size = fs::file_size(stem_path(root, key, a->generation, i), ec);
-    if (ec || size != *want) return std::nullopt;
+    const auto file = stem_path(root, key, a->generation, i);
+    const std::string name = file.filename().string() + " (" + a->stems[i].id + ")";
+    const auto size = fs::file_size(file, ec);
+    if (ec) return {std::nullopt, "brak pliku ścieżki " + name};
+    if (size == *want) continue;
+    std::string why = "plik ścieżki " + name + " ma " + std::to_string(size) + " B zamiast " + std::to_string(*want) +
+                      " B (" + std::to_string(a->frames) + " ramek stereo po 4 B)";
+    if (size * 2 == *want) why += ": zapisany jako mono";
+    return {std::nullopt, why};
   }
-  return std::move(*a);
+  if (track_rate && *track_rate != 0 && a->sample_rate != *track_rate)
+    return {std::nullopt, "ścieżki mają inną częstotliwość próbkowania niż utwór (" + std::to_string(a->sample_rate) +
+                              " Hz zamiast " + std::to_string(*track_rate) + " Hz)"};
+  return {std::move(*a), {}};
+}
+
+std::optional<Analysis> read_cache_entry(const fs::path& root, std::string_view key,
+                                         std::optional<std::uint32_t> track_rate) {
+  return check_cache_entry(root, key, track_rate).entry;
 }
 
 std::uint64_t dir_size(const fs::path& folder) {
@@ -112,6 +129,19 @@ void remove_cache_path(const fs::path& root, const std::optional<std::string>& k
     fs::remove_all(root / *key, ec);
   else
     fs::remove_all(root, ec);
+}
+
+void remove_samples_files(const fs::path& root) {
+  std::error_code ec;
+  for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+    const auto name = it->path().filename().string();
+    constexpr std::string_view head = ".input-", tail = ".f32";
+    if (name.size() <= head.size() + tail.size() || name.compare(0, head.size(), head) != 0 ||
+        name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
+      continue;
+    std::error_code e;
+    if (it->is_regular_file(e)) fs::remove(it->path(), e);
+  }
 }
 
 }  // namespace nuvra::deconstruct

@@ -33,6 +33,7 @@ class LineReader {
   Got next(std::string& line, const std::function<std::optional<Clock::time_point>()>& wake) {
     for (;;) {
       if (scan(line)) return Got::Line;
+      if (stopped_) eof_ = true;
       if (eof_) {
         if (pending_.empty()) return Got::End;
         line.swap(pending_);
@@ -42,7 +43,9 @@ class LineReader {
       }
       if (pending_.size() > max_) return Got::TooLong;
       int timeout = -1;
-      if (auto at = wake()) {
+      const auto at = wake();
+      if (stopped_) continue;
+      if (at) {
         const auto ms = std::chrono::ceil<std::chrono::milliseconds>(*at - Clock::now()).count();
         timeout = ms < 0 ? 0 : static_cast<int>(std::min<long long>(ms, 60'000));
       }
@@ -75,6 +78,8 @@ class LineReader {
     scanned_ = 0;
   }
   std::size_t pending() const { return pending_.size(); }
+  // Reads no more: what has come so far is handed out, then the end.
+  void stop() { stopped_ = true; }
 
  private:
   static void strip_cr(std::string& l) {
@@ -99,6 +104,7 @@ class LineReader {
   std::string pending_;
   std::size_t scanned_ = 0;
   bool eof_ = false;
+  bool stopped_ = false;
   std::string error_;
 };
 
@@ -133,6 +139,7 @@ class Escalation {
   // True once a signal went to the child because its end instant had passed: whatever the child
   // then did, it did not answer in time.
   bool ended_by_deadline() const { return ended_by_deadline_; }
+  bool signalled() const { return termed_ || killed_; }
 
  private:
   bool deadline_passed() const { return limits_.end_at && Clock::now() >= *limits_.end_at; }
@@ -157,17 +164,24 @@ class Escalation {
   bool termed_ = false, killed_ = false, ended_by_deadline_ = false;
 };
 
-void log_stderr_line(std::string_view line) {
+// The level of an error-output line and the text to log.
+std::pair<log::Level, std::string> stderr_record(std::string_view line) {
   const auto space = line.find(' ');
   if (space != std::string_view::npos) {
     const auto word = line.substr(0, space);
     const std::string rest = "dodatek: " + std::string(line.substr(space + 1));
-    if (word == "ERROR") return log::error(kLog, rest);
-    if (word == "WARN") return log::warn(kLog, rest);
-    if (word == "INFO") return log::info(kLog, rest);
+    if (word == "ERROR") return {log::Level::Error, rest};
+    if (word == "WARN") return {log::Level::Warn, rest};
+    if (word == "INFO") return {log::Level::Info, rest};
   }
-  log::debug(kLog, "dodatek: " + std::string(line));
+  return {log::Level::Debug, "dodatek: " + std::string(line)};
 }
+
+// What one conversation may put into the log: the log rotates at 40,000 bytes, so an add-on that
+// floods its error output must not push the player's own lines out of it.
+constexpr std::size_t kStderrLogLines = 40;
+constexpr std::size_t kStderrLogBytes = 8 * 1024;
+constexpr std::size_t kStderrLogLineBytes = 1024;
 
 }  // namespace
 
@@ -184,16 +198,36 @@ void drain_plugin_stderr(platform::UniqueFd pipe) {
   constexpr std::size_t kMaxLogLine = 64 * 1024;
   LineReader reader(pipe.get(), kMaxLogLine);
   std::string line;
+  std::size_t lines = 0, bytes = 0, skipped = 0;
+  auto keep = [&](std::string_view text) {
+    auto [level, message] = stderr_record(text);
+    if (level < log::filter()) return;  // would not be written anyway
+    if (message.size() > kStderrLogLineBytes) {
+      std::size_t cut = kStderrLogLineBytes;
+      while (cut > 0 && (static_cast<unsigned char>(message[cut]) & 0xC0) == 0x80) --cut;  // whole characters
+      message.resize(cut);
+      message += "…";
+    }
+    if (lines >= kStderrLogLines || bytes + message.size() > kStderrLogBytes) {
+      ++skipped;
+      return;
+    }
+    ++lines;
+    bytes += message.size();
+    log::write(level, kLog, message);
+  };
   for (;;) {
     const auto got = reader.next(line, [] { return std::optional<Clock::time_point>(); });
     if (got == LineReader::Got::Line) {
-      log_stderr_line(lossy_utf8(line));
+      keep(lossy_utf8(line));
     } else if (got == LineReader::Got::TooLong) {
       reader.drop_pending();  // the rest of that line is logged as a line of its own
     } else {
-      return;  // the end of the pipe, or a read error: quietly
+      break;  // the end of the pipe, or a read error: quietly
     }
   }
+  if (skipped > 0)
+    log::warn(kLog, "dodatek: pominięto " + std::to_string(skipped) + " dalszych wierszy wyjścia błędów");
 }
 
 Result<Event> call_plugin(const std::filesystem::path& executable, const PluginRequest& request,
@@ -207,7 +241,9 @@ Result<Event> call_plugin(const std::filesystem::path& executable, const PluginR
   if (!spawned) return fail("nie mogę uruchomić dodatku: " + spawned.error());
   platform::ChildProcess child = std::move(*spawned);
 
+  platform::UniqueFd err_copy;
   if (auto err = child.take_stderr()) {
+    err_copy = platform::UniqueFd(::dup(err.get()));
     auto fd = std::make_shared<platform::UniqueFd>(std::move(err));
     // Without a thread of its own the pipe is closed: the add-on then gets EPIPE on its errors.
     (void)tasks::spawn_thread("nuvra-plugin-stderr", [fd] { drain_plugin_stderr(std::move(*fd)); });
@@ -242,22 +278,45 @@ Result<Event> call_plugin(const std::filesystem::path& executable, const PluginR
     return fail("dodatek nie odpowiada");
   }
 
+  // The pipes by which whatever the child leaves holding them is found once it is reaped.
+  const int out_pipe = ::dup(output.get());
+  platform::UniqueFd out_copy(out_pipe);
+  auto end_leftovers = [&] { platform::end_pipe_holders({out_copy.get(), err_copy.get()}); };
+  // A broken conversation: the child goes at once, and what it left with it.
+  auto end_now = [&] {
+    child.signal(SIGKILL);
+    (void)child.wait();
+    end_leftovers();
+  };
+
   Escalation escalation(child, cancel, limits);
   LineReader reader(output.get(), kMaxEventLine);
+  std::optional<Clock::time_point> ended_at;
+  // Escalates, and ends the reading a short drain after the child has ended, whoever else holds
+  // the pipe; until then looks for the child's end at least every 100 ms.
+  auto wake = [&]() -> std::optional<Clock::time_point> {
+    auto next = escalation.tick();
+    const auto now = Clock::now();
+    if (!ended_at && child.ended()) ended_at = now;
+    const auto due = ended_at ? *ended_at + limits.drain : now + std::chrono::milliseconds(100);
+    if (ended_at && now >= due) reader.stop();
+    return next && *next < due ? *next : due;
+  };
   std::optional<Result<Event>> kept;
   std::string line;
   for (;;) {
-    const auto got = reader.next(line, [&] { return escalation.tick(); });
+    const auto got = reader.next(line, wake);
     if (got == LineReader::Got::End) break;
     if (got != LineReader::Got::Line) {
       close_input();
-      // The child is ended and reaped when `child` goes (see ChildProcess).
+      end_now();
       return fail("zerwana rozmowa z dodatkiem: " +
                   (got == LineReader::Got::TooLong ? std::string("wiersz odpowiedzi dłuższy niż 16 MiB")
                                                    : reader.error()));
     }
     if (!valid_utf8(line)) {
       close_input();
+      end_now();
       return fail("zerwana rozmowa z dodatkiem: odpowiedź nie jest poprawnym tekstem UTF-8");
     }
     auto event = parse_event(line);
@@ -280,8 +339,16 @@ Result<Event> call_plugin(const std::filesystem::path& executable, const PluginR
   std::optional<Result<platform::ExitStatus>> status;
   while (!(status = child.wait(escalation.tick()))) {
   }
+  end_leftovers();
   if (!*status) return status->take_error();
   if (!kept && escalation.ended_by_deadline()) return fail(kNoAnswerInTime);
+  if (!kept && cancel && cancel->is_cancelled()) {
+    // The user asked it to stop: no fault of the installation.
+    if (escalation.signalled())
+      return fail("analiza anulowana: dodatek nie przerwał pracy sam, więc odtwarzacz go zakończył (" +
+                  (*status)->text() + ")");
+    return fail("analiza anulowana: dodatek zakończył się bez odpowiedzi (" + (*status)->text() + ")");
+  }
   if (!kept)
     return fail("dodatek zakończył się bez odpowiedzi (" + (*status)->text() +
                 ") — spróbuj zainstalować go ponownie");

@@ -6,7 +6,8 @@
 // Children never run away: a cancelled call writes "cancel" to the add-on, then ends it with
 // SIGTERM after the grace period and with SIGKILL after a second one; a call with an end instant
 // (the capability probe) does the same from that instant; a broken conversation (unreadable or
-// endless output) ends the child at once. Every child is reaped before call_plugin returns.
+// endless output) ends the child at once. Every child is reaped before call_plugin returns, and
+// with it goes whatever it left in its group or holding its pipes.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -50,6 +51,9 @@ struct CallLimits {
   // again before SIGKILL.
   std::chrono::milliseconds grace{5000};
   std::optional<std::chrono::steady_clock::time_point> end_at;
+  // Once the child has ended, its output is read this long more at most: something it started
+  // in a session of its own may hold the pipe open long after.
+  std::chrono::milliseconds drain{500};
 };
 
 // The add-on's last "info" or "done" event, or the error text; kNoAnswerInTime when the end

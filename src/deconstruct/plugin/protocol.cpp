@@ -60,8 +60,34 @@ std::optional<std::vector<const Json*>> values_of(const Json& v, const std::vect
   return out;
 }
 
+// The reader keeps an integer written with a minus sign as a signed number; the only such value
+// an unsigned field would otherwise take is -0, and unsigned fields are written without sign.
+bool signed_integer(const Json* v) { return v && v->is_number_integer() && !v->is_number_unsigned(); }
+
+// A listed unsigned member of a record in object or array form.
+const Json* member(const Json& record, const char* key, std::size_t index) {
+  if (record.is_object()) {
+    auto it = record.find(key);
+    return it == record.end() ? nullptr : &*it;
+  }
+  return record.is_array() && index < record.size() ? &record[index] : nullptr;
+}
+
+bool analysis_has_signed_integer(const Json& a) {
+  const char* keys[] = {"sample_rate", "frames", "created", "bytes"};
+  const std::size_t index[] = {2, 3, 5, 6};
+  for (std::size_t i = 0; i < 4; ++i)
+    if (signed_integer(member(a, keys[i], index[i]))) return true;
+  if (const Json* stems = member(a, "stems", 4); stems && stems->is_array())
+    for (const auto& s : *stems)
+      if (signed_integer(member(s, "hz", 3))) return true;
+  return false;
+}
+
 template <class T>
 bool take(const Json* v, T& out) {
+  if constexpr (std::is_unsigned_v<T> && !std::is_same_v<T, bool>)
+    if (signed_integer(v)) return false;
   auto r = JsonDecode<T>::decode(*v);
   if (!r) return false;
   out = std::move(*r);
@@ -110,7 +136,7 @@ std::optional<Event> parse_event(std::string_view line) {
   }
   if (name == "done") {
     auto vals = values_of(v, {"analysis"});
-    if (!vals) return std::nullopt;
+    if (!vals || analysis_has_signed_integer(*(*vals)[0])) return std::nullopt;
     auto a = analysis_from_json(*(*vals)[0]);
     if (!a) return std::nullopt;
     return DoneEvent{std::move(*a)};

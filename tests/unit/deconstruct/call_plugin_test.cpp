@@ -2,7 +2,10 @@
 // output, cancelling and ending children that hang. Every child is gone (reaped) afterwards.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include "deconstruct/plugin/call_plugin.h"
+#include "fixtures.h"
 #include "deconstruct_harness.h"
 #include "platform/log.h"
 
@@ -71,6 +74,38 @@ TEST_F(CallPlugin, ErrorOutputIsDrainedWhileTheChildWrites) {
   EXPECT_TRUE(process_gone(addon_pid()));
 }
 
+TEST_F(CallPlugin, AFloodOfErrorOutputLeavesThePlayersOwnLogLines) {
+  // 20 MiB of WARN lines against log files that rotate at 40,000 bytes.
+  const auto logs = dir / "logs";
+  log::init(logs.string(), log::Level::Warn);
+  log::warn("nuvra_lib", "własny wiersz odtwarzacza");
+  set_behaviour("stderr-warn-flood");
+  auto r = info();
+  ASSERT_TRUE(r) << r.error();
+  auto logged = [&] {
+    std::string all;
+    for (const char* name : {"nuvra.old.log", "nuvra.log"}) all += fixtures::bytes_of((logs / name).string());
+    return all;
+  };
+  // The drain thread may still be at work when the call returns: wait for its last word.
+  EXPECT_TRUE(testing::eventually([&] { return logged().find("dalszych wierszy") != std::string::npos; }));
+  const auto text = logged();
+  log::init("", log::Level::Warn);
+  EXPECT_NE(text.find("własny wiersz odtwarzacza"), std::string::npos);
+  EXPECT_LT(text.size(), 20'000u);
+}
+
+TEST_F(CallPlugin, TheChildGetsNoDescriptorOfThePlayerBeyondItsPipes) {
+  // Opened the way a library might: without close-on-exec.
+  const int inherited = ::open("/dev/urandom", O_RDONLY);
+  ASSERT_GE(inherited, 0);
+  set_behaviour("fds");
+  auto r = info();
+  ::close(inherited);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(fixtures::bytes_of((addon_dir / "fds.txt").string()), "");
+}
+
 TEST_F(CallPlugin, ErrorOutputLinesAreLoggedAtTheirLevel) {
   capture_log(log::Level::Info);
   auto r = info();
@@ -133,9 +168,9 @@ TEST_F(CallPlugin, AChildThatIgnoresCancelIsEndedAfterTheGracePeriod) {
     auto r = call_plugin(addon_dir / "bands", SplitRequest{dir, "k", "a"}, slot, {}, limits);
     canceller.join();
     ASSERT_FALSE(r) << behaviour;
-    EXPECT_EQ(r.error(), std::string("dodatek zakończył się bez odpowiedzi (signal: ") +
-                             (std::string(behaviour) == "hang-hard" ? "9 (SIGKILL)" : "15 (SIGTERM)") +
-                             ") — spróbuj zainstalować go ponownie");
+    // The player ended it after the user's cancel: no advice to reinstall.
+    EXPECT_EQ(r.error(), std::string("analiza anulowana: dodatek nie przerwał pracy sam, więc odtwarzacz go zakończył (signal: ") +
+                             (std::string(behaviour) == "hang-hard" ? "9 (SIGKILL)" : "15 (SIGTERM)") + ")");
     EXPECT_TRUE(process_gone(addon_pid())) << behaviour;
     EXPECT_TRUE(testing::child_processes().empty()) << behaviour;
   }

@@ -2,8 +2,12 @@
 // analysis to applied stems, the cache entry reused on the next load, settings and the window.
 #include <gtest/gtest.h>
 
+#include "audio/commands.h"
+#include "audio/engine/engine.h"
+#include "audio/output/fake_host.h"
 #include "deconstruct/cache/analysis_cache.h"
 #include "deconstruct/request.h"
+#include "windows/dock.h"
 #include "deconstruct/status.h"
 #include "deconstruct_harness.h"
 #include "fixtures.h"
@@ -225,12 +229,15 @@ TEST_F(DeconstructCommand, AnAddonDeafToCancelAndToSigtermIsEndedAfterTheGracePe
   EXPECT_NE(received().find("\ncancel\n"), std::string::npos);
   auto s = status();
   EXPECT_EQ(s["job"]["phase"], "error");
-  EXPECT_EQ(s["job"]["error"], "dodatek zakończył się bez odpowiedzi (signal: 9 (SIGKILL)) — spróbuj zainstalować go ponownie");
+  EXPECT_EQ(s["job"]["error"], "analiza anulowana: dodatek nie przerwał pracy sam, więc odtwarzacz go zakończył (signal: 9 (SIGKILL))");
 }
 
 TEST_F(DeconstructCommand, FailedJobsRecordTheirError) {
+  // Each job's end probes the add-on while it still misbehaves: that failure is not to stand
+  // for the next case.
+  state->timing.probe_retry = std::chrono::milliseconds(0);
   install_addon();
-  queue_tone({{100, 0.4}});
+  queue_tone({{100, 0.4}}, 0.4);
   status();
   struct Case {
     const char* behaviour;
@@ -243,6 +250,13 @@ TEST_F(DeconstructCommand, FailedJobsRecordTheirError) {
       {"phases-only", "dodatek zakończył się bez odpowiedzi (exit code: 0) — spróbuj zainstalować go ponownie"},
       {"huge-line", "zerwana rozmowa z dodatkiem: wiersz odpowiedzi dłuższy niż 16 MiB"},
       {"invalid-utf8", "zerwana rozmowa z dodatkiem: odpowiedź nie jest poprawnym tekstem UTF-8"},
+      // A "done" is no success when the entry it left cannot be played.
+      {"mono-stems", "dodatek zgłosił koniec, ale zapisane ścieżki nie nadają się do odtwarzania: plik ścieżki "
+                     "stem-0.pcm (bass) ma 35280 B zamiast 70560 B (17640 ramek stereo po 4 B): zapisany jako mono"},
+      {"short-stem", "dodatek zgłosił koniec, ale zapisane ścieżki nie nadają się do odtwarzania: plik ścieżki "
+                     "stem-0.pcm (bass) ma 70559 B zamiast 70560 B (17640 ramek stereo po 4 B)"},
+      {"huge-stem", "dodatek zgłosił koniec, ale zapisane ścieżki nie nadają się do odtwarzania: plik ścieżki "
+                    "stem-0.pcm (bass) ma 8589934592 B zamiast 70560 B (17640 ramek stereo po 4 B)"},
   };
   for (const auto& c : cases) {
     set_behaviour(c.behaviour);
@@ -250,6 +264,7 @@ TEST_F(DeconstructCommand, FailedJobsRecordTheirError) {
     auto s = analyse();
     EXPECT_EQ(s["job"]["phase"], "error") << c.behaviour;
     EXPECT_EQ(s["job"]["error"], c.error) << c.behaviour;
+    EXPECT_TRUE(s["mix"].is_null()) << c.behaviour;
     EXPECT_NE(log::captured().find("analiza dekonstrukcji nie powiodła się: " + c.error), std::string::npos);
     EXPECT_TRUE(testing::no_child_left()) << c.behaviour;  // the add-on is reaped, even one that hangs on
     set_behaviour("normal");
@@ -267,6 +282,59 @@ TEST_F(DeconstructCommand, FailedJobsRecordTheirError) {
   fs::remove(playlist->snapshot().entries[0].path);
   auto s = analyse();
   EXPECT_EQ(s["job"]["error"], "nie mogę odczytać pliku");
+}
+
+TEST_F(DeconstructCommand, WhatTheAddonLeavesRunningEndsWithItsJob) {
+  install_addon();
+  queue_tone({{100, 0.4}}, 0.4);
+  status();
+  struct Case {
+    const char* behaviour;
+    const char* pid_file;
+    std::string phase;
+    Json error;
+  };
+  const std::vector<Case> cases = {
+      // A helper in a session of its own keeps the output pipe open after the add-on is gone.
+      {"setsid-helper", "helper.pid", "error",
+       "dodatek zakończył się bez odpowiedzi (exit code: 0) — spróbuj zainstalować go ponownie"},
+      // A sleeper in the add-on's group, holding no pipe, after a good answer.
+      {"leftover", "leftover.pid", "done", nullptr},
+  };
+  for (const auto& c : cases) {
+    fs::remove(addon_dir / c.pid_file);
+    set_behaviour(c.behaviour);
+    auto s = analyse();
+    EXPECT_EQ(s["job"]["phase"], c.phase) << c.behaviour;
+    EXPECT_EQ(s["job"]["error"], c.error) << c.behaviour;
+    pid_t left = -1;
+    std::ifstream(addon_dir / c.pid_file) >> left;
+    ASSERT_GT(left, 0) << c.behaviour;
+    EXPECT_TRUE(eventually([&] { return testing::process_gone(left); })) << c.behaviour;
+    EXPECT_TRUE(testing::no_child_left()) << c.behaviour;
+    for (const auto& e : fs::directory_iterator(cache_root()))
+      EXPECT_NE(e.path().filename().string().rfind(".input-", 0), 0u) << e.path();
+    set_behaviour("normal");
+    EXPECT_TRUE(request({{"op", "clear_cache"}, {"all", false}}).ok) << c.behaviour;  // nothing refused
+  }
+}
+
+TEST_F(DeconstructCommand, AnEntryThatCannotPlayIsNotShownAsAnalysed) {
+  install_addon();
+  queue_tone({{100, 0.4}}, 0.4);
+  status();
+  set_behaviour("wrong-rate");  // an entry at 88,200 Hz for a track at 44,100 Hz
+  analyse();
+  set_behaviour("normal");
+  const auto s = status();
+  EXPECT_TRUE(s["track"]["analysis"].is_null()) << s.dump();
+  EXPECT_EQ(s["track"]["analysis_error"], "ścieżki mają inną częstotliwość próbkowania niż utwór (88200 Hz zamiast 44100 Hz)");
+  EXPECT_EQ(request({{"op", "use_stems"}, {"on", true}}).error,
+            "zapisane ścieżki nie nadają się do odtwarzania: ścieżki mają inną częstotliwość próbkowania niż utwór "
+            "(88200 Hz zamiast 44100 Hz)");
+  // A track never analysed has no complaint.
+  queue_tone({{200, 0.4}}, 0.4);
+  EXPECT_TRUE(status()["track"]["analysis_error"].is_null());
 }
 
 TEST_F(DeconstructCommand, ClearingThePurgeAndUninstall) {
@@ -324,6 +392,31 @@ TEST_F(DeconstructCommand, WindowShowHideToggle) {
   EXPECT_EQ(status()["window_visible"], false);
 }
 
+TEST_F(DeconstructCommand, TheWindowOpensBesideTheMainWindowOnScreen) {
+  fw.set_monitors({platform::Monitor{"screen", {0, 0, 1920, 1080}, {0, 0, 1920, 1080}, 1.0}});
+  app.manage(std::make_shared<Dock>());
+  struct Case {
+    int main_x, main_y;
+    int x;  // where the window's left edge lands
+  };
+  const std::vector<Case> cases = {
+      {580, 402, 580 + 440},  // room on the right
+      {1400, 402, 1400 - 460},  // none: on the left
+  };
+  window("main", 0, 0, 440, 195);
+  for (const auto& c : cases) {
+    if (fw.window(kWindowLabel)) fw.destroy(kWindowLabel);  // placed when it is made
+    fw.set_position("main", c.main_x, c.main_y);
+    ASSERT_TRUE(request({{"op", "show"}}).ok);
+    const auto w = fw.window(kWindowLabel);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->x, c.x) << c.main_x;
+    EXPECT_EQ(w->y, c.main_y) << c.main_x;
+    EXPECT_LE(w->x + w->outer_width, 1920) << c.main_x;
+    EXPECT_TRUE(w->x >= c.main_x + 440 || w->x + w->outer_width <= c.main_x) << "over the main window";
+  }
+}
+
 TEST_F(DeconstructCommand, InstallingTheAddonOpensTheWindow) {
   install_addon();
   deconstruct_installed(app);
@@ -357,7 +450,16 @@ TEST_F(PluginProbe, ALateAnswerIsNotWaitedForNorCached) {
   EXPECT_TRUE(testing::no_child_left());
   set_behaviour("normal");
   state->timing.probe_wait = std::chrono::milliseconds(10'000);
-  EXPECT_EQ(status()["supported"], true);  // probed again
+  // The failure is remembered for a while: the window hears why, and no add-on is started.
+  forget_addon_run();
+  const auto remembered = status();
+  EXPECT_EQ(remembered["supported"], false);
+  EXPECT_EQ(remembered["plugin"]["error"], "dodatek nie odpowiedział na czas");
+  EXPECT_FALSE(fs::exists(addon_dir / "pid"));
+  state->timing.probe_retry = std::chrono::milliseconds(0);
+  const auto again = status();
+  EXPECT_EQ(again["supported"], true);  // probed again
+  EXPECT_TRUE(again["plugin"]["error"].is_null());
   forget_addon_run();
   EXPECT_EQ(status()["supported"], true);  // from the cache: no add-on started
   EXPECT_FALSE(fs::exists(addon_dir / "pid"));
@@ -373,6 +475,59 @@ TEST_F(PluginProbe, AProbeAnsweredWithDoneIsOffTopic) {
   capture_log(log::Level::Warn);
   EXPECT_EQ(status()["supported"], false);
   EXPECT_NE(log::captured().find("dodatek odpowiedział nie na temat"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace nuvra::deconstruct
+
+namespace nuvra::deconstruct {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Real track changes through audio_load, with the engine over the scripted sound server.
+class TrackChange : public nuvra::testing::DeconstructHarness {
+ protected:
+  TrackChange() {
+    platform::ignore_sigpipe();
+    register_audio_commands(table);
+    audio::EngineOptions options;
+    auto host = std::make_shared<audio::output::FakeHost>();
+    host->add_device("a", audio::output::FakeHost::server_device("nuvra_a", 44100));
+    host->set_default("a");
+    options.host = host;
+    engine = *audio::Engine::create(options);
+    app.manage(engine);
+    app.provide(audio::TrackLoaded{.loaded = [](App& a, const std::string& path) { track_loaded(a, path); }});
+  }
+  ~TrackChange() override { (void)engine->send(audio::cmd::Stop{}); }
+  std::shared_ptr<audio::Engine> engine;
+};
+
+TEST_F(TrackChange, AnAddonWhoseProbeHangsNeverHoldsALoad) {
+  install_addon("hang");  // "info" is never answered
+  state->timing.probe_wait = 4s;
+  ASSERT_TRUE(request({{"op", "set_auto_apply"}, {"on", true}}).ok);
+  for (int load = 0; load < 2; ++load) {
+    const auto track = queue_tone({{100, 0.4}}, 1.0);
+    forget_addon_run();
+    forget_history();
+    const auto start = std::chrono::steady_clock::now();
+    auto a = call("audio_load", {{"path", track}});
+    const auto took = std::chrono::steady_clock::now() - start;
+    ASSERT_TRUE(a.ok) << a.error;
+    EXPECT_LT(took, state->timing.probe_wait / 2) << "load " << load;
+    // The status follows once the probe has given up, and says why.
+    ASSERT_TRUE(eventually([&] { return !events_named(kChangedEvent).empty(); })) << "load " << load;
+    const auto s = last(kChangedEvent);
+    EXPECT_EQ(s["track"]["path"], track);
+    EXPECT_EQ(s["plugin"]["error"], "dodatek nie odpowiedział na czas");
+    // The second load does not start the add-on again.
+    if (load == 1) {
+      EXPECT_FALSE(fs::exists(addon_dir / "pid"));
+    }
+  }
+  EXPECT_TRUE(testing::no_child_left());
 }
 
 }  // namespace

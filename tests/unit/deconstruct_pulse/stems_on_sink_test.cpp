@@ -52,7 +52,7 @@ class StemsOnTheSink : public nuvra::testing::DeconstructHarness {
  protected:
   StemsOnTheSink() { platform::ignore_sigpipe(); }
   void TearDown() override {
-    if (engine) engine->send(audio::cmd::Stop{});
+    if (engine) (void)engine->send(audio::cmd::Stop{});
   }
   // Waits until the recording holds `frames` more frames than now; the index where they begin.
   std::size_t listen(MonitorRecorder& rec, double seconds) {

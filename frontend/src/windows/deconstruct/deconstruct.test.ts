@@ -16,6 +16,7 @@ import {
   stemLabel,
   stemListRows,
   stemName,
+  stemTexts,
 } from './stemView'
 
 const tp = pl.deconstruct
@@ -63,6 +64,14 @@ describe('texts and formatters', () => {
     ]
     for (const [n, stems, groups] of polish) expect([tp.stemsCount(n), tp.splitInto(n)]).toEqual([stems, groups])
     expect([te.stemsCount(1), te.stemsCount(2), te.splitInto(1), te.splitInto(4)]).toEqual(['1 stem', '2 stems', '1 sub-group', '4 sub-groups'])
+  })
+
+  it('speaks Polish for pl and szl and English for every other language', () => {
+    for (const code of Object.keys(TEXT_TABLES)) {
+      const polish = code === 'pl' || code === 'szl'
+      expect(stemTexts(code), code).toBe(polish ? tp : te)
+    }
+    expect(stemTexts('xx')).toBe(te)
   })
 
   it('names the register by the bounds 300 and 2500 Hz', () => {
@@ -126,6 +135,8 @@ describe('what the window shows', () => {
   it('blocks the job for an unsupported system, no track or a stream, in that order', () => {
     const analysed = { path: '/m/a.flac', title: 'A', local: true, analysis: null }
     expect(blockingMessage(tp, status({ supported: false, track: analysed }))).toBe(tp.unsupported)
+    // An add-on that did not answer its probe has not said the system is unsupported.
+    expect(blockingMessage(tp, status({ supported: false, plugin: { version: '1', error: 'dodatek nie odpowiedział na czas' } }))).toBeNull()
     expect(blockingMessage(tp, status({ track: null }))).toBe('Nie wybrano utworu')
     expect(blockingMessage(tp, status({ track: { ...analysed, local: false } }))).toBe(tp.remote)
     expect(blockingMessage(tp, status())).toBeNull()
@@ -263,16 +274,17 @@ describe('the store and the controls', () => {
 
   it('offers the window menu item only while the add-on is installed', async () => {
     const { deconstructMenuItem } = await import('./menuItem')
-    const item = await deconstructMenuItem(() => en)
+    const item = await deconstructMenuItem(() => 'de')
     expect(item && { ...item, run: undefined }).toEqual({ id: 'deconstruct', text: 'Nuvra DECONSTRUCTION', checked: true, run: undefined })
+    expect((await deconstructMenuItem(() => 'szl'))?.text).toBe('DEKONSTRUKCJA Nuvra')
     await item!.run()
-    expect(requests()).toEqual([{ op: 'status' }, { op: 'toggle' }])
+    expect(requests()).toEqual([{ op: 'status' }, { op: 'status' }, { op: 'toggle' }])
     answer = status({ plugin: null })
-    expect(await deconstructMenuItem(() => en)).toBeNull()
+    expect(await deconstructMenuItem(() => 'en')).toBeNull()
     bridge.answers.deconstruct = () => {
       throw 'x'
     }
-    expect(await deconstructMenuItem(() => en)).toBeNull()
+    expect(await deconstructMenuItem(() => 'en')).toBeNull()
   })
 
   // Last: the shell loaded outside a page has no event dispatcher for the tests above.
@@ -285,7 +297,7 @@ describe('the store and the controls', () => {
     await store.run({ op: 'analyze' })
     await settle()
     expect(store.status).toBeNull()
-    expect(await deconstructMenuItem(() => pl)).toBeNull()
+    expect(await deconstructMenuItem(() => 'pl')).toBeNull()
     expect(bridge.sent).toEqual([])
   })
 })

@@ -1,8 +1,28 @@
 // What the stem-separation window shows, worked out from the status alone.
 import type { DeconstructStatus, JobStatus, MixStem } from '../../records/deconstruct'
-import type { UiTexts } from '../../texts'
+import { isPolish, textsFor, type UiTexts } from '../../texts'
 
 type Texts = UiTexts['deconstruct']
+
+/** The stem feature speaks Polish for "pl" and "szl" and English for every other language. */
+export function stemTexts(lang: string): Texts {
+  return textsFor(isPolish(lang) ? 'pl' : 'en').deconstruct
+}
+
+// Notes that say what went wrong, beside the backend's own words.
+const notesPl = {
+  probeFailed: (why: string) => `Dodatek separacji nie odpowiada: ${why}`,
+  entryUnusable: (why: string) => `Zapisane ścieżki tego utworu nie nadają się do odtwarzania: ${why}`,
+}
+export type StemNotes = typeof notesPl
+const notesEn: StemNotes = {
+  probeFailed: (why) => `The separation add-on does not answer: ${why}`,
+  entryUnusable: (why) => `The saved stems of this track cannot be played: ${why}`,
+}
+
+export function stemNotes(lang: string): StemNotes {
+  return isPolish(lang) ? notesPl : notesEn
+}
 
 /** A stem's level runs 0 … 1.5; its slider shows level ÷ 1.5, with a detent at level 1. */
 export const MAX_LEVEL = 1.5
@@ -70,7 +90,8 @@ export function progress(t: Texts, job: Pick<JobStatus, 'phase' | 'done' | 'tota
 
 /** The warning that stands for the job and mix blocks, or null. */
 export function blockingMessage(t: Texts, status: DeconstructStatus): string | null {
-  if (!status.supported) return t.unsupported
+  // An add-on that did not answer has said nothing about this system.
+  if (!status.supported && !status.plugin?.error) return t.unsupported
   if (!status.track) return t.noTrack
   if (!status.track.local) return t.remote
   return null

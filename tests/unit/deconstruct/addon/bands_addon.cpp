@@ -13,7 +13,14 @@
 // "cancel" ignored), huge-line (a 17 MiB line), error (an error event), paced (the normal
 // analysis with a second between its phases, for eyes that watch them),
 // invalid-utf8, done-exit3, info-late (answers "info" after 3 s), unsupported, missing (reports
-// 52,428,800 missing bytes), wrong-rate (records stems at twice the input's rate).
+// 52,428,800 missing bytes), wrong-rate (records stems at twice the input's rate),
+// setsid-helper (starts a helper in a session of its own that keeps the output pipes and writes
+// its pid to helper.pid, then exits without an answer), leftover (answers, leaving a sleeper in
+// its group that closed its pipes; its pid in leftover.pid), mono-stems, short-stem and
+// huge-stem (answer "done" for an entry whose stems are written in mono, one stem a byte short,
+// one stem 8 GiB long), stderr-warn-flood (20 MiB of WARN lines, then the answer), fds (writes
+// what its descriptors above 2 lead to into fds.txt, then the answer as normal).
+#include <fcntl.h>
 #include <fftw3.h>
 #include <poll.h>
 #include <signal.h>
@@ -149,6 +156,14 @@ void write_entry(const fs::path& entry, const std::string& generation, const std
   }
   json a{{"engine", "bands-v1"}, {"path", source}, {"sample_rate", rate}, {"frames", frames},
          {"stems", list}, {"created", 1700000000}, {"bytes", bytes}, {"generation", generation}};
+  // The entries that are broken on purpose: the answer still says "done".
+  if (!stems.empty()) {
+    const fs::path first = folder / "stem-0.pcm";
+    if (behaviour == "mono-stems")
+      for (size_t i = 0; i < stems.size(); ++i) fs::resize_file(folder / ("stem-" + std::to_string(i) + ".pcm"), frames * 2);
+    if (behaviour == "short-stem") fs::resize_file(first, frames * 4 - 1);
+    if (behaviour == "huge-stem") fs::resize_file(first, uint64_t{8} << 30);  // sparse
+  }
   {
     std::ofstream f(entry / "meta.json.tmp", std::ios::binary | std::ios::trunc);
     f << a.dump();
@@ -325,6 +340,32 @@ int main(int, char** argv) {
     chunk.back() = '\n';
     for (int i = 0; i < 1024; ++i) (void)!::write(2, chunk.data(), chunk.size());
   }
+  if (behaviour == "setsid-helper") {
+    if (::fork() == 0) {
+      ::setsid();
+      { std::ofstream(self_dir / "helper.pid") << ::getpid(); }
+      wait_forever();
+    }
+    // The helper has written its pid before the add-on goes.
+    while (!fs::exists(self_dir / "helper.pid")) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    phase("runtime", 0, 0);
+    ::_exit(0);
+  }
+  if (behaviour == "stderr-warn-flood") {
+    const std::string chunk = "WARN zajęty " + std::string(100, 'w') + "\n";
+    for (size_t written = 0; written < (20u << 20); written += chunk.size())
+      (void)!::write(2, chunk.data(), chunk.size());
+  }
+  if (behaviour == "fds") {
+    std::string seen;  // listed before the file is opened, so it does not list itself
+    for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
+      const int fd = std::stoi(e.path().filename().string());
+      std::error_code ec;
+      const auto target = fs::read_symlink(e.path(), ec).string();
+      if (fd > 2 && target.rfind("/proc/", 0) != 0) seen += std::to_string(fd) + " " + target + "\n";
+    }
+    std::ofstream(self_dir / "fds.txt") << seen;
+  }
   if (behaviour == "stderr-endless") {
     const std::string chunk = "WARN still busy " + std::string(200, 'w') + "\n";
     for (;;) (void)!::write(2, chunk.data(), chunk.size());
@@ -363,5 +404,15 @@ int main(int, char** argv) {
   else if (op == "merge") rc = rewrite(req, false);
   else error_event("nieznana prośba");
   if (behaviour == "done-exit3") return 3;
+  if (behaviour == "leftover" && ::fork() == 0) {
+    // Stays in the add-on's group, holding none of its pipes.
+    const int null = ::open("/dev/null", O_RDWR);
+    for (int fd = 0; fd < 3; ++fd) ::dup2(null, fd);
+    { std::ofstream(self_dir / "leftover.pid.tmp") << ::getpid(); }
+    fs::rename(self_dir / "leftover.pid.tmp", self_dir / "leftover.pid");
+    wait_forever();
+  }
+  if (behaviour == "leftover")
+    while (!fs::exists(self_dir / "leftover.pid")) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   return rc;
 }
