@@ -72,9 +72,10 @@ class StemMix final : public audio::StemSource {
   std::uint64_t frames() const { return frames_; }
 
   void read(std::uint64_t frame, std::size_t channels, std::span<float> block) override;
-  // A quarter second: control changes are heard that soon.
+  // A tenth of a second: with the sound server's own buffer behind it, control changes are heard
+  // about a quarter second later, and the decoder (woken every 20 ms) still keeps well ahead.
   std::optional<std::chrono::duration<double>> max_lead() const override {
-    return std::chrono::duration<double>(0.25);
+    return std::chrono::duration<double>(0.1);
   }
 
  private:

@@ -160,7 +160,7 @@ TEST(StemMix, ControlsAsJson) {
   auto v = m.mix->values();
   EXPECT_EQ(to_json(v[0]).dump(), R"({"id":"a","kind":"bass","parent":null,"hz":null,"level":0.1,"muted":false,"solo":false})");
   EXPECT_EQ(to_json(v[1]).dump(), R"({"id":"b","kind":"drums","parent":null,"hz":80,"level":1.0,"muted":false,"solo":true})");
-  EXPECT_EQ(m.mix->max_lead()->count(), 0.25);
+  EXPECT_EQ(m.mix->max_lead()->count(), 0.1);
 }
 
 }  // namespace

@@ -110,8 +110,8 @@ TEST_F(StemsOnTheSink, MutingTheLowStemSilencesItsToneAndALevelActsWithinWhatIsQ
 
   // Half the level of the high stem (−6 dB): the first 10 ms whose 5 kHz level is 3 dB down
   // comes within what lies queued between the mixer and the monitor (the decoder's lead, at most
-  // a quarter second while stems play, and the sound server's buffer of four 50 ms periods), and
-  // the tone never breaks.
+  // a tenth of a second while stems play, and the sound server's buffer of four 50 ms periods,
+  // with one period to spare), and the tone never breaks.
   const std::size_t window = kRate / 100;
   const auto underruns = engine->snapshot().underruns;
   const std::size_t asked_at = rec.frames();
@@ -128,7 +128,7 @@ TEST_F(StemsOnTheSink, MutingTheLowStemSilencesItsToneAndALevelActsWithinWhatIsQ
   }
   ASSERT_TRUE(acted) << "the level never changed";
   std::printf("the level changed %zu ms after the request\n", *acted * 1000 / kRate);
-  EXPECT_LE(*acted, kRate / 2) << "the level changed " << *acted * 1000 / kRate << " ms after the request";
+  EXPECT_LE(*acted, kRate * 35 / 100) << "the level changed " << *acted * 1000 / kRate << " ms after the request";
   const std::vector<float> settled(after.end() - kRate / 4, after.end());
   EXPECT_NEAR(tone_db(settled, 5000), high_before - 6.02, 0.5);
   EXPECT_LE(longest_silence(after), 3u) << "a dropout while the level changed";
