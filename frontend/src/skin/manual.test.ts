@@ -24,7 +24,9 @@ function sources(folder: string): string[] {
   })
 }
 
-const references = (text: string) => [...text.matchAll(/var\(--([a-z0-9-]+)/g)].map((match) => match[1])
+// A rule reads a property through var(); a script that draws (a canvas) reads it by its quoted name.
+const references = (text: string) =>
+  [...text.matchAll(/var\(--([a-z0-9-]+)|['"`]--([a-z0-9-]+)['"`]/g)].map((match) => match[1] ?? match[2])
 
 /** Every custom property that a window's rules read, directly or through the defaults of the ones they read. */
 function readByWindows(): Set<string> {
