@@ -136,13 +136,16 @@ class FilesWithoutAStatedLength(unittest.TestCase):
         rows = self.player.eval("playlist", "[...document.querySelectorAll('.row .time')].map(e => e.textContent)")
         self.assertEqual(rows, ["00:01", "--:--", "00:01", "--:--", "00:01", "00:06", "00:01"])
 
-        # A double click on each row plays it at once, with its clock running. Each file lasts
-        # long enough for the next double click to come while it still plays.
-        for index in (1, 3, 5):
+        # A double click on each row plays it at once, with its clock running and its length on
+        # the display only where the file states one. Each file lasts long enough for the next
+        # double click to come while it still plays.
+        main_text = "document.querySelector(%r).textContent.trim()"
+        for index, total in ((1, "TOTAL --:--"), (3, "TOTAL --:--"), (5, "TOTAL 00:06")):
             self.double_click_row(index)
             self.sounds_while_current(index)
-            wait_until(lambda: self.player.eval("main", "document.querySelector('.clock').textContent.trim()")
-                       not in ("00:00", "--:--"), 60, "the clock of %s to run" % self.queue[index])
+            wait_until(lambda: self.player.eval("main", main_text % ".clock") not in ("00:00", "--:--"), 60,
+                       "the clock of %s to run" % self.queue[index])
+            self.assertEqual(self.player.eval("main", main_text % ".info .line span"), total)
 
         # From the first silent track, each file is reached by the end of the one before it, and
         # its own end moves the queue on to the next.
