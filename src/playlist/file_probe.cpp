@@ -1,7 +1,6 @@
 #include "playlist/file_probe.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "audio/decode/extensions.h"
 #include "common/path_text.h"
@@ -35,7 +34,7 @@ std::vector<Entry> probe_entries(App& app, std::vector<std::string> paths) {
     }
     Entry e;
     e.title = prober.caption(path);
-    e.duration = std::isfinite(*length) ? *length : 0.0;
+    e.duration = *length;  // not finite when the file states no length: written as null
     e.source = EntrySource::Local;
     e.path = std::move(path);
     out.push_back(std::move(e));

@@ -15,7 +15,7 @@ namespace nuvra {
 // start-up (install_file_prober, playlist/probe) so that the queue does not link the decoder;
 // tests provide fakes. Without a provider every file is refused.
 struct FileProber {
-  // The track's length in seconds (0 when it states none), or the probe's error text.
+  // The track's length in seconds (not finite when it states none), or the probe's error text.
   std::function<Result<double>(const std::string& path)> probe = [](const std::string&) -> Result<double> {
     return fail("nie mam czym zbadać pliku");
   };

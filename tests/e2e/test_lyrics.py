@@ -1,14 +1,19 @@
 """The lyrics window follows the playing track: the line for the player's position is highlighted,
 a seek moves the highlight, a click on a line seeks, and lyrics without times show as plain text,
 from a file beside the track or from the lyrics item of its tags."""
+import json
 import os
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
+import urllib.parse
 
 sys.path.insert(0, os.path.dirname(__file__))
+from desktop import wait_until  # noqa: E402
 from driver import Player  # noqa: E402
+from fake_servers import FakeServer  # noqa: E402
 
 BINARY = os.environ.get("NUVRA_BINARY", "nuvra")
 SHOTS = os.environ.get("NUVRA_SHOTS", "/tmp/nuvra-shots")
@@ -133,6 +138,40 @@ class LyricsWindow(unittest.TestCase):
         p.snapshot("lyrics", os.path.join(SHOTS, "lyrics-tag-pl.png"))
         # The refresh button has a name for assistive technology.
         self.assertEqual(p.eval("lyrics", "document.querySelector('.refresh').getAttribute('aria-label')"), "SZUKAM TEKSTU…")
+
+
+class LookupOfAFileWithoutALength(unittest.TestCase):
+    """A fully tagged CBR MP3 without a frame-count header has no known length, which is not a
+    length of zero: its lyrics are asked of the service by its artist, title and album."""
+
+    def test_a_tagged_mp3_without_a_frame_count_is_looked_up(self):
+        folder = tempfile.mkdtemp(prefix="nuvra-lrclib-")
+        service = FakeServer(folder, "lrclib")
+        service.set_routes({"/api/get": {"type": "application/json", "body": json.dumps(
+            {"instrumental": False, "plainLyrics": None, "syncedLyrics": "[00:00.50]from the service\n"})}})
+        player = Player(BINARY, env={"NUVRA_TEST_LRCLIB_HOST": service.origin, "NUVRA_TEST_CA_FILE": service.cert})
+        try:
+            player.start()
+            song = os.path.join(player.home, "cbr.mp3")
+            subprocess.run(["ffmpeg", "-v", "error", "-f", "lavfi", "-i", "sine=f=330:d=20", "-c:a", "libmp3lame",
+                            "-b:a", "128k", "-write_xing", "0", "-metadata", "artist=Someone", "-metadata",
+                            "title=Long Song", "-metadata", "album=The Album", "-y", song], check=True)
+            self.assertTrue(player.call("main", "playlist_add", {"paths": [song]})["ok"])
+            wait_until(lambda: player.call("main", "playlist_view")["value"]["entries"], 60, "the file in the queue")
+            self.assertTrue(player.call("main", "lyrics_toggle")["ok"])
+            player.wait_for("lyrics", "document.querySelector('.lyrics')", timeout=60)
+            self.assertTrue(player.call("main", "playlist_select", {"index": 0})["ok"])
+            player.wait_for("lyrics", "[...document.querySelectorAll('.lines.synced .line .text')]"
+                                      ".some(e => e.textContent === 'from the service')", timeout=60)
+            asked = [urllib.parse.parse_qs(urllib.parse.urlsplit(r).query) for r in service.requests()
+                     if r.startswith("/api/get?")]
+            self.assertEqual(len(asked), 1, service.requests())
+            self.assertEqual((asked[0]["track_name"], asked[0]["artist_name"], asked[0]["album_name"]),
+                             (["Long Song"], ["Someone"], ["The Album"]))
+        finally:
+            player.stop()
+            player.cleanup()
+            service.stop()
 
 
 if __name__ == "__main__":

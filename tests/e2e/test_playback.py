@@ -11,8 +11,9 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from desktop import wait_until  # noqa: E402
+from desktop import DRAWN_RECT, wait_until  # noqa: E402
 from driver import Player  # noqa: E402
+from sound import loudness  # noqa: E402
 
 BINARY = os.environ.get("NUVRA_BINARY", "nuvra")
 
@@ -66,6 +67,92 @@ class Playback(unittest.TestCase):
         self.assertFalse(r["ok"])
         self.assertIn("nie mogę połączyć się z http://127.0.0.1:9/none.mp3", r["error"])
 
+
+class FilesWithoutAStatedLength(unittest.TestCase):
+    """Files that state no length (a CBR MP3 without a frame-count header, ADTS) play as a stream
+    does, and a PCM CAF's frame count is read: each one sounds at the sink when the track before it
+    ends and when its row is double-clicked, and its own end moves the queue on. The tracks between
+    them are silent, so whatever the sink plays comes from these files."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.player = Player(BINARY).start()
+        home = cls.player.home
+
+        def made(name, *command):
+            path = os.path.join(home, name)
+            subprocess.run([part.replace("{out}", path) for part in command], check=True)
+            return path
+
+        sine = ["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=f=440:d=6", "-ac", "2"]
+        cls.unknown = {
+            "mp3": made("cbr.mp3", *sine, "-c:a", "libmp3lame", "-b:a", "128k", "-write_xing", "0", "{out}"),
+            "aac": made("adts.aac", *sine, "-c:a", "aac", "-f", "adts", "{out}"),
+            "caf": made("pcm.caf", "sox", "-n", "-r", "44100", "-c", "2", "-b", "16", "{out}", "synth", "6", "sine", "440"),
+        }
+        queue = []
+        for n, kind in enumerate(("mp3", "aac", "caf")):
+            queue.append(made("quiet%d.flac" % n, "sox", "-n", "-r", "44100", "-c", "2", "{out}", "trim", "0", "1"))
+            queue.append(cls.unknown[kind])
+        queue.append(made("quiet-end.flac", "sox", "-n", "-r", "44100", "-c", "2", "{out}", "trim", "0", "1"))
+        cls.queue = queue
+        added = cls.player.call("main", "playlist_add", {"paths": queue})
+        assert added["ok"], added
+        wait_until(lambda: len(cls.view()["entries"]) == len(queue), 60, "the files in the queue")
+        cls.player.call("main", "playlist_toggle")
+        cls.player.wait_for("playlist", "document.querySelectorAll('.row').length === %d" % len(queue), timeout=60)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.player.stop()
+        cls.player.cleanup()
+
+    @classmethod
+    def view(cls):
+        return cls.player.call("main", "playlist_view")["value"]
+
+    def double_click_row(self, index):
+        p = self.player
+        rect = p.eval("playlist", "%s(document.querySelectorAll('.row')[%d])" % (DRAWN_RECT, index))
+        w = p.windows()["playlist"]
+        x, y = w["x"] + rect["x"] + rect["width"] / 2, w["y"] + rect["y"] + rect["height"] / 2
+        subprocess.run(["xdotool", "mousemove", "--sync", str(int(x)), str(int(y)),
+                        "click", "--repeat", "2", "--delay", "80", "1"], check=True)
+
+    def sounds_while_current(self, index):
+        """Waits for sound at the sink's monitor while the entry is the current one."""
+        def heard():
+            if self.view()["current"] != index:
+                return None
+            level = loudness(0.3)
+            return level if level > 0.02 and self.view()["current"] == index else None
+        wait_until(heard, 60, "sound from %s" % self.queue[index])
+
+    def test_files_without_a_length_play_from_a_double_click_and_after_the_track_before(self):
+        lengths = {e["path"]: e["duration"] for e in self.view()["entries"]}
+        self.assertIsNone(lengths[self.unknown["mp3"]])
+        self.assertIsNone(lengths[self.unknown["aac"]])
+        self.assertEqual(lengths[self.unknown["caf"]], 6.0)  # 264,600 frames
+        rows = self.player.eval("playlist", "[...document.querySelectorAll('.row .time')].map(e => e.textContent)")
+        self.assertEqual(rows, ["00:01", "--:--", "00:01", "--:--", "00:01", "00:06", "00:01"])
+
+        # A double click on each row plays it at once, with its clock running and its length on
+        # the display only where the file states one. Each file lasts long enough for the next
+        # double click to come while it still plays.
+        main_text = "document.querySelector(%r).textContent.trim()"
+        for index, total in ((1, "TOTAL --:--"), (3, "TOTAL --:--"), (5, "TOTAL 00:06")):
+            self.double_click_row(index)
+            self.sounds_while_current(index)
+            wait_until(lambda: self.player.eval("main", main_text % ".clock") not in ("00:00", "--:--"), 60,
+                       "the clock of %s to run" % self.queue[index])
+            self.assertEqual(self.player.eval("main", main_text % ".info .line span"), total)
+
+        # From the first silent track, each file is reached by the end of the one before it, and
+        # its own end moves the queue on to the next.
+        self.double_click_row(0)
+        for index in (1, 3, 5):
+            self.sounds_while_current(index)
+            wait_until(lambda: self.view()["current"] == index + 1, 60, "the end of %s" % self.queue[index])
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *args):

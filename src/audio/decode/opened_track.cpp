@@ -200,10 +200,12 @@ Result<std::unique_ptr<OpenedTrack>> open_track(std::string_view path, const Ope
 
   // Length: the stream's own, else the container's. A length the framework only guessed from the
   // bit rate and the byte count (ADTS, an MP3 without a frame count) is no statement: such a
-  // track has no length rather than a wrong one.
+  // track has no length rather than a wrong one. A header's count of frames of a fixed size (the
+  // PCM of a CAF file) is exact even where the framework still reports its guess.
   uint64_t total = 0;
   if (impl.fmt->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) {
-    total = 0;
+    if (chosen->nb_frames > 0 && ff().av_get_exact_bits_per_sample(par->codec_id) > 0)
+      total = static_cast<uint64_t>(chosen->nb_frames);
   } else if (chosen->duration != AV_NOPTS_VALUE && chosen->duration > 0) {
     total = frames_at(chosen->duration, track->time_base_ ? track->time_base_->num : 0,
                       track->time_base_ ? track->time_base_->den : 0, info.sample_rate);
@@ -216,7 +218,7 @@ Result<std::unique_ptr<OpenedTrack>> open_track(std::string_view path, const Ope
     total = frames_at(impl.fmt->duration, 1, AV_TIME_BASE, info.sample_rate);
   }
   info.total_frames = total;
-  info.duration_seconds = total ? static_cast<double>(total) / info.sample_rate : 0.0;
+  info.duration_seconds = total ? static_cast<double>(total) / info.sample_rate : kUnknownLength;
 
   if (par->bits_per_raw_sample > 0)
     info.bits_per_sample = static_cast<uint32_t>(par->bits_per_raw_sample);

@@ -4,6 +4,13 @@
 
 namespace nuvra::audio {
 
+bool TrackInfo::operator==(const TrackInfo& o) const {
+  const bool same_length = duration_seconds == o.duration_seconds ||
+                           (!std::isfinite(duration_seconds) && !std::isfinite(o.duration_seconds));
+  return codec == o.codec && sample_rate == o.sample_rate && channels == o.channels &&
+         bits_per_sample == o.bits_per_sample && same_length && total_frames == o.total_frames;
+}
+
 Json to_json(const TrackInfo& info) {
   Json j = Json::object();
   j["codec"] = info.codec;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <future>
 #include <thread>
@@ -465,7 +466,7 @@ TEST(HttpTrack, LiveStreamHasNoLength) {
   ASSERT_TRUE(info.ok()) << info.error();
   EXPECT_EQ(info->codec, "mp3");
   EXPECT_EQ(info->total_frames, 0u);
-  EXPECT_EQ(info->duration_seconds, 0.0);
+  EXPECT_TRUE(std::isnan(info->duration_seconds)) << info->duration_seconds;
   EXPECT_FALSE(server.requests()[0].header("range").has_value());
 }
 

@@ -26,6 +26,10 @@ std::string alac_m4a() { return from_aiff("alac.m4a", "alac"); }
 std::string vorbis_ogg() { return from_aiff("vorbis.ogg", "libvorbis"); }
 std::string adpcm_ms_wav() { return from_aiff("adpcm-ms.wav", "adpcm_ms"); }
 std::string adpcm_ima_wav() { return from_aiff("adpcm-ima.wav", "adpcm_ima_wav"); }
+std::string pcm_caf() { return fixture("pcm.caf", "sox -n -r 44100 -c 2 -b 16 {out} synth 6 sine 440"); }
+std::string mp3_without_frame_count() {
+  return fixture("no-xing.mp3", "ffmpeg -v error -y -i '" + sine_wav() + "' -c:a libmp3lame -b:a 128k -write_xing 0 {out}");
+}
 std::string flac24() { return fixture("hi.flac", "sox -n -r 96000 -c 1 -b 24 {out} synth 0.5 sine 440"); }
 
 struct ProbeCase {
@@ -35,7 +39,7 @@ struct ProbeCase {
   uint32_t rate;
   uint16_t channels;
   std::optional<uint32_t> bits;
-  double seconds;    // expected duration
+  double seconds;    // expected duration; kUnknownLength for a track that states none
   double tolerance;  // some containers state their length only to a whole packet
 };
 
@@ -49,6 +53,13 @@ TEST_P(ProbeFormats, ReportsTrackInfo) {
   EXPECT_EQ(info->sample_rate, c.rate);
   EXPECT_EQ(info->channels, c.channels);
   EXPECT_EQ(info->bits_per_sample, c.bits);
+  if (std::isnan(c.seconds)) {
+    // A guess from the bit rate is no length, and no length is not a length of zero.
+    EXPECT_TRUE(std::isnan(info->duration_seconds)) << info->duration_seconds;
+    EXPECT_EQ(info->total_frames, 0u);
+    EXPECT_EQ(to_json(*info)["duration_seconds"], nullptr);
+    return;
+  }
   EXPECT_NEAR(info->duration_seconds, c.seconds, c.tolerance);
   EXPECT_DOUBLE_EQ(info->duration_seconds, static_cast<double>(info->total_frames) / info->sample_rate);
 }
@@ -59,11 +70,14 @@ INSTANTIATE_TEST_SUITE_P(
                       ProbeCase{"flac", sine_flac, "flac", 44100, 2, 16, 1.0, 0.0},
                       ProbeCase{"mp3", sine_mp3, "mp3", 44100, 2, std::nullopt, 1.0, 0.06},
                       ProbeCase{"m4a", sine_aac_m4a, "aac", 44100, 2, std::nullopt, 1.0, 0.03},
-                      ProbeCase{"adts", sine_aac_adts, "aac", 44100, 2, std::nullopt, 0.0, 0.0},  // states no length
+                      ProbeCase{"adts", sine_aac_adts, "aac", 44100, 2, std::nullopt, kUnknownLength, 0.0},
+                      ProbeCase{"mp3_without_frame_count", mp3_without_frame_count, "mp3", 44100, 2, std::nullopt,
+                                kUnknownLength, 0.0},
                       ProbeCase{"ogg_opus", opus_ogg, "opus", 48000, 2, std::nullopt, 1.0, 0.0},
                       ProbeCase{"webm_opus", opus_webm, "opus", 48000, 2, std::nullopt, 1.0, 0.01},
                       ProbeCase{"mp4_opus", opus_mp4, "opus", 48000, 2, std::nullopt, 1.0, 0.0},
                       ProbeCase{"aiff", aiff, "pcm_s16be", 44100, 2, 16, 0.5, 0.0},
+                      ProbeCase{"caf_pcm", pcm_caf, "pcm_s16be", 44100, 2, 16, 6.0, 0.0},  // 264,600 frames counted
                       ProbeCase{"caf_alac", alac_caf, "alac", 44100, 2, 16, 0.5, 0.06},
                       ProbeCase{"m4a_alac", alac_m4a, "alac", 44100, 2, 16, 0.5, 0.0},
                       ProbeCase{"ogg_vorbis", vorbis_ogg, "vorbis", 44100, 2, std::nullopt, 0.5, 0.01},

@@ -189,12 +189,11 @@ export class MainPlayer {
       this.showNotice(this.texts().player.unsupported, UNSUPPORTED_MS)
       return
     }
-    // A local file that states no length is loaded but not started.
-    if (this.engine.duration > 0 || entry.source === 'stream') {
-      void showCoverOnScreen(entry.path, entry.title)
-      this.engine.play()
-      logMessage('info', `odtwarzanie: ${entry.title}`)
-    }
+    // A file that states no length (a CBR MP3 without a frame count, ADTS) plays as a stream does:
+    // its clock runs and its end moves the queue on.
+    void showCoverOnScreen(entry.path, entry.title)
+    this.engine.play()
+    logMessage('info', `odtwarzanie: ${entry.title}`)
   }
 
   private async playRemote(entry: Entry, kind: RemoteKind): Promise<void> {

@@ -6,13 +6,13 @@ import { installFakeBridge, type FakeBridge } from '../../shell/testing/fakeBrid
 let bridge: FakeBridge
 let answers: FakeBridge['answers']
 const commands = (name: string) => bridge.commands(name)
-const info = (duration: number) => ({
+const info = (duration: number | null) => ({
   codec: 'flac',
   sample_rate: 44100,
   channels: 2,
   bits_per_sample: 16,
   duration_seconds: duration,
-  total_frames: duration * 44100,
+  total_frames: (duration ?? 0) * 44100,
 })
 const state = (over: Partial<AudioState> = {}): AudioState => ({
   position: 1,
@@ -226,17 +226,17 @@ describe('engine client', () => {
 
 describe('playing an entry', () => {
   it.each([
-    ['a local file with a length plays', 'local', 10, true],
-    ['a local file without a length stays stopped', 'local', 0, false],
-    ['a stream without a length plays', 'stream', 0, true],
-  ] as const)('%s', async (_name, source, duration, plays) => {
+    ['a local file with a length plays', 'local', 10],
+    ['a local file without a length plays', 'local', null],
+    ['a stream without a length plays', 'stream', null],
+  ] as const)('%s', async (_name, source, duration) => {
     const { MainPlayer } = await import('./mainPlayer.svelte')
     const { pl } = await import('../../texts/pl')
     const main = new MainPlayer(() => pl)
     answers.audio_load = () => info(duration)
     await main.playEntry({ path: '/x', title: 'x', duration, source })
-    expect(commands('audio_play')).toHaveLength(plays ? 1 : 0)
-    expect(commands('plugin:event|emit').filter((call) => call.args.event === 'tube:command')).toHaveLength(plays ? 1 : 0)
+    expect(commands('audio_play')).toHaveLength(1)
+    expect(commands('plugin:event|emit').filter((call) => call.args.event === 'tube:command')).toHaveLength(1)
     main.dispose()
   })
 

@@ -20,6 +20,11 @@ export function clockText(position: number, duration: number, countdown: boolean
   return '-' + formatTime(Math.max(0, duration - position))
 }
 
+/** The length on the display: "--:--" while none is known (nothing loaded, or a file or stream that states none). */
+export function lengthText(duration: number): string {
+  return duration > 0 ? formatTime(duration) : '--:--'
+}
+
 /** The slider grip from a settings snapshot: 100 … 150, a missing or zero value reads 100. */
 export function gripFromSnapshot(grip: unknown): number {
   if (typeof grip !== 'number' || !Number.isFinite(grip) || grip === 0) return 100
