@@ -243,7 +243,15 @@ class FeedParser {
   }
 
  private:
-  static FeedParser& self(void* user) { return *static_cast<FeedParser*>(user); }
+  // The parser's own state for the callback: after any fault it marks the document as not well
+  // formed and from then on passes over every predefined entity in silence ("&amp;" would vanish
+  // from every later title). The faults it goes on past spoil only the value that holds them, so
+  // each callback, which always lies after that value, takes the document as well formed again.
+  static FeedParser& self(void* user) {
+    FeedParser& p = *static_cast<FeedParser*>(user);
+    if (p.ctxt_ && !p.stopped_) p.ctxt_->wellFormed = 1;
+    return p;
+  }
 
   // Where the parser stands in the text, or npos when it cannot say.
   std::size_t position() const {
