@@ -11,6 +11,7 @@
 
 #include <glib.h>
 #include <libxml/parser.h>
+#include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
 #include "sources/catalogue_client.h"
@@ -234,6 +235,9 @@ class FeedParser {
       at += n;
       xmlParseChunk(ctxt_, text_.data() + at - n, static_cast<int>(n), at == text_.size() ? 1 : 0);
     }
+    // A document type's declarations land in a document of the parser's own, which is ours to free.
+    if (ctxt_->myDoc) xmlFreeDoc(ctxt_->myDoc);
+    ctxt_->myDoc = nullptr;
     xmlFreeParserCtxt(ctxt_);
     ctxt_ = nullptr;
     // The parser may also give up by itself after a fault it could not recover from.
