@@ -228,7 +228,7 @@ class FeedParser {
     if (!ctxt_) return fail("nieczytelny kanał: brak pamięci");
     xmlCtxtUseOptions(ctxt_, XML_PARSE_NONET | XML_PARSE_IGNORE_ENC | XML_PARSE_RECOVER | XML_PARSE_NOWARNING |
                                  XML_PARSE_NOERROR);
-    // Fed in pieces below the parser's own limit on one call.
+    // Fed in pieces: once the list is full, the rest of a long feed is never handed over.
     constexpr std::size_t kPiece = 1u << 20;
     for (std::size_t at = 0; at < text_.size() && !stopped_;) {
       const std::size_t n = std::min(kPiece, text_.size() - at);
