@@ -11,6 +11,7 @@
 
 #include <glib.h>
 #include <libxml/parser.h>
+#include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
 #include "sources/catalogue_client.h"
@@ -227,13 +228,16 @@ class FeedParser {
     if (!ctxt_) return fail("nieczytelny kanał: brak pamięci");
     xmlCtxtUseOptions(ctxt_, XML_PARSE_NONET | XML_PARSE_IGNORE_ENC | XML_PARSE_RECOVER | XML_PARSE_NOWARNING |
                                  XML_PARSE_NOERROR);
-    // Fed in pieces below the parser's own limit on one call.
+    // Fed in pieces: once the list is full, the rest of a long feed is never handed over.
     constexpr std::size_t kPiece = 1u << 20;
     for (std::size_t at = 0; at < text_.size() && !stopped_;) {
       const std::size_t n = std::min(kPiece, text_.size() - at);
       at += n;
       xmlParseChunk(ctxt_, text_.data() + at - n, static_cast<int>(n), at == text_.size() ? 1 : 0);
     }
+    // A document type's declarations land in a document of the parser's own, which is ours to free.
+    if (ctxt_->myDoc) xmlFreeDoc(ctxt_->myDoc);
+    ctxt_->myDoc = nullptr;
     xmlFreeParserCtxt(ctxt_);
     ctxt_ = nullptr;
     // The parser may also give up by itself after a fault it could not recover from.
@@ -243,7 +247,15 @@ class FeedParser {
   }
 
  private:
-  static FeedParser& self(void* user) { return *static_cast<FeedParser*>(user); }
+  // The parser's own state for the callback: after any fault it marks the document as not well
+  // formed and from then on passes over every predefined entity in silence ("&amp;" would vanish
+  // from every later title). The faults it goes on past spoil only the value that holds them, so
+  // each callback, which always lies after that value, takes the document as well formed again.
+  static FeedParser& self(void* user) {
+    FeedParser& p = *static_cast<FeedParser*>(user);
+    if (p.ctxt_ && !p.stopped_) p.ctxt_->wellFormed = 1;
+    return p;
+  }
 
   // Where the parser stands in the text, or npos when it cannot say.
   std::size_t position() const {

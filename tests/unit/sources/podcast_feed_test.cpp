@@ -130,8 +130,10 @@ TEST(PodcastFeed, AFlawKeepsEverythingReadBeforeIt) {
       {"fault after 59", feed(episodes(59) + mismatch + episode(99)), first_episodes(59)},
       {"fault in the 201st", feed(episodes(200) + mismatch), first_episodes(200)},
       {"&nbsp; in a title",
-       feed(episode(1) + "<item><title>Wide&nbsp;space</title><enclosure url=\"https://f/w.mp3\"/></item>" + episode(3)),
-       with(first_episodes(1), {"https://f/w.mp3 <https://f/w.mp3>", "Ep 3 <https://f/3.mp3>"})},
+       feed(episode(1) + "<item><title>Wide&nbsp;space</title><enclosure url=\"https://f/w.mp3\"/></item>" + episode(3) +
+            "<item><title>Rock &amp; roll &lt;3</title><enclosure url=\"https://f/r.mp3?a=1&amp;b=2\"/></item>"),
+       with(first_episodes(1), {"https://f/w.mp3 <https://f/w.mp3>", "Ep 3 <https://f/3.mp3>",
+                                "Rock & roll <3 <https://f/r.mp3?a=1&b=2>"})},
       {"&mdash; in a description",
        feed(episode(1, "<description>A &mdash; B &nbsp;</description>") + episode(2)), first_episodes(2)},
       {"a bare & in a title and in the address",
