@@ -21,6 +21,13 @@ function bridge(search = '') {
   const sent: Sent[] = []
   const parent = { postMessage: (data: Sent, target: string) => (target === '*' ? sent.push(data) : undefined) }
   const listeners: Array<(ev: unknown) => void> = []
+  const shownOrHidden: Array<() => void> = []
+  const document = {
+    hidden: false,
+    createElement: () => ({}) as { src: string },
+    head: { appendChild: (s: { src: string }) => scripts.push(s) },
+    addEventListener: (type: string, f: () => void) => type === 'visibilitychange' && shownOrHidden.push(f),
+  }
   const scripts: Array<{ src: string; onerror?: () => void }> = []
   const player: StandIn = { calls: [], playlist: null, time: 0, duration: 0 }
   let options: { playerVars: Record<string, unknown>; events: Record<string, (e?: unknown) => void> } | null = null
@@ -42,12 +49,10 @@ function bridge(search = '') {
   const sandbox: Record<string, unknown> = {
     parent,
     location: { search, origin: 'http://127.0.0.1:4000' },
-    document: {
-      createElement: () => ({}) as { src: string },
-      head: { appendChild: (s: { src: string }) => scripts.push(s) },
-    },
+    document,
     addEventListener: (type: string, f: (ev: unknown) => void) => type === 'message' && listeners.push(f),
     setInterval,
+    clearInterval,
     setTimeout,
     URL,
     URLSearchParams,
@@ -65,6 +70,11 @@ function bridge(search = '') {
     player,
     post,
     create,
+    /** The window goes out of sight or comes back. */
+    hide: (hidden: boolean) => {
+      document.hidden = hidden
+      for (const f of shownOrHidden) f()
+    },
     options: () => options,
     events: () => options!.events,
     kinds: () => sent.map((m) => m.kind),
@@ -172,6 +182,26 @@ describe('the bridge page', () => {
     vi.advanceTimersByTime(1000)
     expect(b.of('state').slice(-4).map((m) => m.ended)).toEqual([true, false, false, false])
     expect(b.of('state')).toHaveLength(7)
+  })
+
+  it('stops reporting out of sight with nothing playing, after the last stop and end went out', () => {
+    const b = bridge()
+    b.create()
+    b.events().onStateChange({ data: 1 })
+    b.hide(true)
+    vi.advanceTimersByTime(500)
+    expect(b.of('state')).toHaveLength(2) // a video playing out of sight is still followed
+    b.events().onStateChange({ data: 0 })
+    vi.advanceTimersByTime(5000)
+    expect(b.of('state').slice(2).map((m) => [m.playing, m.ended])).toEqual([[false, true]])
+    expect(vi.getTimerCount()).toBe(0)
+    b.hide(false)
+    vi.advanceTimersByTime(250)
+    expect(b.of('state')).toHaveLength(4)
+    b.hide(true)
+    b.events().onStateChange({ data: 1 })
+    vi.advanceTimersByTime(250)
+    expect(b.of('state').at(-1)).toMatchObject({ playing: true })
   })
 
   it('reports "stop" as not playing at once', () => {
