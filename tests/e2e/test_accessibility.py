@@ -72,6 +72,47 @@ class Accessibility(unittest.TestCase):
         close = dict(controls)["Zamknij"]
         self.assertLess(close[2], 30)  # drawn about 19 px wide, not the 30 px of the unscaled layout
 
+    def frames(self):
+        """The windows on the accessibility bus, by name (the shown ones)."""
+        out = {}
+        for i in range(self.app.get_child_count()):
+            node = self.app.get_child_at_index(i)
+            if node is not None and role_name(node) == "frame" and "showing" in states_of(node):
+                out.setdefault(node.get_name(), node)
+        return out
+
+    def test_windows_list_items_and_the_clock_are_named_for_a_screen_reader_in_the_language_shown(self):
+        p = self.player
+        self.assertTrue(p.call("main", "options_show", {"tab": "skin"})["ok"])
+        self.assertTrue(p.call("main", "show_about")["ok"])
+        for label in ("options", "about"):
+            wait_until(lambda: (p.windows().get(label) or {}).get("visible"), what="the %s window" % label)
+            p.wait_ready(label)
+        try:
+            for lang, options, about in (("pl", "OPCJE", "Nuvra — Wersja 1.1.0"),
+                                         ("en", "OPTIONS", "Nuvra — Version 1.1.0"),
+                                         ("pl", "OPCJE", "Nuvra — Wersja 1.1.0")):
+                with self.subTest(lang=lang):
+                    self.assertEqual(p.call("main", "language_set", {"value": lang})["value"], lang)
+                    # Every window is known by its own name, in the language the pages show.
+                    frames = wait_until(lambda: (lambda f: f if {"Nuvra", options, about} <= set(f) else None)(
+                        self.frames()), what="the windows named in %s (%s)" % (lang, sorted(self.frames())))
+                    # No list item of the options window reads as a blank: the skins are named.
+                    items = [n for n in accessible_nodes(frames[options]) if role_name(n) == "list item"]
+                    self.assertTrue(items)
+                    for node in items:
+                        self.assertNotIn(node.get_name() or "", ("", "\ufffc"), [n.get_name() for n in items])
+            # The clock tells the time it shows, not only what it is.
+            clock = next(n for n in accessible_nodes(self.frames()["Nuvra"]) if n.get_name() == "Czas odtwarzania")
+            shown = p.eval("main", "document.querySelector('.clock').textContent.trim()")
+            self.assertRegex(shown, r"^\d\d:\d\d$")
+            self.assertEqual(clock.get_description(), shown)
+        finally:
+            p.call("main", "language_set", {"value": "pl"})
+            for label in ("options", "about"):
+                p.eval(label, "window.__NUVRA__.post(JSON.stringify({op:'plugin:window|hide',args:{}})).then(() => true)")
+                wait_until(lambda: not p.windows()[label]["visible"], what="the %s window hidden" % label)
+
     def test_a_click_on_a_slider_sets_the_value_under_the_pointer(self):
         volume = dict(controls_of(self.app))["Głośność"]
         x, y, w, h = volume
@@ -281,6 +322,8 @@ class LyricsKeyboard(unittest.TestCase):
         self.assertEqual(sheets[0].get_attributes().get("live"), "polite")
         lists = [n for n in nodes if role_name(n) == "list"]
         self.assertEqual([l.get_child_count() for l in lists], [3])
+        # Each item of the list is named as its line, not by a placeholder of its button.
+        self.assertEqual(sorted(n.get_name() for n in nodes if role_name(n) == "list item"), names)
         self.assertIn("SZUKAM TEKSTU…", [n.get_name() for n in nodes if role_name(n) == "push button"])
         window = p.windows()["lyrics"]
         for name, node in lines.items():

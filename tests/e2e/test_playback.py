@@ -6,12 +6,13 @@ import json
 import os
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from desktop import DRAWN_RECT, wait_until  # noqa: E402
+from desktop import DRAWN_RECT, click_element, wait_until  # noqa: E402
 from driver import Player  # noqa: E402
 from sound import loudness  # noqa: E402
 
@@ -153,6 +154,34 @@ class FilesWithoutAStatedLength(unittest.TestCase):
         for index in (1, 3, 5):
             self.sounds_while_current(index)
             wait_until(lambda: self.view()["current"] == index + 1, 60, "the end of %s" % self.queue[index])
+
+
+class FirstPlay(unittest.TestCase):
+    """Files named on the command line are queued with none of them current: the first press of
+    Play starts the queue, as a newcomer expects."""
+
+    def test_play_pressed_after_starting_with_files_plays_the_first_of_them(self):
+        home = tempfile.mkdtemp(prefix="nuvra-e2e-")
+        files = [os.path.join(home, name) for name in ("a.flac", "b.flac")]
+        for path, pitch in zip(files, ("440", "660")):
+            subprocess.run(["sox", "-n", "-r", "44100", "-c", "2", path, "synth", "30", "sine", pitch], check=True)
+        player = Player(BINARY, args=files, home=home)
+        try:
+            player.start()
+            queued = wait_until(lambda: (lambda v: v if len(v["entries"]) == 2 else None)(
+                player.call("main", "playlist_view")["value"]), 60, "the two files queued")
+            self.assertIsNone(queued["current"])
+            player.wait_for("main", "document.querySelector('button[aria-label=\"Odtwarzaj\"]')")
+            click_element(player, "main", 'button[aria-label="Odtwarzaj"]')
+            wait_until(lambda: player.call("main", "playlist_view")["value"]["current"] == 0, 60, "a.flac current")
+            state = wait_until(lambda: (lambda s: s if s["playing"] and s["position"] > 0.3 else None)(
+                player.call("main", "audio_state")["value"]), 60, "a.flac to play")
+            self.assertTrue(state["playing"], state)
+            wait_until(lambda: loudness() > 0.05, 30, "the tone at the sink")
+        finally:
+            player.stop()
+            player.cleanup()
+
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *args):

@@ -821,6 +821,11 @@ bool GtkFramework::create_window(const WindowConfig& c) {
     webkit_web_view_set_background_color(w->view, &clear);
   }
   g_signal_connect(w->view, "load-changed", G_CALLBACK(&GtkCallbacks::on_load_changed), w);
+  // The page names its window, in the language it shows (an untitled page leaves the name alone).
+  g_signal_connect(w->view, "notify::title", G_CALLBACK(+[](WebKitWebView* view, GParamSpec*, gpointer p) {
+                     const char* t = webkit_web_view_get_title(view);
+                     if (t && *t) gtk_window_set_title(GTK_WINDOW(static_cast<GtkFramework::Win*>(p)->window), t);
+                   }), w);
   g_signal_connect(w->view, "button-press-event", G_CALLBACK(&GtkCallbacks::on_button), w);
   g_signal_connect(w->view, "button-release-event", G_CALLBACK(&GtkCallbacks::on_button), w);
   // A page's own full screen (a video's, say) is one it asked for.

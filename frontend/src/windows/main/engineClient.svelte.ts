@@ -65,6 +65,11 @@ export class EngineClient implements Player {
   // Once the engine could not be reached the client stays down; a new window starts over.
   private disposed = false
 
+  /** A track is loaded: play and stop have something to act on. */
+  get isLoaded(): boolean {
+    return this.loaded
+  }
+
   private send<K extends CommandName>(command: K, ...args: ArgsOf<K>): void {
     if (!inFramework()) return
     invoke(command, ...args).catch((error) => logMessage('error', `${command} nie powiodło się: ${errorText(error)}`))

@@ -176,6 +176,17 @@ export class MainPlayer {
     remotePlayer(this.remoteKind)?.close()
   }
 
+  /** The play button: the active player plays what it has. With nothing loaded, a queue that has
+   * entries but none current (files given at start, say) starts with the entry Next would choose. */
+  play(): void {
+    const nothingToPlay = !this.remotePlaying && !this.engine.isLoaded
+    if (nothingToPlay && this.queue.current === null && this.queue.entries.length > 0) {
+      void this.queue.next()
+      return
+    }
+    this.player.play()
+  }
+
   async playEntry(entry: Entry): Promise<void> {
     if (!inFramework()) return
     this.chosen = true
