@@ -3,7 +3,12 @@ player and for the other players installed here, started the same way on the sam
 and playing the same generated 60 s FLAC (WAV for paplay) to the session's null sink.
 
 Conditions for the player: main window visible with each visualiser mode, minimised, hidden, paused
-with the window visible, and the engine alone (no window visible) with all ten equaliser bands on.
+with the window visible, the engine alone (no window visible) with all ten equaliser bands on, and the
+screen window open with each visualisation kind of bench/visuals.py (and with its visualisation off).
+Beside them, the rendering engine's floor of the same pictures (bench/webkit_floor.c --picture): a
+bare view of the window's size drawing, at 30 Hz, the visualiser's picture in an element of the
+visualiser's size and place, and a 2D canvas of the screen window's visualisation size; at the end,
+the ratio of each of the player's figures to its floor.
 For each it prints the median over the repeats, the split between the player's own process and
 WebKit's web process, the page's round trips per second, the session sound server's CPU meanwhile
 (beside the total, not in it: a player that leaves rate conversion to the server costs it there),
@@ -11,7 +16,7 @@ and once the CPU of one round trip (a burst of state requests while paused, less
 Run through scripts/bench.sh.
 
 Usage: playback_cost.py NUVRA [--seconds 20] [--repeats 3] [--only nuvra,qmmp,...]
-       [--conditions "engine,paused,..."] [--shots DIR]
+       [--conditions "visible,screen,paused,..."] [--shots DIR] [--floor WEBKIT_FLOOR]
 """
 import argparse
 import json
@@ -35,6 +40,15 @@ EQ_FREQS = [31, 63, 125, 250, 500, 1000, 2000, 4000, 8000, 16000]
 COUNTER = ("(() => { if (!window.__benchCalls) { window.__benchCalls = {n: 0};"
            " window.addEventListener('message', (e) => { if (e.data && e.data.__nuvra === 'call')"
            " window.__benchCalls.n++ }) } return window.__benchCalls.n })()")
+
+
+# An element's rectangle in window pixels. The windows are scaled with CSS zoom, and WebKitGTK gives
+# a rectangle inside a zoomed element in the element's own zoomed pixels (controls/pointer.ts).
+BOX = ("(() => { const e = document.querySelector(%s); const r = e.getBoundingClientRect(); let z = 1;"
+       " for (let n = e; n; n = n.parentElement) { const o = parseFloat(getComputedStyle(n).zoom); if (o > 0) z *= o }"
+       " const q = e.offsetWidth > 0 ? r.width / e.offsetWidth : 1;"
+       " const k = Math.abs(q - 1) <= Math.abs(q - z) ? z : 1;"
+       " return [r.left * k, r.top * k, r.width * k, r.height * k, innerWidth, innerHeight].map(Math.round) })()")
 
 
 def proc_cpu(pid):
@@ -186,11 +200,31 @@ class Nuvra:
                              "qualities": [1.4] * 10})
         self.call("eq_on_set", {"value": True})
 
+    def box(self, label, selector):
+        """The element's rectangle in the window's own pixels: x, y, width, height, and the window's size."""
+        return self.p.eval(label, BOX % json.dumps(selector))
+
     def burst(self, n):
         """n state requests one after another from the page; answers the seconds they took."""
         return self.p.eval("main", "(async () => { const t = performance.now(); for (let i = 0; i < %d; i++)"
                            " await window.__NUVRA__.post(JSON.stringify({cmd:'audio_state',args:{}}));"
                            " return (performance.now() - t) / 1000 })()" % n)
+
+
+def repeated(label, repeats, once):
+    """`once(r)` for each repeat r. On a loaded machine an instance now and then misses the start of
+    playback: that run is started again rather than losing the whole table."""
+    results = []
+    for r in range(repeats):
+        for attempt in range(3):
+            try:
+                results.append(once(r))
+                break
+            except RuntimeError as e:
+                print("  (%s, run %d: %s; starting it again)" % (label, r + 1, e), file=sys.stderr, flush=True)
+        else:
+            raise RuntimeError("%s: three starts in a row failed" % label)
+    return results
 
 
 def nuvra_conditions(binary, flac, seconds, repeats, shots, conditions=()):
@@ -209,20 +243,8 @@ def nuvra_conditions(binary, flac, seconds, repeats, shots, conditions=()):
     def run(label, setup, window=seconds):
         if conditions and not any(label.startswith(c) for c in conditions):
             return
-        results = []
-        for r in range(repeats):
-            # On a loaded machine an instance now and then misses the start of playback: that run
-            # is started again rather than losing the whole table.
-            for attempt in range(3):
-                try:
-                    results.append(once(label, setup, window, shots and r == 0))
-                    break
-                except RuntimeError as e:
-                    print("  (%s, run %d: %s; starting it again)" % (label, r + 1, e), file=sys.stderr, flush=True)
-            else:
-                raise RuntimeError("%s: three starts in a row failed" % label)
-        rows[label] = results
-        print_row("nuvra " + label, results)
+        rows[label] = repeated(label, repeats, lambda r: once(label, setup, window, shots and r == 0))
+        print_row("nuvra " + label, rows[label])
 
     for mode in ("bars", "scope", "waterfall", "logo"):
         run("visible, " + mode, lambda n, m=mode: n.mode(m))
@@ -245,6 +267,30 @@ def nuvra_conditions(binary, flac, seconds, repeats, shots, conditions=()):
         took = n.burst(count)
         spent = sum(c for _, c in tree_cpu(n.pid).values()) - before - idle * took
         rows["_round_trip"] = {"cpu_ms": spent / count * 1000, "wall_ms": took / count * 1000}
+    return rows
+
+
+SCREEN_2D_KINDS = ["logo", "logoTunnel"]
+
+
+def screen_label(kind, gl):
+    return "screen window%s, %s" % (", GL on CPU" if gl else "", kind or "visualisation off")
+
+
+def screen_conditions(binary, flac, seconds, repeats, shots, conditions=()):
+    """The screen window open while the track plays and the main window is hidden: with its
+    visualisation off, with each 2D kind as this machine draws it (no graphics card: WebGL2 is
+    refused and the frames show on the 2D canvas), and with every kind of bench/visuals.py through
+    WebGL2 on the processor, which only a test build accepts."""
+    from visuals import KINDS, condition  # noqa: E402 (it builds on this file's helpers)
+    rows = {}
+    for kind, gl in [(None, False)] + [(k, False) for k in SCREEN_2D_KINDS] + [(k, True) for k in KINDS]:
+        label = screen_label(kind, gl)
+        if conditions and not any(label.startswith(c) for c in conditions):
+            continue
+        rows[label] = repeated(label, repeats, lambda r: condition(binary, flac, kind, seconds, shots if r == 0 else None,
+                                                                   gl=gl, main_hidden=True))
+        print_row("nuvra " + label, rows[label])
     return rows
 
 
@@ -345,9 +391,56 @@ FLOORS = {
 }
 
 
-def floor_conditions(binary, seconds, repeats):
+PICTURES = ("bars", "scope", "waterfall", "logo")
+
+
+def picture_label(kind):
+    return "engine floor: %s at 30 Hz, visualiser's box" % kind
+
+
+SCREEN_FLOOR = "engine floor: 2D canvas at 30 Hz, screen's box"
+
+
+def picture_floors(boxes):
+    """The floors of the pictures the player shows: the same kind of picture, at the same size and
+    place, in a bare view of the same window size."""
+    floors = {}
+    main = boxes.get("main")
+    if main:
+        x, y, w, h, ww, wh = main
+        for kind in PICTURES:
+            floors[picture_label(kind)] = ["--tick", "30", "--transparent", "--size", str(ww), str(wh),
+                                           "--picture", kind, str(x), str(y), str(w), str(h)]
+    screen = boxes.get("screen")
+    if screen:
+        x, y, w, h, ww, wh = screen
+        floors[SCREEN_FLOOR] = ["--tick", "30", "--transparent", "--size", str(ww), str(wh),
+                                "--picture", "canvas", str(x), str(y), str(w), str(h)]
+    return floors
+
+
+def measure_boxes(binary, flac):
+    """Where the main window's visualiser and the screen window's 2D visualisation lie, in window pixels."""
+    boxes = {}
+    n = Nuvra(binary)
+    n.p.env["NUVRA_TEST_SOFTWARE_GL"] = "1"
+    with n:
+        n.play(flac)
+        n.mode("bars")
+        boxes["main"] = n.box("main", ".visualiser canvas")
+        n.call("tube_show")
+        wait_until(lambda: n.p.eval("tube", "!!document.querySelector('.stage')"), what="the screen window")
+        n.call("screen_kind_set", {"value": "logo"})
+        n.call("screen_vis_set", {"value": True})
+        wait_until(lambda: n.p.eval("tube", "document.querySelector('.stage').dataset.shown") == "logo",
+                   what="the screen's visualisation")
+        boxes["screen"] = n.box("tube", ".visualisation")
+    return boxes
+
+
+def floor_conditions(binary, seconds, repeats, floors=FLOORS):
     rows = {}
-    for label, argv in FLOORS.items():
+    for label, argv in floors.items():
         results = []
         for _ in range(repeats):
             proc = subprocess.Popen([binary, *argv], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
@@ -370,9 +463,27 @@ def median(results, key):
 
 def print_row(label, results):
     """One condition's medians, printed as soon as it is measured."""
-    print("%-42s %8.2f %8.2f %8.2f %10.1f %8.2f" % (label, median(results, "total"), median(results, "player"),
+    print("%-52s %8.2f %8.2f %8.2f %10.1f %8.2f" % (label, median(results, "total"), median(results, "player"),
                                                    median(results, "web"), median(results, "calls"),
                                                    median(results, "server")), flush=True)
+
+
+def print_ratios(raw):
+    """Each picture the player shows against the engine's floor of the same picture, in this run."""
+    ours, floors = raw.get("nuvra", {}), raw.get("floor", {})
+    pairs = [("visible, " + kind, picture_label(kind), 1.5 if kind == "bars" else None) for kind in PICTURES]
+    pairs.append(("visible, bars", "engine floor: 24x16 glowing bars at 30 Hz", None))
+    pairs += [(label, SCREEN_FLOOR, 2.0 if label in [screen_label(k, False) for k in SCREEN_2D_KINDS] else None)
+              for label in ours if label.startswith("screen window")]
+    lines = []
+    for label, floor, aim in pairs:
+        if label in ours and floor in floors:
+            player, bare = median(ours[label], "total"), median(floors[floor], "total")
+            lines.append("%-52s %6.2f × %-50s%s" % ("nuvra " + label, player / bare if bare else 0, floor,
+                                                    "  (aim %.1f ×)" % aim if aim else ""))
+    if lines:
+        print("player / floor, same run:")
+        print("\n".join(lines))
 
 
 def main():
@@ -396,32 +507,37 @@ def main():
     raw = {}
     print("CPU s per 60 s of playback (user+sys of the process tree), median of %d × %.0f s"
           % (a.repeats, a.seconds))
-    print("%-42s %8s %8s %8s %10s %8s" % ("condition", "total", "player", "web", "calls/s", "server"))
+    print("%-52s %8s %8s %8s %10s %8s" % ("condition", "total", "player", "web", "calls/s", "server"))
+    binary = os.path.abspath(a.binary)
+    conditions = [x.strip() for x in a.conditions.split(",") if x.strip()]
     if want("nuvra"):
-        conditions = [x.strip() for x in a.conditions.split(",") if x.strip()]
-        rows = nuvra_conditions(os.path.abspath(a.binary), flac, a.seconds, a.repeats, a.shots, conditions)
+        rows = nuvra_conditions(binary, flac, a.seconds, a.repeats, a.shots, conditions)
+        rows.update(screen_conditions(binary, flac, a.seconds, a.repeats, a.shots, conditions))
         raw["nuvra"] = rows
         rt = rows.get("_round_trip")
         if rt:
             print("nuvra one round trip: %.3f ms CPU (both processes), %.3f ms wall" % (rt["cpu_ms"], rt["wall_ms"]))
     if a.floor and want("engine floor"):
-        rows = floor_conditions(a.floor, a.seconds, a.repeats)
+        boxes = measure_boxes(binary, flac)
+        print("boxes in window pixels (x, y, width, height, window width, height): %s" % json.dumps(boxes))
+        rows = floor_conditions(a.floor, a.seconds, a.repeats, {**FLOORS, **picture_floors(boxes)})
         raw["floor"] = rows
         for label, results in rows.items():
-            print("%-42s %8.2f %8.2f %8.2f" % (label, median(results, "total"), median(results, "player"),
-                                              median(results, "web")))
+            print("%-52s %8.2f %8.2f %8.2f" % (label, median(results, "total"), median(results, "player"),
+                                              median(results, "web")), flush=True)
     for name in PEERS:
         if not want(name):
             continue
         rows = peer_conditions(name, flac, wav, a.seconds, a.repeats)
         if rows is None:
-            print("%-42s not installed" % name)
+            print("%-52s not installed" % name)
             continue
         raw[name] = rows
         for cond, results in rows.items():
-            print("%-42s %8.2f %8s %8s %10s %8.2f" % (name + " " + cond if cond != "playing" else name,
+            print("%-52s %8.2f %8s %8s %10s %8.2f" % (name + " " + cond if cond != "playing" else name,
                                                       median(results, "total"), "", "", "",
                                                       median(results, "server")))
+    print_ratios(raw)
     if a.json:
         with open(a.json, "w") as f:
             json.dump(raw, f, indent=1)

@@ -21,9 +21,14 @@ from playback_cost import Nuvra, make_fixtures, measure, wait_until  # noqa: E40
 KINDS = ["logo", "logoTunnel", "eclipse"]
 
 
-def condition(binary, music, kind, seconds, shots):
+def condition(binary, music, kind, seconds, shots, gl=True, main_hidden=False):
+    """One measuring window with the screen window showing `kind` (None: its visualisation off).
+    `gl`: WebGL2 on the processor, which only a test build accepts; without it the view draws its 2D
+    frames on the 2D canvas without the bloom pass, as on a machine without a graphics card.
+    `main_hidden`: the main window hidden meanwhile, so the figure is the screen window's alone."""
     n = Nuvra(binary)
-    n.p.env["NUVRA_TEST_SOFTWARE_GL"] = "1"
+    if gl:
+        n.p.env["NUVRA_TEST_SOFTWARE_GL"] = "1"
     with n:
         n.call("playlist_add", {"paths": [music]})
         n.call("playlist_select", {"index": 0})
@@ -36,12 +41,14 @@ def condition(binary, music, kind, seconds, shots):
             n.call("screen_vis_set", {"value": True})
             wait_until(lambda: n.p.eval("tube", "document.querySelector('.stage').dataset.shown") == kind,
                        what="the visualisation " + kind)
-            if n.p.eval("tube", "document.querySelector('.visualisation').dataset.gl") != "true":
-                raise RuntimeError("WebGL2 is off in the screen window")
+            if n.p.eval("tube", "document.querySelector('.visualisation').dataset.gl") != ("true" if gl else "false"):
+                raise RuntimeError("WebGL2 is %s in the screen window" % ("off" if gl else "on"))
+        if main_hidden:
+            n.hide()
         time.sleep(3)  # let the window settle before the measuring window opens
         result = measure(n.pid, seconds)
         if shots:
-            n.p.snapshot("tube", os.path.join(shots, "bench-visuals-%s.png" % (kind or "off")))
+            n.p.snapshot("tube", os.path.join(shots, "bench-visuals-%s%s.png" % (kind or "off", "" if gl else "-2d")))
         return result
 
 

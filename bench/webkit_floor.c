@@ -13,7 +13,15 @@
  *   --size         the window's size (default 440 × 195, the main window's)
  *   --list         the page is one scrolling box at (X, Y), W × H CSS px, of ROWS one-line rows of
  *                  text, all of them in the page: the least a web view does to show a long list
- *                  that a wheel scrolls (the playlist's notch is measured against it) */
+ *                  that a wheel scrolls (the playlist's notch is measured against it)
+ *   --picture KIND X Y W H
+ *                  the page is one element at (X, Y), W × H CSS px (the view is not zoomed), showing
+ *                  at the tick's rate the picture that KIND names, drawn the least costly way a page
+ *                  can: "bars" (a 24 × 16 grid of segments in five kinds), "scope" (a line of 128
+ *                  points over three fading older ones), "waterfall" (14 filled outlines of 24 levels)
+ *                  and "canvas" (a full 2D frame: black, 24 bars and a ring added in light) each drawn
+ *                  into one canvas of the element's size; "logo" (an image whose glow, size and
+ *                  opacity follow a level, under scan lines, a moving sweep and a vignette, as CSS) */
 #include <gtk/gtk.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -52,6 +60,48 @@ static const char LIST_PAGE[] =
     "for(let i=0;i<%d;i++)rows.push('<div>'+String(i+1).padStart(4,' ')+'. Piosenka o \u0142\u0105ce numer '+i+"
     "'</div>'); list.innerHTML=rows.join('');</script></body></html>";
 
+/* Each picture draws one frame f(n) at every tick; the canvas has the element's size in pixels. */
+static const char PICTURE_PAGE[] =
+    "<!doctype html><html><head><meta charset=utf-8><style>html,body{margin:0;background:#000}"
+    "#box{position:absolute;left:%dpx;top:%dpx;width:%dpx;height:%dpx;overflow:hidden}canvas{display:block}"
+    ".logo{position:absolute;inset:0;display:grid;place-items:center;overflow:hidden;--pulse:.82}"
+    ".logo img{position:absolute;inset:4%%;width:92%%;height:92%%;object-fit:contain;opacity:calc(var(--pulse) - .1);"
+    "transform:scale(calc(.9 + (var(--pulse) - .82)*.3));filter:drop-shadow(0 0 calc(var(--pulse)*8px) rgb(0 255 102/.6))}"
+    ".scan,.sweep,.vig{position:absolute;inset:0;pointer-events:none}"
+    ".scan{background:repeating-linear-gradient(rgb(0 0 0/.35) 0 1px,transparent 1px 3px)}"
+    ".sweep{background:linear-gradient(transparent 0%%,rgb(0 255 102/.12) 50%%,transparent 100%%);height:30%%;"
+    "animation:sweep 2.4s linear infinite}@keyframes sweep{from{transform:translateY(-100%%)}to{transform:translateY(340%%)}}"
+    ".vig{background:radial-gradient(ellipse at center,transparent 55%%,rgb(0 0 0/.7) 100%%)}"
+    "</style></head><body><div id=box></div><script>"
+    "const kind='%s', hz=%d; const box=document.getElementById('box'); let n=0, draw=()=>{};"
+    "const W=box.clientWidth*devicePixelRatio, H=box.clientHeight*devicePixelRatio;"
+    "if(kind==='logo'){box.innerHTML='<div class=logo><img alt=\"\"><span class=scan></span><span class=sweep></span>"
+    "<span class=vig></span></div>'; const c=document.createElement('canvas'); c.width=c.height=256; const g=c.getContext('2d');"
+    "g.strokeStyle='#3f6'; g.lineWidth=14; g.beginPath(); g.arc(128,128,100,0,7); g.stroke();"
+    "for(let i=0;i<7;i++){g.fillStyle='#3f6'; g.fillRect(70+i*17,128-20-(i%%3)*15,9,40+(i%%3)*30)}"
+    "box.querySelector('img').src=c.toDataURL(); const l=box.querySelector('.logo');"
+    "draw=()=>l.style.setProperty('--pulse',String(.82+.25+.25*Math.sin(n/4)))}"
+    "else{const cv=document.createElement('canvas'); cv.width=W; cv.height=H; cv.style.width='100%%'; cv.style.height='100%%';"
+    "box.appendChild(cv); const g=cv.getContext('2d'); const lv=(c,k)=>.5+.45*Math.sin(k/5+c*.7);"
+    "if(kind==='bars'){const fills=['rgb(0 255 102/.12)','#3f6','rgb(0 255 102/.42)','rgb(0 255 102/.22)','#bfc'];"
+    "draw=()=>{g.clearRect(0,0,W,H); const sx=W/96, sy=H/48; const lists=[[],[],[],[],[]];"
+    "for(let c=0;c<24;c++){const l=Math.round(16*lv(c,n)), p=Math.min(16,l+2); for(let s=1;s<=16;s++)"
+    "lists[s===p&&s>l?4:s<=l?1:s<=l+1?2:s<=l+2?3:0].push([c*4+.4,(16-s)*3+.5])}"
+    "lists.forEach((list,k)=>{if(!list.length)return; g.beginPath(); for(const[x,y]of list)g.rect(x*sx,y*sy,3.2*sx,2.2*sy);"
+    "g.fillStyle=fills[k]; g.fill()})}}"
+    "else if(kind==='scope'){draw=()=>{g.clearRect(0,0,W,H); g.lineJoin='round'; g.strokeStyle='#3f6'; g.lineWidth=1;"
+    "for(let k=3;k>=0;k--){g.globalAlpha=k?.26/k:1; g.beginPath(); for(let i=0;i<128;i++){const y=.5-.46*Math.sin(i/9+(n-k)/3)*Math.cos((n-k)/7);"
+    "i?g.lineTo(i/127*W,y*H):g.moveTo(0,y*H)} g.stroke()} g.globalAlpha=1}}"
+    "else if(kind==='waterfall'){draw=()=>{g.clearRect(0,0,W,H); g.fillStyle='rgb(0 255 102/.28)'; g.strokeStyle='#3f6'; g.lineWidth=1;"
+    "for(let r=13;r>=0;r--){const m=r/13, w=1-.44*m, x0=(1-w)/2, b=.99-.51*m, h=.34*(1-.5*m); g.globalAlpha=1-.82*m; g.beginPath();"
+    "g.moveTo(x0*W,b*H); for(let c=0;c<24;c++)g.lineTo((x0+w*c/23)*W,(b-lv(c,n-r)*h)*H); g.lineTo((x0+w)*W,b*H); g.closePath();"
+    "g.fill(); g.stroke()} g.globalAlpha=1}}"
+    "else{draw=()=>{g.globalCompositeOperation='source-over'; g.fillStyle='#000'; g.fillRect(0,0,W,H);"
+    "g.globalCompositeOperation='lighter'; for(let c=0;c<24;c++){const h=lv(c,n)*H*.8; g.fillStyle='hsl('+(c*15+n)%%360+' 90%% 55%%)';"
+    "g.fillRect(c*W/24+2,H-h,W/24-4,h)} g.strokeStyle='#6cf'; g.lineWidth=6; g.beginPath();"
+    "g.arc(W/2,H/2,Math.min(W,H)*(.25+.1*lv(0,n)),0,7); g.stroke(); g.globalCompositeOperation='source-over'}}}"
+    "draw(); if(hz>0)setInterval(()=>{n++; draw()},1000/hz)</script></body></html>";
+
 static void on_load(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   (void)view;
   (void)data;
@@ -69,6 +119,7 @@ int main(int argc, char** argv) {
   webkit_web_context_set_cache_model(webkit_web_context_get_default(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   int views = 1, tick = 0, bars = 0, transparent = 0, width = 440, height = 195;
   int list_rows = 0, box[4] = {0, 0, 0, 0};
+  const char* picture = NULL;
   WebKitHardwareAccelerationPolicy policy = WEBKIT_HARDWARE_ACCELERATION_POLICY_ON_DEMAND;
   for (int i = 1; i < argc; i++) {
     if (!strcmp(argv[i], "--tick") && i + 1 < argc) tick = atoi(argv[++i]);
@@ -81,14 +132,20 @@ int main(int argc, char** argv) {
       list_rows = atoi(argv[++i]);
       for (int k = 0; k < 4; k++) box[k] = atoi(argv[++i]);
     }
+    else if (!strcmp(argv[i], "--picture") && i + 5 < argc) {
+      picture = argv[++i];
+      for (int k = 0; k < 4; k++) box[k] = atoi(argv[++i]);
+    }
     else if (!strcmp(argv[i], "--policy") && i + 1 < argc) {
       const char* p = argv[++i];
       policy = !strcmp(p, "never") ? WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER
                                    : WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS;
     } else views = atoi(argv[i]);
   }
-  char page[8192];
-  if (list_rows > 0) {
+  char page[16384];
+  if (picture) {
+    snprintf(page, sizeof page, PICTURE_PAGE, box[0], box[1], box[2], box[3], picture, tick);
+  } else if (list_rows > 0) {
     snprintf(page, sizeof page, LIST_PAGE, box[0], box[1], box[2], box[3], list_rows);
   } else {
     snprintf(page, sizeof page, "%s", PAGE_HEAD);
