@@ -133,6 +133,21 @@ class YoutubeAccount(unittest.TestCase):
             p.stop()
             p.cleanup()
 
+    def test_a_build_without_a_client_of_its_own_asks_for_the_users(self):
+        env = dict(self.env, NUVRA_TEST_YOUTUBE_CLIENT="none")
+        p = Player(BINARY, env=env).start()
+        try:
+            self.youtube_tab(p)
+            click_element(p, "library", ".youtube .sign-in")
+            p.wait_for("library", "!!document.querySelector('.youtube .key-form')")
+            self.assertEqual(p.eval("library", "document.querySelector('.youtube .key-form .note').textContent"),
+                             "Potrzebny do logowania — ta wersja programu nie ma wbudowanego klienta. "
+                             "Wpisz tu klienta OAuth z własnego projektu w Google Cloud.")
+            p.snapshot("library", os.path.join(SHOTS, "youtube-key-form-no-client.png"))
+        finally:
+            p.stop()
+            p.cleanup()
+
     def test_sign_in_load_a_list_and_keep_the_account_over_a_restart(self):
         p = Player(BINARY, env=self.env).start()
         try:
