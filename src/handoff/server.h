@@ -6,14 +6,13 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
-#include <list>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "common/json.h"
 #include "common/result.h"
 #include "handoff/served_list.h"
+#include "platform/connection_slots.h"
 
 namespace nuvra {
 
@@ -37,29 +36,7 @@ struct ServerLimits {
   std::size_t max_connections = 16;
 };
 
-// The connections being served, oldest first, so that idle ones can make room for real requests.
-class ConnectionSlots {
- public:
-  struct Slot {
-    int fd;
-    bool reading = true;   // the request is not complete yet
-    bool evicted = false;  // closed to make room: the handler ends without a reply
-  };
-
-  // A slot for the connection, or nothing when every slot is answering a request. May shut down
-  // the oldest reading connection, whose handler then sees the end of its input.
-  std::shared_ptr<Slot> admit(int fd, std::size_t limit);
-  // The request is in: the slot is no longer taken back for newcomers. False when it was
-  // evicted meanwhile.
-  bool answering(Slot& slot);
-  // Gives the slot up; the descriptor is closed afterwards by the caller.
-  void release(const std::shared_ptr<Slot>& slot);
-  std::size_t size() const;
-
- private:
-  mutable std::mutex mutex_;
-  std::list<std::shared_ptr<Slot>> slots_;
-};
+using platform::ConnectionSlots;
 
 struct ServerContext {
   std::shared_ptr<const ServedList> list;

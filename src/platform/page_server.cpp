@@ -7,12 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <optional>
 #include <cerrno>
 #include <cstring>
 
+#include "platform/connection_slots.h"
 #include "platform/tasks.h"
 
 namespace nuvra::platform {
@@ -120,13 +120,19 @@ std::string answer(const std::string& head, const std::string& own_host, const s
   return page_response_head(page.size(), extra) + page;
 }
 
-void serve_connection(int fd, const std::string& own_host, const std::string& page, const PageServerLimits& limits,
+void serve_connection(const std::shared_ptr<ConnectionSlots::Slot>& slot, ConnectionSlots& slots,
+                      const std::string& own_host, const std::string& page, const PageServerLimits& limits,
                       const std::string& extra) {
+  const int fd = slot->fd;
   bool too_big = false;
   auto head = read_head(fd, limits, too_big);
-  if (head) send_all(fd, answer(*head, own_host, page, extra), limits);
-  else if (too_big) send_all(fd, short_answer("431 Request Header Fields Too Large"), limits);
-  ::shutdown(fd, SHUT_WR);
+  // A connection that was made to give way to a newer one ends without an answer.
+  if (slots.answering(*slot)) {
+    if (head) send_all(fd, answer(*head, own_host, page, extra), limits);
+    else if (too_big) send_all(fd, short_answer("431 Request Header Fields Too Large"), limits);
+    ::shutdown(fd, SHUT_WR);
+  }
+  slots.release(slot);
   ::close(fd);
 }
 
@@ -166,7 +172,7 @@ void serve_page(int listener, std::shared_ptr<const std::string> page, PageServe
   const auto extra = std::make_shared<const std::string>(std::move(extra_headers));
   auto own = listener_address(listener);
   const auto own_host = std::make_shared<const std::string>(own ? *own : std::string());
-  auto live = std::make_shared<std::atomic<std::size_t>>(0);
+  auto slots = std::make_shared<ConnectionSlots>();
   for (;;) {
     const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) {
@@ -175,17 +181,16 @@ void serve_page(int listener, std::shared_ptr<const std::string> page, PageServe
       if (errno != EINTR && errno != ECONNABORTED) ::poll(nullptr, 0, 50);
       continue;
     }
-    if (live->fetch_add(1) >= limits.max_connections) {
-      live->fetch_sub(1);
-      ::close(fd);
+    auto slot = slots->admit(fd, limits.max_connections);
+    if (!slot) {
+      ::close(fd);  // every slot is answering a request: refused rather than queued without bound
       continue;
     }
-    const bool started = tasks::spawn_thread("page-connection", [fd, own_host, page, limits, live, extra] {
-      serve_connection(fd, *own_host, *page, limits, *extra);
-      live->fetch_sub(1);
+    const bool started = tasks::spawn_thread("page-connection", [slot, slots, own_host, page, limits, extra] {
+      serve_connection(slot, *slots, *own_host, *page, limits, *extra);
     });
     if (!started) {
-      live->fetch_sub(1);
+      slots->release(slot);
       ::close(fd);
     }
   }

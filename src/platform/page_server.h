@@ -6,7 +6,7 @@
 // Only a GET of "/" (any query) whose Host names the listener itself gets the page; other paths
 // get 404 and other hosts 403, so a web site that rebinds a name to 127.0.0.1 reads nothing. Every
 // wait and size is bounded: a client that sends nothing, or too much, holds one of a few
-// connection threads only until its time-out.
+// connection threads only until its time-out or until a newer connection needs its place.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -23,7 +23,9 @@ struct PageServerLimits {
   // The page must be taken by the client within this.
   std::chrono::milliseconds write_timeout{std::chrono::seconds(10)};
   std::size_t max_request_bytes = 8192;  // request line and headers together
-  std::size_t max_connections = 8;       // served at once; more are closed at once
+  // Served at once. A connection beyond them takes the place of the oldest one that has not sent
+  // its request yet; only when every one is answering is it closed at once.
+  std::size_t max_connections = 8;
 };
 
 // A TCP listener bound to host:0 (the system picks the port). The error is the system's cause.

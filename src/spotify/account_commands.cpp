@@ -72,7 +72,7 @@ Json spotify_reload(App& app) {
 
 void run_spotify_reload(App& app, std::uint64_t generation) {
   auto& s = app.state<Spotify>();
-  auto lists = load_spotify_lists(app, s, spotify_settings());
+  auto lists = load_spotify_lists(app, s, spotify_settings(), oauth::while_generation(s, generation));
   if (s.generation.load() != generation) {
     // Signed out or another client set meanwhile: nothing of this job is kept.
   } else if (!lists) {

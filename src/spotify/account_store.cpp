@@ -28,8 +28,9 @@ void load_spotify_account(App& app) {
   oauth::load_account(kLog, kFile, s.account_mutex, s.account, read_account_text);
 }
 
-void save_spotify_account(App& app) {
-  auto& s = app.state<Spotify>();
+void save_spotify_account(App& app) { save_spotify_account(app.state<Spotify>()); }
+
+void save_spotify_account(Spotify& s) {
   oauth::save_account(kLog, kFile, "nie mogę złożyć danych Spotify do zapisu: ", s.account_mutex, s.account,
                       write_account_text);
 }

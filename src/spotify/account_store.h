@@ -30,6 +30,7 @@ Json to_json(const SpotifyStatus& s);
 // moved aside as "spotify-account.json.broken", so that the next save cannot overwrite it.
 void load_spotify_account(App& app);
 void save_spotify_account(App& app);
+void save_spotify_account(Spotify& s);
 
 SpotifyStatus spotify_status(const Spotify& s);
 void emit_spotify_changed(App& app);

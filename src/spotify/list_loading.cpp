@@ -48,7 +48,7 @@ Json start_spotify_load(App& app, Spotify& s, const std::string& list, bool appe
 
 void run_spotify_load(App& app, const std::string& list, bool append, std::uint64_t generation) {
   auto& s = app.state<Spotify>();
-  auto tracks = load_spotify_items(s, list, spotify_settings());
+  auto tracks = load_spotify_items(s, list, spotify_settings(), oauth::while_generation(s, generation));
   // Signed out (or another client set) meanwhile: the job leaves nothing behind.
   if (s.generation.load() != generation) {
   } else if (tracks) {

@@ -80,6 +80,7 @@ Result<void> spotify_login(App& app, const std::string& client_id, std::uint64_t
   if (!oauth::open_consent_page(app, address, settings.agent, &cause)) return fail("nie mogę otworzyć przeglądarki: " + cause);
   oauth::RedirectWait wait;
   wait.limit = settings.redirect_wait;
+  wait.abandoned = [&s, generation] { return s.generation.load() != generation; };
   auto code = oauth::wait_for_redirect(std::move(*listener), state, wait);
   if (!code) return code.take_error();
 
@@ -106,7 +107,7 @@ Result<void> spotify_login(App& app, const std::string& client_id, std::uint64_t
     if (s.generation.load() != generation) return fail(gone);
     s.account.user = display_name_or_id(*profile);
   }
-  auto lists = load_spotify_lists(app, s, settings);
+  auto lists = load_spotify_lists(app, s, settings, oauth::while_generation(s, generation));
   if (lists) {
     std::lock_guard lock(s.account_mutex);
     if (s.generation.load() != generation) return fail(gone);

@@ -29,11 +29,21 @@ bool has_next(const Json& page) {
   return it != page.end() && !it->is_null();
 }
 
+// The page after the one at `offset`, as paging follows it: the pages are asked for by their
+// offset, which always moves on, so only a page that adds nothing (or the cap) ends an endless list.
+std::optional<std::string> next_page(const Json& page, std::uint64_t offset) {
+  return has_next(page) ? std::optional<std::string>(std::to_string(offset + 50)) : std::nullopt;
+}
+
 }  // namespace
 
-Result<std::vector<List>> load_spotify_lists(App& app, Spotify& s, const SpotifySettings& settings) {
+Result<std::vector<List>> load_spotify_lists(App& app, Spotify& s, const SpotifySettings& settings,
+                                             const oauth::StillWanted& wanted) {
+  oauth::Paging paging(wanted);
   std::vector<List> lists{{"liked", localized(app, "Polubione utwory", "Liked Songs"), 0}};
   for (std::uint64_t offset = 0; lists.size() <= kMaxLists; offset += 50) {
+    if (!paging.wanted()) return fail(oauth::kAbandoned);
+    const std::size_t before = lists.size();
     auto page = spotify_get(s, settings.api_base + "/me/playlists",
                             {{"limit", "50"}, {"offset", std::to_string(offset)}}, settings);
     if (!page) return page.take_error();
@@ -47,13 +57,16 @@ Result<std::vector<List>> load_spotify_lists(App& app, Spotify& s, const Spotify
       std::uint64_t count = total_in(item, "items").value_or(total_in(item, "tracks").value_or(0));
       lists.push_back({id->get<std::string>(), name->get<std::string>(), count});
     }
-    if (!has_next(*page)) break;
+    oauth::drop_repeated_ids(lists);
+    if (!paging.follow(next_page(*page, offset), lists.size() - before)) break;
   }
   return lists;
 }
 
 Result<std::vector<SpotifyTrack>> load_spotify_items(Spotify& s, const std::string& list,
-                                                     const SpotifySettings& settings) {
+                                                     const SpotifySettings& settings,
+                                                     const oauth::StillWanted& wanted) {
+  oauth::Paging paging(wanted);
   std::string path;
   if (list == "liked") {
     path = "/me/tracks";
@@ -63,6 +76,8 @@ Result<std::vector<SpotifyTrack>> load_spotify_items(Spotify& s, const std::stri
   }
   std::vector<SpotifyTrack> tracks;
   for (std::uint64_t offset = 0; tracks.size() < kMaxItems; offset += 50) {
+    if (!paging.wanted()) return fail(oauth::kAbandoned);
+    const std::size_t before = tracks.size();
     auto page = spotify_get(s, settings.api_base + path,
                             {{"limit", "50"}, {"offset", std::to_string(offset)}, {"additional_types", "track"}},
                             settings);
@@ -76,7 +91,7 @@ Result<std::vector<SpotifyTrack>> load_spotify_items(Spotify& s, const std::stri
       if (item == element.end()) continue;
       if (auto track = parse_spotify_track(*item)) tracks.push_back(std::move(*track));
     }
-    if (!has_next(*page)) break;
+    if (!paging.follow(next_page(*page, offset), tracks.size() - before)) break;
   }
   if (tracks.size() > kMaxItems) tracks.resize(kMaxItems);
   return tracks;

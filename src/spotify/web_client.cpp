@@ -1,6 +1,7 @@
 #include "spotify/web_client.h"
 
 #include "sources/web_address.h"
+#include "spotify/account_store.h"
 #include "youtube/oauth/percent.h"
 #include "youtube/oauth/service_answer.h"
 
@@ -57,7 +58,8 @@ std::optional<std::string> spotify_client_id(const Spotify& s) {
   return s.account.client_id;
 }
 
-Result<std::string> accept_spotify_tokens(Spotify& s, const Json& answer, std::uint64_t generation) {
+Result<std::string> accept_spotify_tokens(Spotify& s, const Json& answer, std::uint64_t generation,
+                                          bool* refresh_changed) {
   const std::string* access = string_at(answer, "access_token");
   if (!access) return fail("odpowiedź bez tokenu dostępu");
   if (s.generation.load() != generation) return *access;
@@ -65,10 +67,8 @@ Result<std::string> accept_spotify_tokens(Spotify& s, const Json& answer, std::u
     std::lock_guard lock(s.token_mutex);
     s.token = oauth::token_from_answer(answer, *access);
   }
-  if (const std::string* refresh = string_at(answer, "refresh_token")) {
-    std::lock_guard lock(s.account_mutex);
-    if (s.generation.load() == generation) s.account.refresh_token = *refresh;
-  }
+  const bool changed = oauth::take_rotated_refresh(s, s.account.refresh_token, answer, generation);
+  if (refresh_changed) *refresh_changed = changed;
   return *access;
 }
 
@@ -89,7 +89,12 @@ Result<std::string> spotify_access_token(Spotify& s, const SpotifySettings& sett
   auto answer = spotify_token_request(
       {{"grant_type", "refresh_token"}, {"refresh_token", *refresh}, {"client_id", *client}}, settings);
   if (!answer) return answer.take_error();
-  return accept_spotify_tokens(s, *answer, generation);
+  bool rotated = false;
+  auto access = accept_spotify_tokens(s, *answer, generation, &rotated);
+  // The service refuses the old refresh token from now on: only the file keeps the account
+  // across a restart.
+  if (rotated) save_spotify_account(s);
+  return access;
 }
 
 Result<Json> spotify_get(Spotify& s, const std::string& address, const Pairs& query,

@@ -31,10 +31,11 @@ Result<Json> spotify_token_request(const Pairs& form, const SpotifySettings& set
 // The client id, or nothing when none is configured.
 std::optional<std::string> spotify_client_id(const Spotify& s);
 
-// Stores the access token of a token answer (and a new refresh token, in memory) unless the
-// account was signed out or its client changed since `generation`; answers the access token.
-// "odpowiedź bez tokenu dostępu" when the answer has none.
-Result<std::string> accept_spotify_tokens(Spotify& s, const Json& answer, std::uint64_t generation);
+// Stores the access token of a token answer (and a new refresh token, in memory, telling
+// `refresh_changed`) unless the account was signed out or its client changed since `generation`;
+// answers the access token. "odpowiedź bez tokenu dostępu" when the answer has none.
+Result<std::string> accept_spotify_tokens(Spotify& s, const Json& answer, std::uint64_t generation,
+                                          bool* refresh_changed = nullptr);
 
 // A cached token with more than 60 s left, else a refreshed one. "brak identyfikatora klienta",
 // "konto nie jest połączone", or the token request's message.

@@ -32,6 +32,7 @@ Json to_json(const YoutubeProgress& p) {
 Json to_json(const YoutubeStatus& s) {
   Json j = Json::object();
   j["configured"] = s.configured;
+  j["needs_own_client"] = s.needs_own_client;
   j["connected"] = s.connected;
   j["channel"] = optional_json(s.channel);
   j["busy"] = s.busy;
@@ -51,8 +52,9 @@ void load_youtube_account(App& app) {
   oauth::load_account(kLog, kFile, s.account_mutex, s.account, read_account_text);
 }
 
-void save_youtube_account(App& app) {
-  auto& s = app.state<Youtube>();
+void save_youtube_account(App& app) { save_youtube_account(app.state<Youtube>()); }
+
+void save_youtube_account(Youtube& s) {
   oauth::save_account(kLog, kFile, "nie mogę złożyć danych konta do zapisu: ", s.account_mutex, s.account,
                       write_account_text);
 }
@@ -73,6 +75,7 @@ YoutubeStatus youtube_status(const Youtube& s, const YoutubeSettings& settings) 
   st.lists = s.account.lists;
   st.pinned = s.account.pinned;
   st.configured = !s.account.client_id.empty() || settings.builtin_client.has_value();
+  st.needs_own_client = !settings.builtin_client.has_value();
   st.busy = s.busy.load();
   st.loading = s.loading.load();
   {

@@ -21,6 +21,7 @@ inline constexpr const char* kLog = "nuvra_lib::youtube";
 
 struct YoutubeStatus {
   bool configured = false;
+  bool needs_own_client = false;  // the build has no client of its own: the user must enter one
   bool connected = false;
   std::optional<std::string> channel;
   bool busy = false;
@@ -43,6 +44,7 @@ std::optional<std::string> youtube_json_path();
 // moved aside as "youtube.json.broken", so that the next save cannot overwrite it.
 void load_youtube_account(App& app);
 void save_youtube_account(App& app);
+void save_youtube_account(Youtube& s);
 
 // The user's own client when one is stored, else the build's, else none.
 std::optional<OauthClient> youtube_client(const Youtube& s, const YoutubeSettings& settings);

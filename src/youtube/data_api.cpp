@@ -7,6 +7,7 @@
 #include "settings/language.h"
 #include "youtube/account_store.h"
 #include "youtube/google_client.h"
+#include "youtube/oauth/paging.h"
 #include "youtube/oauth/percent.h"
 
 namespace nuvra::youtube {
@@ -55,11 +56,14 @@ void take_videos(const Json& page, const char* id_pointer, bool with_duration, s
   }
 }
 
-Result<std::vector<YoutubeVideo>> liked_videos(App& app, const ApiGet& get, const YoutubeSettings& settings) {
+Result<std::vector<YoutubeVideo>> liked_videos(App& app, const ApiGet& get, const YoutubeSettings& settings,
+                                               oauth::Paging paging) {
   std::vector<YoutubeVideo> videos;
   std::uint64_t expected = 0;
   std::optional<std::string> token;
   for (;;) {
+    if (!paging.wanted()) return fail(oauth::kAbandoned);
+    const std::size_t before = videos.size();
     auto page = get(settings.api_base + "/videos?part=snippet,contentDetails&myRating=like&maxResults=" + kPage +
                     page_part(token));
     if (!page) return page.take_error();
@@ -68,16 +72,18 @@ Result<std::vector<YoutubeVideo>> liked_videos(App& app, const ApiGet& get, cons
     set_youtube_progress(app, "tracks", videos.size(),
                          std::min<std::uint64_t>(std::max<std::uint64_t>(expected, videos.size()), kMaxVideos));
     token = next_page(*page);
-    if (!token || videos.size() >= kMaxVideos) return videos;
+    if (videos.size() >= kMaxVideos || !paging.follow(token, videos.size() - before)) return videos;
   }
 }
 
 Result<std::vector<YoutubeVideo>> playlist_videos(App& app, const ApiGet& get, const std::string& list,
-                                                  const YoutubeSettings& settings) {
+                                                  const YoutubeSettings& settings, oauth::Paging paging) {
   std::vector<YoutubeVideo> videos;
   std::uint64_t expected = 0;
   std::optional<std::string> token;
   for (;;) {
+    if (!paging.wanted()) return fail(oauth::kAbandoned);
+    const std::size_t before = videos.size();
     auto page = get(settings.api_base + "/playlistItems?part=snippet,contentDetails&playlistId=" +
                     oauth::percent_encode(list) + "&maxResults=" + kPage + page_part(token));
     if (!page) return page.take_error();
@@ -86,10 +92,11 @@ Result<std::vector<YoutubeVideo>> playlist_videos(App& app, const ApiGet& get, c
     set_youtube_progress(app, "tracks", videos.size(),
                          2 * std::min<std::uint64_t>(std::max<std::uint64_t>(expected, videos.size()), kMaxVideos));
     token = next_page(*page);
-    if (!token || videos.size() >= kMaxVideos) break;
+    if (videos.size() >= kMaxVideos || !paging.follow(token, videos.size() - before)) break;
   }
   const std::size_t n = videos.size();
   for (std::size_t start = 0, k = 0; start < n; start += 50, ++k) {
+    if (!paging.wanted()) return fail(oauth::kAbandoned);
     const std::size_t end = std::min(n, start + 50);
     std::string ids;
     for (std::size_t i = start; i < end; ++i) ids += (i > start ? "," : "") + videos[i].id;
@@ -133,7 +140,9 @@ std::optional<List> related_list(const Json* related, const char* key, std::stri
   return List{it->get<std::string>(), std::move(title), 0};
 }
 
-Result<std::vector<List>> load_youtube_lists(App& app, const ApiGet& get, const YoutubeSettings& settings) {
+Result<std::vector<List>> load_youtube_lists(App& app, const ApiGet& get, const YoutubeSettings& settings,
+                                             const oauth::StillWanted& wanted) {
+  oauth::Paging paging(wanted);
   std::vector<List> lists;
   if (auto channel = get(settings.api_base + "/channels?part=contentDetails&mine=true")) {
     const Json* related = at(*channel, "/items/0/contentDetails/relatedPlaylists");
@@ -146,6 +155,8 @@ Result<std::vector<List>> load_youtube_lists(App& app, const ApiGet& get, const 
   set_youtube_progress(app, "lists", related_count, 0);
   std::optional<std::string> token;
   for (;;) {
+    if (!paging.wanted()) return fail(oauth::kAbandoned);
+    const std::size_t before = lists.size();
     auto page = get(settings.api_base + "/playlists?part=snippet,contentDetails&mine=true&maxResults=" + kPage +
                     page_part(token));
     if (!page) return page.take_error();
@@ -160,17 +171,19 @@ Result<std::vector<List>> load_youtube_lists(App& app, const ApiGet& get, const 
       lists.push_back({*id, string_at(item, "/snippet/title").value_or("bez nazwy"),
                        unsigned_at(item, "/contentDetails/itemCount").value_or(0)});
     }
+    oauth::drop_repeated_ids(lists);
     set_youtube_progress(app, "lists", lists.size(),
                          std::max<std::uint64_t>(lists.size(), std::min<std::uint64_t>(expected, kMaxLists)));
     token = next_page(*page);
-    if (!token || lists.size() >= kMaxLists) return lists;
+    if (lists.size() >= kMaxLists || !paging.follow(token, lists.size() - before)) return lists;
   }
 }
 
 Result<std::vector<YoutubeVideo>> load_youtube_items(App& app, const ApiGet& get, const std::string& list,
-                                                     const YoutubeSettings& settings) {
-  if (list.starts_with("LL")) return liked_videos(app, get, settings);
-  return playlist_videos(app, get, list, settings);
+                                                     const YoutubeSettings& settings,
+                                                     const oauth::StillWanted& wanted) {
+  if (list.starts_with("LL")) return liked_videos(app, get, settings, oauth::Paging(wanted));
+  return playlist_videos(app, get, list, settings, oauth::Paging(wanted));
 }
 
 double youtube_duration(std::string_view text) {

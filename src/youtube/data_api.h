@@ -15,6 +15,7 @@
 #include "common/result.h"
 #include "playlist/records/entry.h"
 #include "youtube/account.h"
+#include "youtube/oauth/paging.h"
 #include "youtube/youtube_settings.h"
 
 namespace nuvra::youtube {
@@ -35,10 +36,14 @@ using ApiGet = std::function<Result<Json>(const std::string& address)>;
 // With `app`'s account and cached token.
 ApiGet account_get(App& app);
 
-Result<std::vector<List>> load_youtube_lists(App& app, const ApiGet& get, const YoutubeSettings& settings);
+// Both reads page as `oauth::Paging` lets them and end with `oauth::kAbandoned` once `wanted` says
+// the job is no longer wanted. A list the service hands out twice is kept once.
+Result<std::vector<List>> load_youtube_lists(App& app, const ApiGet& get, const YoutubeSettings& settings,
+                                             const oauth::StillWanted& wanted = {});
 // "LL…" reads the liked videos; any other id a playlist.
 Result<std::vector<YoutubeVideo>> load_youtube_items(App& app, const ApiGet& get, const std::string& list,
-                                                     const YoutubeSettings& settings);
+                                                     const YoutubeSettings& settings,
+                                                     const oauth::StillWanted& wanted = {});
 
 // An ISO-8601 duration as the service writes it ("PT4M13S"), in seconds; 0 for anything else.
 double youtube_duration(std::string_view text);

@@ -73,8 +73,13 @@ Result<std::string> youtube_access_token(Youtube& s, const YoutubeSettings& sett
   if (!answer) return answer.take_error();
   const std::string* access = string_at(*answer, "access_token");
   if (!access) return fail("odpowiedź bez tokenu dostępu");
-  std::lock_guard lock(s.token_mutex);
-  if (s.generation.load() == generation) s.token = oauth::token_from_answer(*answer, *access);
+  {
+    std::lock_guard lock(s.token_mutex);
+    if (s.generation.load() == generation) s.token = oauth::token_from_answer(*answer, *access);
+  }
+  // A service that rotates refresh tokens refuses the old one from now on: only the file keeps
+  // the account across a restart.
+  if (oauth::take_rotated_refresh(s, s.account.refresh_token, *answer, generation)) save_youtube_account(s);
   return *access;
 }
 

@@ -59,7 +59,7 @@ Json youtube_load(App& app, const std::string& list) {
 void run_youtube_reload(App& app, std::uint64_t generation) {
   auto& s = app.state<Youtube>();
   const YoutubeSettings settings = youtube_settings();
-  auto lists = load_youtube_lists(app, account_get(app), settings);
+  auto lists = load_youtube_lists(app, account_get(app), settings, oauth::while_generation(s, generation));
   if (s.generation.load() != generation) {
     // Signed out (or signed in anew) meanwhile: nothing of this job is kept.
   } else if (!lists) {
@@ -83,8 +83,9 @@ void run_youtube_reload(App& app, std::uint64_t generation) {
 void run_youtube_load(App& app, const std::string& list, std::uint64_t generation) {
   auto& s = app.state<Youtube>();
   const YoutubeSettings settings = youtube_settings();
+  const oauth::StillWanted wanted = oauth::while_generation(s, generation);
   Result<std::vector<YoutubeVideo>> videos =
-      list.empty() || is_list_id(list) ? load_youtube_items(app, account_get(app), list, settings)
+      list.empty() || is_list_id(list) ? load_youtube_items(app, account_get(app), list, settings, wanted)
                                        : Result<std::vector<YoutubeVideo>>(fail("nieprawidłowy identyfikator playlisty"));
   if (s.generation.load() != generation) {
     // Signed out meanwhile: the job leaves nothing behind.

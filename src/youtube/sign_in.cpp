@@ -7,6 +7,7 @@
 #include "youtube/google_client.h"
 #include "youtube/oauth/consent_page.h"
 #include "youtube/oauth/job_thread.h"
+#include "youtube/oauth/paging.h"
 #include "youtube/oauth/percent.h"
 #include "youtube/oauth/redirect.h"
 #include "youtube/oauth/tokens.h"
@@ -34,6 +35,7 @@ Result<std::string> staged_access(SignedIn& in, const OauthClient& client, const
   const std::string* access = string_at(*answer, "access_token");
   if (!access) return fail("odpowiedź bez tokenu dostępu");
   in.token = oauth::token_from_answer(*answer, *access);
+  if (const std::string* refresh = string_at(*answer, "refresh_token")) in.refresh_token = *refresh;
   return *access;
 }
 
@@ -85,7 +87,9 @@ Result<std::string> youtube_channel_title(const std::string& token, const Youtub
   return std::string("konto YouTube");
 }
 
-Result<SignedIn> youtube_login(App& app, const OauthClient& client, const YoutubeSettings& settings) {
+Result<SignedIn> youtube_login(App& app, const OauthClient& client, const YoutubeSettings& settings,
+                               std::uint64_t generation) {
+  const oauth::StillWanted wanted = oauth::while_generation(app.state<Youtube>(), generation);
   auto listener = oauth::RedirectListener::open();
   if (!listener) return listener.take_error();
   const std::string redirect = listener->redirect_uri();
@@ -98,6 +102,7 @@ Result<SignedIn> youtube_login(App& app, const OauthClient& client, const Youtub
   log::info(kLog, "czekam na zgodę w przeglądarce, port " + std::to_string(listener->port()));
   oauth::RedirectWait wait;
   wait.limit = settings.redirect_wait;
+  wait.abandoned = [&] { return !wanted(); };
   auto code = oauth::wait_for_redirect(std::move(*listener), state, wait);
   if (!code) return code.take_error();
 
@@ -125,7 +130,7 @@ Result<SignedIn> youtube_login(App& app, const OauthClient& client, const Youtub
 
   const std::string bearer = *token;
   auto lists = load_youtube_lists(
-      app, [&](const std::string& a) { return youtube_get_with(bearer, a, settings); }, settings);
+      app, [&](const std::string& a) { return youtube_get_with(bearer, a, settings); }, settings, wanted);
   if (lists) in.lists = std::move(*lists);
   else log::warn(kLog, "zalogowano, ale playlisty nie przyszły: " + lists.error());
   return in;
@@ -133,7 +138,7 @@ Result<SignedIn> youtube_login(App& app, const OauthClient& client, const Youtub
 
 void youtube_login_thread(App& app, const OauthClient& client, std::uint64_t generation) {
   auto& s = app.state<Youtube>();
-  auto done = youtube_login(app, client, youtube_settings());
+  auto done = youtube_login(app, client, youtube_settings(), generation);
   bool committed = false;
   if (done) {
     std::lock_guard lock(s.account_mutex);

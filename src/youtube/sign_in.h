@@ -35,8 +35,10 @@ struct SignedIn {
 std::string consent_address(const YoutubeSettings& settings, const std::string& client_id,
                             const std::string& redirect_uri, const std::string& challenge, const std::string& state);
 
-// The whole flow on the calling thread.
-Result<SignedIn> youtube_login(App& app, const OauthClient& client, const YoutubeSettings& settings);
+// The whole flow on the calling thread; it gives up once the account's generation moves on from
+// `generation` (a sign-out meanwhile).
+Result<SignedIn> youtube_login(App& app, const OauthClient& client, const YoutubeSettings& settings,
+                               std::uint64_t generation);
 // The thread body: the flow, then the outcome committed (unless the account was signed out
 // meanwhile) or reported.
 void youtube_login_thread(App& app, const OauthClient& client, std::uint64_t generation);

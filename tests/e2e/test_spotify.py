@@ -2,7 +2,8 @@
 and a stand-in of the Web Playback SDK on 127.0.0.1: the liked songs open from the library
 window's favourites, the sound reaches the sound server, the main window's transport acts on the
 track, its end moves to the next entry, and the bridge page reaches no command. With a web engine
-that has no encrypted media, the SDK's refusal is told in the main window."""
+that has no encrypted media, the SDK's refusal is told in the main window, again in full when a
+Spotify entry is played, and the queue moves on past the entries that cannot play."""
 import json
 import os
 import subprocess
@@ -37,7 +38,7 @@ MAIN = """(() => ({
 }))()"""
 
 
-def start_player(drm):
+def start_player(drm, rotate=False):
     """The program with a connected account (its refresh token as an earlier version wrote it)
     and the stand-in services; the tracks' sound files made with sox."""
     player = Player(BINARY)
@@ -50,7 +51,7 @@ def start_player(drm):
                        check=True)
         tracks.append({"id": track_id, "name": name, "artist": "Stand-in", "album": "Tony", "path": path,
                        "ms": seconds * 1000})
-    site = FakeSpotifySite(tracks, drm=drm)
+    site = FakeSpotifySite(tracks, drm=drm, rotate=rotate)
     for part in ("ACCOUNTS", "API", "SDK"):
         player.env["NUVRA_TEST_SPOTIFY_%s_HOST" % part] = site.origin
     folder = os.path.join(player.env["XDG_DATA_HOME"], "app.nuvra.player")
@@ -169,6 +170,35 @@ class SpotifyPlayback(unittest.TestCase):
         p.snapshot("main", os.path.join(SHOTS, "spotify-main-next.png"))
 
 
+class SpotifyAccountOverARestart(unittest.TestCase):
+    def test_a_refresh_token_the_service_rotates_is_kept_for_the_next_start(self):
+        player, site = start_player(drm=False, rotate=True)
+        try:
+            # The player frame's first token is a renewal: the service hands out a new refresh
+            # token with it and refuses the old one from then on.
+            wait_until(lambda: [r for r in site.reported("token-request") if r["known"]], 60, "a renewal")
+            renewals = len(site.reported("token-request"))
+            player.quit()
+            with open(os.path.join(player.env["XDG_DATA_HOME"], "app.nuvra.player", "spotify-account.json")) as f:
+                stored = f.read()
+            self.assertNotIn(site.refresh, stored)  # kept, but never in the clear
+
+            again = Player(BINARY, home=player.home,
+                           env={k: v for k, v in player.env.items() if k.startswith("NUVRA_TEST_SPOTIFY_")}).start()
+            try:
+                later = wait_until(lambda: site.reported("token-request")[renewals:], 60, "a renewal after the start")
+                self.assertTrue(later[0]["known"], later)
+                status = again.call("main", "spotify_status")["value"]
+                self.assertTrue(status["connected"], status)
+                self.assertIsNone(status["error"], status)
+            finally:
+                again.stop()
+        finally:
+            player.stop()
+            player.cleanup()
+            site.stop()
+
+
 class SpotifyWithoutEncryptedMedia(unittest.TestCase):
     def test_the_sdks_refusal_is_told_in_the_main_window(self):
         player, site = start_player(drm=True)
@@ -179,6 +209,29 @@ class SpotifyWithoutEncryptedMedia(unittest.TestCase):
             player.snapshot("main", os.path.join(SHOTS, "spotify-no-drm.png"))
             self.assertFalse(site.reported("device"))
             self.assertIn("odtwarzacz Spotify: Failed to initialize player", player.output())
+
+            # Two Spotify entries and a local file after them; the first is played.
+            self.assertTrue(player.call("main", "spotify_load", {"list": "liked", "append": False})["ok"])
+            wait_until(lambda: len(player.call("main", "playlist_view")["value"]["entries"]) == 2, 60,
+                       "the liked songs in the queue")
+            local = os.path.join(player.home, TRACKS[1][0] + ".wav")
+            self.assertTrue(player.call("main", "playlist_add", {"paths": [local]})["ok"])
+            wait_until(lambda: len(player.call("main", "playlist_view")["value"]["entries"]) == 3, 30,
+                       "the local file in the queue")
+            wait_until(lambda: player.eval("main", MAIN)["notice"] == "", 60, "the first notice to go")
+            self.assertTrue(player.call("main", "playlist_select", {"index": 0})["ok"])
+            # The message again, and its end scrolls into sight: the whole text can be read.
+            wait_until(lambda: player.eval("main", MAIN)["notice"] == text, 30, "the notice for the played entry")
+            wait_until(lambda: player.eval("main", """(() => {
+                const box = document.querySelector('.info .notice')
+                return box.firstElementChild.getBoundingClientRect().right <= box.getBoundingClientRect().right + 1
+              })()"""), 60, "the end of the notice in sight")
+            player.snapshot("main", os.path.join(SHOTS, "spotify-no-drm-played.png"))
+            # Neither Spotify entry holds the queue: it reaches the local file, which plays.
+            wait_until(lambda: player.call("main", "playlist_view")["value"]["current"] == 2, 60,
+                       "the queue to move past the Spotify entries")
+            wait_until(lambda: loudness() > 0.02, 60, "the local file's sound")
+            self.assertFalse(site.reported("play-request"))
         finally:
             player.stop()
             player.cleanup()

@@ -57,6 +57,7 @@ class YoutubeAccount(unittest.TestCase):
             if page:
                 target += "&pageToken=p%d" % page
             routes[target] = reply(items_page(page * 40, 40, "p%d" % (page + 1) if page < 2 else None, 120), delay=1.5)
+        cls.routes = routes
         cls.google.set_routes(routes)
         o = cls.google.origin
         cls.env = {"NUVRA_TEST_GOOGLE_AUTH_HOST": o, "NUVRA_TEST_GOOGLE_TOKEN_HOST": o,
@@ -83,6 +84,69 @@ class YoutubeAccount(unittest.TestCase):
 
     def rows(self, player):
         return player.eval("library", "[...document.querySelectorAll('.youtube .row .title')].map(e => e.textContent)")
+
+    def test_a_list_the_service_gives_twice_is_shown_once_and_the_tab_works_after_a_restart(self):
+        # The second page shifted while the pages were read: it begins with the first page's last list.
+        target = API + "/playlists?part=snippet,contentDetails&mine=true&maxResults=50"
+        twice = {"id": "PLe2eTwice", "snippet": {"title": "Dwa razy"}, "contentDetails": {"itemCount": 3}}
+        routes = dict(self.routes)
+        routes[target] = reply({"items": [{"id": "PLe2eFirst", "snippet": {"title": "Pierwsza"}}, twice],
+                                "nextPageToken": "p2"})
+        routes[target + "&pageToken=p2"] = reply({"items": [twice, {"id": "PLe2eLast", "snippet": {"title": "Ostatnia"}}]})
+        self.google.set_routes(routes)
+        shown = ["Polubione filmy", "Pierwsza", "Dwa razy", "Ostatnia"]
+        p = Player(BINARY, env=self.env).start()
+        try:
+            self.youtube_tab(p)
+            click_element(p, "library", ".youtube .sign-in")
+            p.wait_for("library", "document.querySelector('.youtube .channel').textContent === 'Kanał Testowy'",
+                       timeout=60)
+            p.wait_for("library", "document.querySelectorAll('.youtube .row').length === %d" % len(shown))
+            self.assertEqual(self.rows(p), shown)
+            p.snapshot("library", os.path.join(SHOTS, "youtube-list-given-twice.png"))
+            p.quit()
+
+            # A file an earlier version wrote with the list twice: read with it once.
+            path = os.path.join(p.env["XDG_DATA_HOME"], "app.nuvra.player", "youtube.json")
+            with open(path) as f:
+                stored = json.load(f)
+            self.assertEqual([l["id"] for l in stored["lists"]].count("PLe2eTwice"), 1)
+            stored["lists"].append(dict(stored["lists"][2]))
+            stored["pinned"] = [dict(stored["lists"][2]), dict(stored["lists"][2])]
+            with open(path, "w") as f:
+                json.dump(stored, f)
+
+            p2 = Player(BINARY, home=p.home, env=self.env).start()
+            try:
+                self.youtube_tab(p2)
+                p2.wait_for("library", "document.querySelector('.youtube .channel').textContent === 'Kanał Testowy'")
+                p2.wait_for("library", "document.querySelectorAll('.youtube .row').length === %d" % (len(shown) + 1))
+                self.assertEqual(self.rows(p2), ["Dwa razy"] + shown)
+                # The tab works: sign-out empties the account's lists and keeps the pinned one.
+                click_element(p2, "library", ".youtube .account button:last-child")
+                p2.wait_for("library", "document.querySelectorAll('.youtube .row').length === 1")
+                p2.snapshot("library", os.path.join(SHOTS, "youtube-list-given-twice-restart.png"))
+            finally:
+                p2.stop()
+        finally:
+            self.google.set_routes(self.routes)
+            p.stop()
+            p.cleanup()
+
+    def test_a_build_without_a_client_of_its_own_asks_for_the_users(self):
+        env = dict(self.env, NUVRA_TEST_YOUTUBE_CLIENT="none")
+        p = Player(BINARY, env=env).start()
+        try:
+            self.youtube_tab(p)
+            click_element(p, "library", ".youtube .sign-in")
+            p.wait_for("library", "!!document.querySelector('.youtube .key-form')")
+            self.assertEqual(p.eval("library", "document.querySelector('.youtube .key-form .note').textContent"),
+                             "Potrzebny do logowania — ta wersja programu nie ma wbudowanego klienta. "
+                             "Wpisz tu klienta OAuth z własnego projektu w Google Cloud.")
+            p.snapshot("library", os.path.join(SHOTS, "youtube-key-form-no-client.png"))
+        finally:
+            p.stop()
+            p.cleanup()
 
     def test_sign_in_load_a_list_and_keep_the_account_over_a_restart(self):
         p = Player(BINARY, env=self.env).start()

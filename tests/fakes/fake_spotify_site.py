@@ -2,6 +2,7 @@
 
 One server plays three parts, as the test build's overrides name it for each:
 - the accounts service: /api/token renews an access token from the one refresh token it knows;
+  with `rotate` set every renewal also hands out a new refresh token, and only the newest is taken;
 - the Web API: /v1/me, /v1/me/playlists, /v1/me/tracks (the liked songs, in pages) and
   /v1/search and PUT /v1/me/player/play, which tells a device what to play;
 - the Web Playback SDK: /spotify-player.js defines `Spotify.Player` as the SDK does (listeners,
@@ -136,10 +137,12 @@ REFRESH_TOKEN = "stand-in-refresh"
 
 
 class FakeSpotifySite:
-    def __init__(self, tracks, drm=False, user="Ala"):
+    def __init__(self, tracks, drm=False, user="Ala", rotate=False):
         """tracks: the liked songs in order, each {"id", "name", "artist", "album", "path"}."""
         self.tracks = list(tracks)
         self.drm = drm
+        self.rotate = rotate
+        self.refresh = REFRESH_TOKEN
         self.user = user
         self.events = []
         self.tokens = set()
@@ -188,14 +191,20 @@ class FakeSpotifySite:
                     return self.answer(204)
                 if url.path == "/api/token":
                     form = dict(urllib.parse.parse_qsl(body.decode()))
+                    with site.lock:
+                        known = form.get("refresh_token") == site.refresh
                     site.note({"kind": "token-request", "form": {k: v for k, v in form.items() if k != "refresh_token"},
-                               "known": form.get("refresh_token") == REFRESH_TOKEN})
-                    if form.get("grant_type") != "refresh_token" or form.get("refresh_token") != REFRESH_TOKEN:
+                               "known": known})
+                    if form.get("grant_type") != "refresh_token" or not known:
                         return self.json(400, {"error": "invalid_grant", "error_description": "Invalid refresh token"})
                     with site.lock:
                         token = "stand-in-access-%d" % (len(site.tokens) + 1)
                         site.tokens.add(token)
-                    return self.json(200, {"access_token": token, "token_type": "Bearer", "expires_in": 3600})
+                        answer = {"access_token": token, "token_type": "Bearer", "expires_in": 3600}
+                        if site.rotate:
+                            site.refresh = "stand-in-refresh-%d" % len(site.tokens)
+                            answer["refresh_token"] = site.refresh
+                    return self.json(200, answer)
                 if url.path == "/stand-in/devices":
                     try:
                         token = json.loads(body).get("token")

@@ -4,7 +4,8 @@ import { logMessage } from '../shell/log'
 import { oneAtATime, QUEUE_REFRESH_SPACING_MS } from '../shell/oneAtATime'
 import { Subscriptions } from '../shell/subscriptions'
 import type { Favorite, FavoriteSource, LibraryView, NodeView } from '../records/library'
-import { flattenTree } from './libraryTree'
+import { distinctBy } from './distinct'
+import { favoriteKey, flattenTree } from './libraryTree'
 
 /** The window's model of the library, replaced by every view the backend sends. */
 export class LibraryStore {
@@ -19,7 +20,8 @@ export class LibraryStore {
 
   apply(view: LibraryView): void {
     this.nodes = view.nodes
-    this.favorites = view.favorites ?? []
+    // Each favourite once: the list is keyed by source and id, and a repeated one would stop it rendering.
+    this.favorites = distinctBy(view.favorites ?? [], favoriteKey)
     this.active = view.active
     this.ready = true
   }

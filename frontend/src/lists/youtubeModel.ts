@@ -1,5 +1,6 @@
 // The pure parts of the YouTube panel and the playlist window's progress strip.
 import type { YoutubeProgress, YoutubeStatus } from '../records/youtube'
+import { distinctBy } from './distinct'
 
 export interface StripTexts {
   youtubeWaiting: string
@@ -30,7 +31,10 @@ export interface PanelRow {
   loaded: boolean
 }
 
-/** The list box's rows: the pinned lists, then the account's, each marked when it is the loaded one. */
+/**
+ * The list box's rows: the pinned lists, then the account's, each marked when it is the loaded one,
+ * and each list once in its group.
+ */
 export function panelRows(status: YoutubeStatus): PanelRow[] {
   const row = (kind: PanelRow['kind'], list: { id: string; title: string; count: number }): PanelRow => ({
     kind,
@@ -39,7 +43,13 @@ export function panelRows(status: YoutubeStatus): PanelRow[] {
     count: kind === 'account' && list.count > 0 ? String(list.count) : '',
     loaded: list.id === status.loaded,
   })
-  return [...status.pinned.map((l) => row('pinned', l)), ...status.lists.map((l) => row('account', l))]
+  const rows = [...status.pinned.map((l) => row('pinned', l)), ...status.lists.map((l) => row('account', l))]
+  return distinctBy(rows, panelRowKey)
+}
+
+/** The key of a row in the list box. */
+export function panelRowKey(row: PanelRow): string {
+  return `${row.kind}:${row.id}`
 }
 
 /** What the empty list box says: fetching, none on the account, or nothing at all. */

@@ -3,6 +3,7 @@ import { errorText, inFramework, invoke } from '../shell/framework'
 import { logMessage } from '../shell/log'
 import { Subscriptions } from '../shell/subscriptions'
 import { emptyYoutubeStatus, type YoutubeStatus } from '../records/youtube'
+import { distinctBy } from './distinct'
 
 /**
  * A window's copy of the YouTube account, replaced by every command's answer and by every
@@ -17,7 +18,7 @@ export class YoutubeStore {
   private async run<K extends CommandAnswering<YoutubeStatus>>(command: K, ...args: ArgsOf<K>): Promise<void> {
     if (!inFramework()) return
     try {
-      this.status = await invoke(command, ...args)
+      this.take(await invoke(command, ...args))
     } catch (error) {
       logMessage('error', `${command} nie powiodło się: ${errorText(error)}`)
     }
@@ -28,9 +29,15 @@ export class YoutubeStore {
     if (!this.subscribed) {
       this.subscribed = true
       this.events = new Subscriptions()
-      await this.events.follow('youtube:changed', (status) => (this.status = status))
+      await this.events.follow('youtube:changed', (status) => this.take(status))
     }
     await this.refresh()
+  }
+
+  /** Each list once, so that one the service gave twice cannot break the panel. */
+  private take(status: YoutubeStatus): void {
+    const byId = (list: { id: string }) => list.id
+    this.status = { ...status, lists: distinctBy(status.lists, byId), pinned: distinctBy(status.pinned, byId) }
   }
 
   dispose(): void {

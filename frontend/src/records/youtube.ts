@@ -18,6 +18,8 @@ export type YoutubeStage = 'login' | 'lists' | 'waiting' | 'tracks' | 'details' 
 
 export interface YoutubeStatus {
   configured: boolean
+  /** The build has no OAuth client of its own: signing in needs the user's own. */
+  needs_own_client: boolean
   connected: boolean
   channel: string | null
   busy: boolean
@@ -32,6 +34,7 @@ export interface YoutubeStatus {
 export function emptyYoutubeStatus(): YoutubeStatus {
   return {
     configured: false,
+    needs_own_client: false,
     connected: false,
     channel: null,
     busy: false,

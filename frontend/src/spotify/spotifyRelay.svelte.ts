@@ -9,6 +9,9 @@ type SpotifyTexts = UiTexts['spotify']
 type Field = Record<string, unknown>
 type Posted = { kind: string; value?: unknown }
 
+/** The most tracks in a row that an unplayable report ends, moving the queue on. */
+const MAX_UNPLAYABLE_IN_A_ROW = 100
+
 const num = (v: unknown): number => (typeof v === 'number' && Number.isFinite(v) ? v : 0)
 
 /** The text the main window shows for a problem the player page reported. */
@@ -44,6 +47,8 @@ export class SpotifyRelay {
   url = $state('')
 
   private asked = false
+  /** Tracks in a row that the page could not play. */
+  private unplayable = 0
   private booted = false
   private queue: Posted[] = []
   private target: Window | null = null
@@ -143,6 +148,7 @@ export class SpotifyRelay {
         break
       }
       case 'state':
+        this.unplayable = 0
         await emit('spotify:state', {
           position: num(data.position),
           duration: num(data.duration),
@@ -154,7 +160,11 @@ export class SpotifyRelay {
       case 'error': {
         logMessage('warn', `odtwarzacz Spotify: ${String(data.message)}`)
         const error = playerProblemText(this.texts(), data.errorKind, data.message)
-        await emit('spotify:state', { position: 0, duration: 0, playing: false, ended: false, error }).catch(() => {})
+        // A track the page cannot play ends at once, as a track's end does, so the queue moves
+        // on; a queue of nothing else stops moving after a round of them rather than going
+        // round for ever.
+        const ended = data.unplayable === true && ++this.unplayable <= MAX_UNPLAYABLE_IN_A_ROW
+        await emit('spotify:state', { position: 0, duration: 0, playing: false, ended, error }).catch(() => {})
         break
       }
     }

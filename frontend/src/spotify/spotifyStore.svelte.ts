@@ -3,6 +3,7 @@ import { errorText, inFramework, invoke } from '../shell/framework'
 import { logMessage } from '../shell/log'
 import { Subscriptions } from '../shell/subscriptions'
 import type { SpotifyStatus, SpotifyTrack } from '../records/spotify'
+import { distinctBy } from '../lists/distinct'
 
 /** The status before the first answer. */
 export const EMPTY_SPOTIFY_STATUS: SpotifyStatus = {
@@ -49,8 +50,9 @@ export class SpotifyStore {
     }
   }
 
+  /** Each list once, so that one the service gave twice cannot break the panel. */
   private take(status: SpotifyStatus): void {
-    this.status = status
+    this.status = { ...status, lists: distinctBy(status.lists, (list) => list.id) }
     this.answered = true
   }
 

@@ -155,6 +155,7 @@ export const de: UiTexts = {
     perksNote: 'Nuvra bittet nur um Lesezugriff — es kann am Konto nichts ändern und sendet nirgendwohin etwas. Die Zustimmung gibst du im Browser und kannst sie in den Einstellungen deines Google-Kontos widerrufen.',
     keyTitle: 'Eigener OAuth-Client',
     keyHint: 'Für die normale Anmeldung nicht nötig — das Programm hat einen eingebauten Client. Trage deinen ein, wenn du lieber über ein eigenes Google-Cloud-Projekt gehst.',
+    keyHintOwn: 'Zum Anmelden nötig — diese Ausgabe des Programms hat keinen eingebauten Client. Trage einen OAuth-Client aus deinem eigenen Google-Cloud-Projekt ein.',
     keySave: 'Speichern',
     close: 'Schließen',
   },

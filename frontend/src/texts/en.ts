@@ -155,6 +155,7 @@ export const en: UiTexts = {
     perksNote: 'Nuvra asks for read access only — it cannot change anything on the account and sends nothing anywhere. You grant consent in the browser and can revoke it in your Google account settings.',
     keyTitle: 'Your own OAuth client',
     keyHint: 'Not needed for normal signing in — the program has a built-in client. Enter yours if you prefer to go through your own Google Cloud project.',
+    keyHintOwn: 'Needed to sign in — this build of the program has no built-in client. Enter an OAuth client from your own Google Cloud project.',
     keySave: 'Save',
     close: 'Close',
   },

@@ -155,6 +155,7 @@ export const es: UiTexts = {
     perksNote: 'Nuvra solo pide acceso de lectura: no puede cambiar nada en la cuenta ni envía nada a ninguna parte. Das el consentimiento en el navegador y puedes revocarlo en la configuración de tu cuenta de Google.',
     keyTitle: 'Tu propio cliente OAuth',
     keyHint: 'No hace falta para iniciar sesión normalmente: el programa tiene un cliente integrado. Escribe el tuyo si prefieres usar tu propio proyecto de Google Cloud.',
+    keyHintOwn: 'Necesario para iniciar sesión: esta versión del programa no tiene cliente integrado. Escribe un cliente OAuth de tu propio proyecto de Google Cloud.',
     keySave: 'Guardar',
     close: 'Cerrar',
   },

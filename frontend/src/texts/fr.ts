@@ -155,6 +155,7 @@ export const fr: UiTexts = {
     perksNote: 'Nuvra ne demande qu\'un accès en lecture — il ne peut rien modifier sur le compte et n\'envoie rien nulle part. Vous donnez votre consentement dans le navigateur et pouvez le retirer dans les paramètres de votre compte Google.',
     keyTitle: 'Votre propre client OAuth',
     keyHint: 'Inutile pour une connexion normale — le programme a un client intégré. Saisissez le vôtre si vous préférez passer par votre propre projet Google Cloud.',
+    keyHintOwn: 'Nécessaire pour se connecter — cette version du programme n’a pas de client intégré. Saisissez un client OAuth de votre propre projet Google Cloud.',
     keySave: 'Enregistrer',
     close: 'Fermer',
   },

@@ -155,6 +155,7 @@ export const id: UiTexts = {
     perksNote: 'Nuvra hanya meminta akses baca — tidak dapat mengubah apa pun di akun dan tidak mengirim apa pun ke mana pun. Persetujuan diberikan di browser dan dapat dicabut di setelan akun Google Anda.',
     keyTitle: 'Klien OAuth sendiri',
     keyHint: 'Tidak diperlukan untuk masuk biasa — program punya klien bawaan. Masukkan milik Anda jika lebih suka lewat proyek Google Cloud sendiri.',
+    keyHintOwn: 'Diperlukan untuk masuk — versi program ini tidak punya klien bawaan. Masukkan klien OAuth dari proyek Google Cloud Anda sendiri.',
     keySave: 'Simpan',
     close: 'Tutup',
   },

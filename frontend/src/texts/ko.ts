@@ -155,6 +155,7 @@ export const ko: UiTexts = {
     perksNote: 'Nuvra는 읽기 권한만 요청합니다 — 계정에서 아무것도 바꿀 수 없고 어디에도 아무것도 보내지 않습니다. 동의는 브라우저에서 하며 Google 계정 설정에서 언제든 철회할 수 있습니다.',
     keyTitle: '나만의 OAuth 클라이언트',
     keyHint: '일반 로그인에는 필요 없습니다 — 프로그램에 내장 클라이언트가 있습니다. 직접 만든 Google Cloud 프로젝트를 쓰려면 여기에 입력하세요.',
+    keyHintOwn: '로그인에 필요합니다 — 이 빌드에는 내장 클라이언트가 없습니다. 직접 만든 Google Cloud 프로젝트의 OAuth 클라이언트를 입력하세요.',
     keySave: '저장',
     close: '닫기',
   },

@@ -155,6 +155,7 @@ export const pl = {
     perksNote: 'Nuvra prosi wyłącznie o odczyt — nie może nic zmienić na koncie ani nigdzie nic nie wysyła. Zgody udzielasz w przeglądarce i możesz ją cofnąć w ustawieniach konta Google.',
     keyTitle: 'Własny klient OAuth',
     keyHint: 'Niepotrzebne do zwykłego logowania — program ma wbudowanego klienta. Wpisz tu swój, jeśli wolisz iść przez własny projekt w Google Cloud.',
+    keyHintOwn: 'Potrzebny do logowania — ta wersja programu nie ma wbudowanego klienta. Wpisz tu klienta OAuth z własnego projektu w Google Cloud.',
     keySave: 'Zapisz',
     close: 'Zamknij',
   },

@@ -155,6 +155,7 @@ export const ptBR: UiTexts = {
     perksNote: 'O Nuvra pede apenas acesso de leitura — não pode alterar nada na conta e não envia nada a lugar nenhum. Você dá o consentimento no navegador e pode revogá-lo nas configurações da sua conta Google.',
     keyTitle: 'Seu próprio cliente OAuth',
     keyHint: 'Não é necessário para entrar normalmente — o programa tem um cliente embutido. Digite o seu se preferir usar seu próprio projeto do Google Cloud.',
+    keyHintOwn: 'Necessário para entrar — esta versão do programa não tem cliente embutido. Informe um cliente OAuth do seu próprio projeto no Google Cloud.',
     keySave: 'Salvar',
     close: 'Fechar',
   },

@@ -155,6 +155,7 @@ export const szl: UiTexts = {
     perksNote: 'Nuvra prosi ino ô czytanie — niy poradzi nic zmiynić na kōncie ani nikaj nic niy posyło. Zgoda dowosz w przeglōndarce i możesz jōm cofnōńć w sztelōnkach kōnta Google.',
     keyTitle: 'Włosny klijynt OAuth',
     keyHint: 'Niypotrzebne do zwykłego logowanio — program mo wbudowanego klijynta. Wpisz sam swojigo, jeźli wolisz iść bez włosny projekt w Google Cloud.',
+    keyHintOwn: 'Potrzebny do logowanio — ta wersyjo programu niy mo wbudowanego klienta. Wpisz sam klienta OAuth z włosnego projektu w Google Cloud.',
     keySave: 'Spamiyntej',
     close: 'Zawrzij',
   },

@@ -21,8 +21,8 @@ describe('text tables', () => {
     expect(Object.keys(TEXT_TABLES)).toEqual([...LANGUAGES])
   })
 
-  it('has 467 entries in the Polish table', () => {
-    expect(polishKeys).toHaveLength(467)
+  it('has 468 entries in the Polish table', () => {
+    expect(polishKeys).toHaveLength(468)
   })
 
   it.each(LANGUAGES)('%s has the same keys in the same order, every entry filled', (code) => {

@@ -155,6 +155,7 @@ export const vi: UiTexts = {
     perksNote: 'Nuvra chỉ xin quyền đọc — không thể thay đổi gì trên tài khoản và không gửi gì đi đâu. Bạn chấp thuận trong trình duyệt và có thể thu hồi trong cài đặt tài khoản Google.',
     keyTitle: 'Ứng dụng OAuth của riêng bạn',
     keyHint: 'Không cần cho việc đăng nhập thông thường — chương trình có sẵn ứng dụng. Nhập của bạn nếu muốn đi qua dự án Google Cloud riêng.',
+    keyHintOwn: 'Cần để đăng nhập — bản dựng này của chương trình không có sẵn ứng dụng. Nhập ứng dụng OAuth từ dự án Google Cloud của riêng bạn.',
     keySave: 'Lưu',
     close: 'Đóng',
   },

@@ -155,6 +155,7 @@ export const zhTW: UiTexts = {
     perksNote: 'Nuvra 只要求讀取權限 — 無法變更帳戶中的任何內容，也不會傳送任何資料。你在瀏覽器中同意，並可在 Google 帳戶設定中撤銷。',
     keyTitle: '自己的 OAuth 用戶端',
     keyHint: '一般登入不需要 — 程式內建用戶端。若你想透過自己的 Google Cloud 專案，請在此輸入。',
+    keyHintOwn: '登入時需要 — 此版本的程式沒有內建用戶端。請輸入你自己 Google Cloud 專案的 OAuth 用戶端。',
     keySave: '儲存',
     close: '關閉',
   },

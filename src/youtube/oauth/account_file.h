@@ -1,8 +1,9 @@
 #pragma once
 // The account files of both services lie directly in the application-data folder. Reading and
 // writing them is the same for both: a missing file is an empty account, an unreadable one is
-// logged, one that does not parse as an account is moved aside as "<name>.broken" (so that the
-// next save cannot overwrite what the user might still want), and every write is atomic.
+// logged, one that does not parse as an account is moved aside as "<name>.broken", or
+// "<name>.2.broken" and on when that is taken (so that neither the next save nor a later broken
+// file can overwrite what the user might still want), and every write is atomic.
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -20,7 +21,7 @@ std::optional<std::string> account_path(const char* log_target, const char* name
 
 // Reads the file at `path` and hands its text to `accept`. Missing: nothing happens. Unreadable:
 // "nie mogę odczytać {path}: {error}". Refused by `accept`: "nie rozumiem {path}: {error}", and
-// the file is renamed to "{path}.broken".
+// the file is renamed to "{path}.broken" (or the first free "{path}.N.broken", N from 2).
 void read_account_file(const std::string& path, const char* log_target,
                        const std::function<Result<void>(const std::string& text)>& accept);
 

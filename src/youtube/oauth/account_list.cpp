@@ -1,5 +1,7 @@
 #include "youtube/oauth/account_list.h"
 
+#include <unordered_set>
+
 namespace nuvra::oauth {
 
 Json to_json(const List& list) {
@@ -37,7 +39,13 @@ Result<std::vector<List>> read_lists(const Json& value, const char* key) {
     if (!list) return list.take_error();
     lists.push_back(std::move(*list));
   }
+  drop_repeated_ids(lists);
   return lists;
+}
+
+void drop_repeated_ids(std::vector<List>& lists) {
+  std::unordered_set<std::string> seen;
+  std::erase_if(lists, [&](const List& l) { return !seen.insert(l.id).second; });
 }
 
 }  // namespace nuvra::oauth

@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "common/utf8.h"
 #include "youtube/oauth/page.h"
@@ -29,34 +31,38 @@ int millis_until(Clock::time_point t) {
   return static_cast<int>(std::clamp<long long>(left, 0, 1'000'000));
 }
 
-// The request line of a fresh connection: the bytes up to and including the first line feed, or
-// what came before the peer closed. None when the line is not complete in time, is longer than
-// the cap, or the read fails.
-std::optional<std::string> read_request_line(int fd, Clock::time_point until, std::size_t cap) {
+// A connection taken from the listener, read as its bytes arrive while the wait looks after the
+// others too.
+struct Pending {
+  int fd;
+  Clock::time_point until;  // its request line must be in by then
   std::string line;
+};
+
+enum class LineState { Partial, Complete, Failed };
+
+// Reads what `p` has delivered of its request line without waiting: the bytes up to and including
+// the first line feed, or what came before the peer closed. Failed when the read fails or the line
+// outgrows the cap.
+LineState read_line_part(Pending& p, std::size_t cap) {
   char buf[1024];
   for (;;) {
-    const std::size_t room = cap - line.size();
-    if (room == 0) return std::nullopt;
-    const ssize_t n = ::recv(fd, buf, std::min(room, sizeof buf), MSG_PEEK);
-    if (n == 0) return line;
+    const std::size_t room = cap - p.line.size();
+    if (room == 0) return LineState::Failed;
+    const ssize_t n = ::recv(p.fd, buf, std::min(room, sizeof buf), MSG_PEEK);
+    if (n == 0) return LineState::Complete;
     if (n < 0) {
       if (errno == EINTR) continue;
-      if (errno != EAGAIN && errno != EWOULDBLOCK) return std::nullopt;
-      const int wait = millis_until(until);
-      if (wait == 0) return std::nullopt;
-      pollfd p{fd, POLLIN, 0};
-      ::poll(&p, 1, wait);
-      continue;
+      return errno == EAGAIN || errno == EWOULDBLOCK ? LineState::Partial : LineState::Failed;
     }
     // Take only what belongs to the line; the rest of the request stays unread.
     const std::string_view got(buf, static_cast<std::size_t>(n));
     const std::size_t lf = got.find('\n');
     const std::size_t take = lf == std::string_view::npos ? got.size() : lf + 1;
-    const ssize_t consumed = ::recv(fd, buf, take, 0);
-    if (consumed <= 0) return std::nullopt;
-    line.append(buf, static_cast<std::size_t>(consumed));
-    if (lf != std::string_view::npos && static_cast<std::size_t>(consumed) == take) return line;
+    const ssize_t consumed = ::recv(p.fd, buf, take, 0);
+    if (consumed <= 0) return LineState::Failed;
+    p.line.append(buf, static_cast<std::size_t>(consumed));
+    if (lf != std::string_view::npos && static_cast<std::size_t>(consumed) == take) return LineState::Complete;
   }
 }
 
@@ -180,37 +186,85 @@ Result<std::string> wait_for_redirect(RedirectListener listener, const std::stri
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return fail("nie mogę nasłuchiwać: " + cause());
   const auto deadline = Clock::now() + wait.limit;
+  // Every connection is read at the same time, so that silent ones cannot add up their time-outs
+  // before the browser's request is looked at; the oldest makes room when too many are open.
+  std::deque<Pending> pending;
+  struct CloseAll {
+    std::deque<Pending>& list;
+    ~CloseAll() {
+      for (const Pending& p : list) ::close(p.fd);
+    }
+  } close_all{pending};
+  std::vector<pollfd> fds;
   for (;;) {
-    if (Clock::now() >= deadline) return fail("upłynął czas oczekiwania na zgodę");
-    const int conn = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-    if (conn < 0) {
-      if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNABORTED) {
-        pollfd p{fd, POLLIN, 0};
-        ::poll(&p, 1, std::min<int>(static_cast<int>(wait.poll.count()), std::max(millis_until(deadline), 1)));
+    const auto now = Clock::now();
+    if (now >= deadline) return fail("upłynął czas oczekiwania na zgodę");
+    if (wait.abandoned && wait.abandoned()) return fail("wylogowano w trakcie logowania");
+    std::erase_if(pending, [&](const Pending& p) {
+      if (p.until > now) return false;
+      ::close(p.fd);
+      return true;
+    });
+
+    auto next_look = std::min(deadline, now + wait.poll);
+    fds.assign(1, pollfd{fd, POLLIN, 0});
+    for (const Pending& p : pending) {
+      fds.push_back(pollfd{p.fd, POLLIN, 0});
+      next_look = std::min(next_look, p.until);
+    }
+    if (::poll(fds.data(), fds.size(), std::max(millis_until(next_look), 1)) < 0 && errno != EINTR)
+      return fail("nasłuch przerwany: " + cause());
+
+    // The connections that have spoken, oldest first; those taken below are read next time round.
+    std::vector<Pending> ready;
+    for (std::size_t i = fds.size() - 1; i >= 1; --i) {
+      if (fds[i].revents == 0) continue;
+      auto it = pending.begin() + static_cast<std::ptrdiff_t>(i - 1);
+      ready.insert(ready.begin(), std::move(*it));
+      pending.erase(it);
+    }
+    for (;;) {
+      const int conn = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+      if (conn < 0) {
+        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNABORTED) break;
+        for (const Pending& p : ready) ::close(p.fd);
+        return fail("nasłuch przerwany: " + cause());
+      }
+      if (pending.size() >= wait.max_pending) {
+        ::close(pending.front().fd);
+        pending.pop_front();
+      }
+      pending.push_back(Pending{conn, Clock::now() + wait.line_time, {}});
+    }
+
+    for (std::size_t k = 0; k < ready.size(); ++k) {
+      Pending& p = ready[k];
+      const LineState got = read_line_part(p, wait.line_cap);
+      if (got == LineState::Partial) {
+        pending.push_back(std::move(p));
         continue;
       }
-      return fail("nasłuch przerwany: " + cause());
+      if (got == LineState::Failed || !valid_utf8(p.line)) {
+        ::close(p.fd);
+        continue;
+      }
+      const Redirect r = parse_line(p.line);
+      // Only a request carrying this sign-in's state may end it: anything else (a stray page, an
+      // icon, a forged redirect) is told why and the wait goes on.
+      if (!r.state || *r.state != state) {
+        answer(p.fd, kFailedTitle, r.state ? "odpowiedź nie pasuje do zapytania" : "odpowiedź bez kodu");
+        finish(p.fd);
+        continue;
+      }
+      Result<std::string> outcome = r.error ? Result<std::string>(fail("zgoda nieudzielona: " + *r.error))
+                                    : !r.code ? Result<std::string>(fail("odpowiedź bez kodu"))
+                                              : Result<std::string>(*r.code);
+      if (outcome) answer(p.fd, "Gotowe", "Możesz wrócić do Nuvra i zamknąć tę kartę.");
+      else answer(p.fd, kFailedTitle, outcome.error());
+      finish(p.fd);
+      for (std::size_t rest = k + 1; rest < ready.size(); ++rest) ::close(ready[rest].fd);
+      return outcome;
     }
-    const auto line = read_request_line(conn, std::min(deadline, Clock::now() + wait.line_time), wait.line_cap);
-    if (!line || !valid_utf8(*line)) {
-      ::close(conn);
-      continue;
-    }
-    const Redirect r = parse_line(*line);
-    // Only a request carrying this sign-in's state may end it: anything else (a stray page, an
-    // icon, a forged redirect) is told why and the wait goes on.
-    if (!r.state || *r.state != state) {
-      answer(conn, kFailedTitle, r.state ? "odpowiedź nie pasuje do zapytania" : "odpowiedź bez kodu");
-      finish(conn);
-      continue;
-    }
-    Result<std::string> outcome = r.error ? Result<std::string>(fail("zgoda nieudzielona: " + *r.error))
-                                  : !r.code ? Result<std::string>(fail("odpowiedź bez kodu"))
-                                            : Result<std::string>(*r.code);
-    if (outcome) answer(conn, "Gotowe", "Możesz wrócić do Nuvra i zamknąć tę kartę.");
-    else answer(conn, kFailedTitle, outcome.error());
-    finish(conn);
-    return outcome;
   }
 }
 

@@ -3,13 +3,16 @@
 // "http://127.0.0.1:<port>" with the authorization code in the query, and the wait takes the code
 // from the request line and answers the browser with a small page.
 //
-// A connection may take only `line_time` to deliver its request line of at most `line_cap` bytes,
-// so a client that connects and sends nothing, or sends an endless line, cannot hold the wait.
+// The wait reads every open connection at once. A connection may take only `line_time` to deliver
+// its request line of at most `line_cap` bytes, and beyond `max_pending` open ones the oldest is
+// closed, so clients that connect and send nothing, or send an endless line, neither hold the wait
+// nor delay the browser's request.
 // Only a request that carries the state of this sign-in decides the outcome; any other request
 // (a wrong or missing state, a request for an icon) is answered with the failure page and the wait
 // goes on until its limit.
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "common/result.h"
@@ -21,6 +24,9 @@ struct RedirectWait {
   std::chrono::milliseconds poll{150};          // the longest pause between looks at the listener
   std::chrono::milliseconds line_time{3'000};   // for one connection to deliver its request line
   std::size_t line_cap = 8192;                  // bytes of the request line, its line feed included
+  std::size_t max_pending = 32;                 // connections read at once
+  // Looked at between polls: true ends the wait (the account was signed out meanwhile).
+  std::function<bool()> abandoned;
 };
 
 class RedirectListener {
@@ -51,7 +57,7 @@ class RedirectListener {
 // Waits for the browser's redirect and closes the listener on every way out. The outcome is the
 // authorization code or a Polish message: "nie mogę nasłuchiwać: {cause}", "nasłuch przerwany:
 // {cause}", "upłynął czas oczekiwania na zgodę", "zgoda nieudzielona: {error}", "odpowiedź bez
-// kodu".
+// kodu", "wylogowano w trakcie logowania".
 Result<std::string> wait_for_redirect(RedirectListener listener, const std::string& state,
                                       const RedirectWait& wait = {});
 

@@ -23,6 +23,17 @@ void forget_sign_in(ServiceState& s, const std::function<void()>& clear_account)
   s.token.reset();
 }
 
+bool take_rotated_refresh(ServiceState& s, std::optional<std::string>& refresh, const Json& answer,
+                          std::uint64_t generation) {
+  if (!answer.is_object()) return false;
+  auto it = answer.find("refresh_token");
+  if (it == answer.end() || !it->is_string() || it->get_ref<const std::string&>().empty()) return false;
+  std::lock_guard lock(s.account_mutex);
+  if (s.generation.load() != generation || refresh == it->get_ref<const std::string&>()) return false;
+  refresh = it->get<std::string>();
+  return true;
+}
+
 bool clear_loaded(ServiceState& s) {
   std::lock_guard lock(s.loaded_mutex);
   if (!s.loaded) return false;

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/json.h"
 #include "youtube/oauth/cached_token.h"
 
 namespace nuvra {
@@ -44,6 +45,13 @@ void set_error(ServiceState& s, std::optional<std::string> text);
 // Signs out in memory: running jobs lose the right to store their results, `clear_account` runs
 // under the account lock, and the loaded mark and the access token go.
 void forget_sign_in(ServiceState& s, const std::function<void()>& clear_account);
+
+// A renewal's answer may hand out a new refresh token (a service that rotates them refuses the old
+// one from then on): it replaces `refresh`, the service account's member, under the account lock
+// while the generation is still `generation`. Whether it did, so that the caller saves the
+// account file at once: else the next start would sign in with the refused token.
+bool take_rotated_refresh(ServiceState& s, std::optional<std::string>& refresh, const Json& answer,
+                          std::uint64_t generation);
 
 // Clears the loaded mark; whether there was one (only then is a broadcast due).
 bool clear_loaded(ServiceState& s);

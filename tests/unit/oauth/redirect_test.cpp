@@ -11,6 +11,7 @@
 #include <chrono>
 #include <future>
 #include <string>
+#include <vector>
 
 #include "youtube/oauth/redirect.h"
 
@@ -155,6 +156,30 @@ TEST(OauthRedirect, ASilentConnectionCannotHoldTheWait) {
   EXPECT_NE(visit(w.port, get("/?code=ok&state=s7Ate-_x")).find("Gotowe"), std::string::npos);
   EXPECT_EQ(outcome_text(w.outcome.get()), "code:ok");
   ::close(silent);
+}
+
+TEST(OauthRedirect, SilentConnectionsDoNotAddUpBeforeTheBrowsersRequest) {
+  // Each silent client may keep its connection far longer than the test waits for the page: the
+  // browser's request is answered only if the wait reads it beside them, not after them.
+  RedirectWait wait;
+  wait.line_time = 120s;
+  wait.limit = 600s;
+  const struct {
+    const char* name;
+    int silent;
+  } cases[] = {{"twenty silent clients", 20}, {"more silent clients than are read at once", 50}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Waiting w = start_wait(kState, wait);
+    std::vector<int> silent;
+    for (int i = 0; i < c.silent; ++i) {
+      silent.push_back(connect_to(w.port));
+      ASSERT_GE(silent.back(), 0);
+    }
+    EXPECT_NE(visit(w.port, get("/?code=ok&state=s7Ate-_x")).find("Gotowe"), std::string::npos);
+    for (int fd : silent) ::close(fd);
+    EXPECT_EQ(outcome_text(w.outcome.get()), "code:ok");
+  }
 }
 
 TEST(OauthRedirect, WithoutARequestTheWaitEndsAtItsLimitAndFreesThePort) {

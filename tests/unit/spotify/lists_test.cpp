@@ -1,6 +1,6 @@
 // The Web API reads and the lists in the play queue: paging, the caps, the skipped items, the
-// refusal of another user's playlist, the replacement and the append, and a job that a sign-out
-// overtakes.
+// refusal of another user's playlist, the replacement and the append, a job that a sign-out
+// overtakes, and pages that lead nowhere new.
 #include <gtest/gtest.h>
 
 #include "spotify/account_commands.h"
@@ -233,6 +233,52 @@ TEST_F(SpotifyLists, ASignOutWhileAListIsReadLeavesNothingBehind) {
   EXPECT_EQ(file_text(account_file()).find("Song"), std::string::npos);
 }
 
+TEST_F(SpotifyLists, PagesThatAlwaysOfferMoreButAddNothingEndTheJob) {
+  // Every page offers a next one and holds only what cannot be played (or listed).
+  Json local_files = reply(Json{{"items", Json::array({Json{{"track", {{"is_local", true}, {"id", "l1"}, {"name", "Local"}}}}})},
+                                {"next", "more"}});
+  Json nameless = reply(Json{{"items", Json::array({Json{{"id", nullptr}}})}, {"next", "more"}});
+  struct Case {
+    const char* what;
+    const char* command;
+    Json args;
+    std::string path;
+    Json page;
+  } cases[] = {
+      {"the liked songs", "spotify_load", Json{{"list", "liked"}, {"append", false}}, "/v1/me/tracks", local_files},
+      {"a playlist", "spotify_load", Json{{"list", "abc123"}, {"append", true}}, "/v1/playlists/abc123/items", local_files},
+      {"the lists", "spotify_reload", Json::object(), "/v1/me/playlists", nameless},
+  };
+  for (const Case& c : cases) {
+    server.set_routes(Json{{c.path, c.page}});
+    (void)server.take_requests();
+    call(c.command, c.args);
+    wait_job();
+    EXPECT_EQ(server.take_requests().size(), 1u) << c.what;
+    EXPECT_EQ(last("spotify:changed")["connected"], true) << c.what;
+  }
+
+  // A sign-out ends a job whose pages keep coming, slowly, each with a new track.
+  Json slow = Json::array();
+  for (int i = 0; i < 300; ++i) {
+    Json page = reply(Json{{"items", Json::array({Json{{"track", api_track("s" + std::to_string(i), "S")}}})}, {"next", "more"}});
+    page["delay"] = 0.2;
+    slow.push_back(page);
+  }
+  server.set_routes(Json{{"/v1/me/tracks", slow}});
+  (void)server.take_requests();
+  call("spotify_load", {{"list", "liked"}, {"append", false}});
+  std::size_t pages = 0;
+  ASSERT_TRUE(wait_until([&] { return (pages += server.take_requests().size()) >= 2; }));
+  call("spotify_disconnect");
+  pages += server.take_requests().size();
+  const std::size_t at_sign_out = pages;
+  wait_job();
+  pages += server.take_requests().size();
+  EXPECT_LE(pages, at_sign_out + 1);
+  EXPECT_EQ(last("spotify:changed")["connected"], false);
+}
+
 TEST_F(SpotifyLists, AJobThatEndsAfterASignOutLeavesNothingBehind) {
   Json routes = Json::object();
   liked_pages(3, routes);
@@ -247,7 +293,7 @@ TEST_F(SpotifyLists, AJobThatEndsAfterASignOutLeavesNothingBehind) {
   spotify->loading = true;
   forget_history();
   spotify::run_spotify_load(app, "liked", false, generation);
-  EXPECT_EQ(server.take_requests().size(), 1u);  // it did read
+  EXPECT_TRUE(server.take_requests().empty());  // a job no longer wanted reads nothing more
   EXPECT_EQ(playlist->snapshot().entries, before);
   EXPECT_FALSE(spotify->loaded.has_value());
   EXPECT_TRUE(spotify->tracks.empty());

@@ -73,7 +73,7 @@ TEST_F(SpotifyRequests, TheTokenIsReusedUntilAMinuteBeforeItsEndThenRenewed) {
   EXPECT_EQ(log[0], "POST /api/token grant_type=refresh_token&refresh_token=refresh-1&client_id=client1");
 }
 
-TEST_F(SpotifyRequests, AnOddLengthCountsAsAnHourAndANewRefreshTokenStaysInMemory) {
+TEST_F(SpotifyRequests, AnOddLengthCountsAsAnHourAndANewRefreshTokenIsSavedAtOnce) {
   for (const char* expires : {"3600.5", "-5", "\"soon\"", "null"}) {
     connect();
     spotify->token.reset();
@@ -90,7 +90,12 @@ TEST_F(SpotifyRequests, AnOddLengthCountsAsAnHourAndANewRefreshTokenStaysInMemor
   server.set_routes(Json{{"POST /api/token", reply(Json{{"access_token", "a"}, {"refresh_token", "refresh-2"}})}});
   ASSERT_TRUE(spotify::spotify_access_token(*spotify, spotify::spotify_settings()).ok());
   EXPECT_EQ(spotify::account_copy(*spotify).refresh_token, "refresh-2");
-  EXPECT_FALSE(std::filesystem::exists(account_file()));  // the next save writes it
+  // The service refuses the old one from now on: the file holds the new one at once, sealed.
+  ASSERT_TRUE(std::filesystem::exists(account_file()));
+  EXPECT_EQ(file_text(account_file()).find("refresh-2"), std::string::npos);
+  spotify->account = {};
+  spotify::load_spotify_account(app);
+  EXPECT_EQ(spotify::account_copy(*spotify).refresh_token, "refresh-2");
 }
 
 TEST_F(SpotifyRequests, ARefusedTokenIsRenewedOnceAndTheRequestMadeAgain) {

@@ -134,17 +134,37 @@ TEST_F(YoutubeAccountStore, ABrokenFileIsKeptAsideAndTheAccountStaysEmpty) {
   EXPECT_FALSE(std::filesystem::exists(account_file()));
   EXPECT_EQ(file_text(account_file() + ".broken"), R"({"client_id":null,"pinned":[]})");
   EXPECT_NE(log::captured().find("nie rozumiem " + account_file()), std::string::npos);
+
+  // Broken again at the next starts: each one is kept beside the ones before, none replaced.
+  for (const char* text : {"second", "third"}) {
+    ASSERT_TRUE(write_atomic(account_file(), text));
+    youtube::load_youtube_account(app);
+  }
+  EXPECT_EQ(file_text(account_file() + ".broken"), R"({"client_id":null,"pinned":[]})");
+  EXPECT_EQ(file_text(account_file() + ".2.broken"), "second");
+  EXPECT_EQ(file_text(account_file() + ".3.broken"), "third");
+  EXPECT_NE(log::captured().find("odłożono nieczytelny plik jako " + account_file() + ".3.broken"), std::string::npos);
+}
+
+TEST_F(YoutubeAccountStore, AListTheFileHoldsTwiceIsReadOnce) {
+  std::filesystem::create_directories(app_dir());
+  const std::string list = R"({"id":"PLtwice","title":"Dwa razy","count":3})";
+  ASSERT_TRUE(write_atomic(account_file(), R"({"lists":[)" + list + "," + list + R"(],"pinned":[)" + list + "," + list + "]}"));
+  youtube::load_youtube_account(app);
+  EXPECT_EQ(youtube->account.lists, (std::vector<List>{{"PLtwice", "Dwa razy", 3}}));
+  EXPECT_EQ(youtube->account.pinned, (std::vector<List>{{"PLtwice", "Dwa razy", 3}}));
 }
 
 TEST_F(YoutubeAccountStore, TheStatusOfNoFileAndOfABuildWithoutAClient) {
   capture_log();
   youtube::load_youtube_account(app);
-  EXPECT_EQ(call("youtube_status").value, Json::parse(R"({"configured":true,"connected":false,"channel":null,
+  EXPECT_EQ(call("youtube_status").value, Json::parse(R"({"configured":true,"needs_own_client":false,"connected":false,"channel":null,
     "busy":false,"loading":false,"lists":[],"pinned":[],"loaded":null,
     "progress":{"active":false,"stage":"","done":0,"total":0},"error":null})"));
   EXPECT_EQ(log::captured().find("WARN"), std::string::npos);
   ::setenv("NUVRA_TEST_YOUTUBE_CLIENT", "none", 1);
   EXPECT_EQ(call("youtube_status").value["configured"], false);
+  EXPECT_EQ(call("youtube_status").value["needs_own_client"], true);
   // Without a client no sign-in starts and the user is asked for one.
   Json answer = call("youtube_connect").value;
   EXPECT_EQ(answer["busy"], false);

@@ -1,10 +1,12 @@
 // The Data API reads and the list jobs against the fake API: paging of the account's lists and of
 // a list's videos with their lengths and progress, the liked videos, ids that do not have the
-// video form, the queue replacement, a stalled request, and a sign-out during a running job.
+// video form, the queue replacement, a stalled request, a sign-out during a running job, and
+// services whose pages lead nowhere new.
 #include <gtest/gtest.h>
 
 #include "library/library.h"
 #include "youtube/data_api.h"
+#include "youtube/oauth/paging.h"
 #include "youtube_fixture.h"
 
 namespace nuvra::testing {
@@ -185,6 +187,92 @@ TEST_F(YoutubeLists, ASignOutDuringARunningJobLeavesNothingBehind) {
     EXPECT_EQ(playlist->snapshot().entries.size(), 1u) << command;
     EXPECT_EQ(Json::parse(file_text(account_file()))["lists"], Json::array()) << command;
   }
+}
+
+// The GETs of the log whose target starts with `path`.
+std::size_t gets_of(const std::vector<std::string>& log, const std::string& path) {
+  return static_cast<std::size_t>(std::count_if(log.begin(), log.end(), [&](const std::string& l) {
+    return l.starts_with("GET " + path);
+  }));
+}
+
+// `n` replies in turn, reply i made by `page`.
+Json replies(int n, const std::function<Json(int)>& page) {
+  Json list = Json::array();
+  for (int i = 0; i < n; ++i) list.push_back(Json{{"status", 200}, {"body", page(i).dump()}});
+  return list;
+}
+
+TEST_F(YoutubeLists, PagesThatLeadNowhereNewEndTheJob) {
+  const std::string lists = "/youtube/v3/playlists", items = "/youtube/v3/playlistItems", videos = "/youtube/v3/videos";
+  const Json no_lengths = reply(Json{{"items", Json::array()}});
+  Json same_list_again{{"items", {{{"id", "PLsame"}, {"snippet", {{"title", "Ta sama"}}}}}}, {"nextPageToken", "again"}};
+  struct Case {
+    const char* what;
+    const char* command;
+    Json args;
+    Json routes;
+    std::string pages;  // the path of the paged request
+    std::size_t most;   // pages at most
+  } cases[] = {
+      {"the lists: each page names itself as the next", "youtube_reload", Json::object(),
+       Json{{lists, reply(same_list_again)}}, lists, 2},
+      {"the lists: fresh tokens, but every page repeats the list", "youtube_reload", Json::object(),
+       Json{{lists, replies(300, [&](int i) { return Json{{"items", same_list_again["items"]}, {"nextPageToken", "t" + std::to_string(i)}}; })}},
+       lists, 2},
+      {"a playlist: the same page and token for ever", "youtube_load", Json{{"list", "PLloop"}},
+       Json{{items, reply(item_page(0, 3, "again", 3))}, {videos, no_lengths}}, items, 2},
+      {"liked videos: empty pages with fresh tokens", "youtube_load", Json{{"list", "LL"}},
+       Json{{videos, replies(300, [](int i) { return Json{{"items", Json::array()}, {"nextPageToken", "t" + std::to_string(i)}}; })}},
+       videos, 1},
+      {"a playlist: one new video a page, for ever", "youtube_load", Json{{"list", "PLdrip"}},
+       Json{{items, replies(300, [](int i) { return item_page(i, 1, "t" + std::to_string(i), 10000); })}, {videos, no_lengths}},
+       items, oauth::Paging::kMaxPages},
+  };
+  for (const Case& c : cases) {
+    server.set_routes(c.routes);
+    (void)server.take_log();
+    call(c.command, c.args);
+    wait_job();
+    const auto log = server.take_log();
+    EXPECT_GE(gets_of(log, c.pages), 1u) << c.what;
+    EXPECT_LE(gets_of(log, c.pages), c.most) << c.what;
+    EXPECT_EQ(last("youtube:changed")["connected"], true) << c.what;
+  }
+  // The list given again and again is held once.
+  EXPECT_EQ(youtube::youtube_account_copy(*youtube).lists, (std::vector<youtube::List>{{"PLsame", "Ta sama", 0}}));
+
+  // A sign-in whose lists lead nowhere ends too, and the account is signed in.
+  call("youtube_disconnect");
+  server.set_routes(Json{{"/o/oauth2/v2/auth", {{"consent", {{"code", "c"}}}}},
+                         {"POST /token", reply(Json{{"access_token", "a"}, {"refresh_token", "r"}, {"expires_in", 3600}})},
+                         {"/youtube/v3/channels", reply(Json{{"items", Json::array()}})},
+                         {lists, reply(same_list_again)}});
+  (void)server.take_log();
+  call("youtube_connect");
+  wait_job();
+  EXPECT_LE(gets_of(server.take_log(), lists), 2u);
+  EXPECT_EQ(last("youtube:changed")["connected"], true);
+  EXPECT_EQ(last("youtube:changed")["busy"], false);
+}
+
+TEST_F(YoutubeLists, ASignOutEndsAJobThatIsStillPaging) {
+  // Each page brings a new video and a fresh token, slowly: only the sign-out can end it early.
+  Json slow = replies(300, [](int i) { return item_page(i, 1, "t" + std::to_string(i), 10000); });
+  for (Json& r : slow) r["delay"] = 0.2;
+  server.set_routes(Json{{"/youtube/v3/playlistItems", slow}});
+  call("youtube_load", {{"list", "PLendless"}});
+  std::size_t pages = 0;
+  ASSERT_TRUE(wait_until([&] { return (pages += gets_of(server.take_log(), "/youtube/v3/playlistItems")) >= 2; }));
+  call("youtube_disconnect");
+  pages += gets_of(server.take_log(), "/youtube/v3/playlistItems");
+  const std::size_t at_sign_out = pages;
+  wait_job();
+  pages += gets_of(server.take_log(), "/youtube/v3/playlistItems");
+  // The request under way when the account went may still be answered; no further one is made.
+  EXPECT_LE(pages, at_sign_out + 1);
+  EXPECT_EQ(last("youtube:changed")["connected"], false);
+  EXPECT_EQ(last("youtube:changed")["error"], nullptr);
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ TEST_F(YoutubeTokens, ATokenIsReusedUntilSixtySecondsBeforeItsExpiry) {
       std::lock_guard lock(youtube->token_mutex);
       youtube->token.reset();
     }
-    Json answer{{"access_token", "acc"}, {"refresh_token", "NEW-REFRESH"}};
+    Json answer{{"access_token", "acc"}, {"refresh_token", "REFRESH-1"}};
     if (!c.expires_in.is_null()) answer["expires_in"] = c.expires_in;
     server.set_routes(Json{{"POST /token", reply(answer)}});
     (void)server.take_log();
@@ -65,7 +65,7 @@ TEST_F(YoutubeTokens, ATokenIsReusedUntilSixtySecondsBeforeItsExpiry) {
     (void)youtube::youtube_access_token(*youtube, youtube::youtube_settings());
     EXPECT_EQ(server.take_log().size(), c.lifetime <= 60s ? 2u : 1u) << c.expires_in.dump();
   }
-  // The refresh form byte for byte; the stored refresh token never changes by a refresh.
+  // The refresh form byte for byte; the same refresh token handed back changes nothing.
   {
     std::lock_guard lock(youtube->token_mutex);
     youtube->token.reset();
@@ -74,6 +74,20 @@ TEST_F(YoutubeTokens, ATokenIsReusedUntilSixtySecondsBeforeItsExpiry) {
   EXPECT_EQ(server.take_log().at(0),
             "POST /token client_id=builtin-id.apps&client_secret=builtin-secret&refresh_token=REFRESH-1&grant_type=refresh_token");
   EXPECT_EQ(youtube->account.refresh_token, "REFRESH-1");
+}
+
+TEST_F(YoutubeTokens, ARefreshTokenTheServiceRotatesIsSavedForTheNextStart) {
+  connect("REFRESH-OLD");
+  youtube::save_youtube_account(app);
+  server.set_routes(Json{{"POST /token", reply(Json{{"access_token", "acc"}, {"refresh_token", "REFRESH-ROTATED"}})}});
+  ASSERT_EQ(youtube::youtube_access_token(*youtube, youtube::youtube_settings()).value(), "acc");
+  EXPECT_EQ(youtube->account.refresh_token, "REFRESH-ROTATED");
+  // Sealed in the file at once: the next start reads the new one, and no file holds it in the clear.
+  EXPECT_TRUE(files_holding("REFRESH-ROTATED").empty());
+  youtube->account = {};
+  youtube::load_youtube_account(app);
+  EXPECT_EQ(youtube->account.refresh_token, "REFRESH-ROTATED");
+  EXPECT_EQ(youtube->account.channel, "Kanał Ali");
 }
 
 TEST_F(YoutubeTokens, WithoutAClientOrASignInNothingIsAsked) {

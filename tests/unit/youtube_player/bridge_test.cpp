@@ -7,6 +7,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app_harness.h"
 #include "http_client.h"
@@ -110,37 +111,29 @@ TEST(YoutubeBridge, AClientThatSaysNothingIsClosedAfterTheTimeOut) {
   EXPECT_EQ(status_of(get(port, "/", "127.0.0.1:" + std::to_string(port))), "HTTP/1.1 200 OK");
 }
 
-TEST(YoutubeBridge, ConnectionsBeyondTheCapAreClosedAndTheCapFreesAgain) {
+TEST(YoutubeBridge, IdleConnectionsMakeRoomForRealRequests) {
+  // Silent clients that would keep their slots far longer than the test lasts, as many as there
+  // are slots, and one more before every real request: each real request is still answered.
   youtube_player::BridgeOptions options;
-  options.limits.request_timeout = std::chrono::seconds(120);
-  options.limits.max_connections = 2;
+  options.limits.request_timeout = std::chrono::seconds(600);
   auto url = youtube_player::start_youtube_bridge(options);
   ASSERT_TRUE(url) << url.error();
   const int port = port_of(url->url);
   const std::string host = "127.0.0.1:" + std::to_string(port);
-  const std::string request = "GET / HTTP/1.1\r\nHost: " + host + "\r\n\r\n";
-
-  // Two silent clients hold both slots; a third, complete request is closed unanswered.
-  const int silent1 = testing::connect_to("127.0.0.1", port);
-  const int silent2 = testing::connect_to("127.0.0.1", port);
-  ASSERT_GE(silent1, 0);
-  ASSERT_GE(silent2, 0);
-  ::send(silent1, "G", 1, MSG_NOSIGNAL);
-  ::send(silent2, "G", 1, MSG_NOSIGNAL);
-  // Both are being read once a first request beside them is refused; until then the accept
-  // loop may not have seen them.
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  std::string third = "<none>";
-  while (std::chrono::steady_clock::now() < until && (third = http_exchange(port, request)) != "") {
+  std::vector<int> idle;
+  auto hold_one = [&] {
+    idle.push_back(testing::connect_to("127.0.0.1", port));
+    ASSERT_GE(idle.back(), 0);
+    ::send(idle.back(), "G", 1, MSG_NOSIGNAL);
+  };
+  for (std::size_t i = 0; i < options.limits.max_connections; ++i) hold_one();
+  for (int i = 0; i < 18; ++i) {
+    EXPECT_EQ(status_of(get(port, "/", host)), "HTTP/1.1 200 OK") << "request " << i;
+    hold_one();
   }
-  EXPECT_EQ(third, "");
-  // The silent clients go away: their slots come back, and the page is served again.
-  ::close(silent1);
-  ::close(silent2);
-  std::string answer;
-  while (std::chrono::steady_clock::now() < until && status_of(answer = http_exchange(port, request)) != "HTTP/1.1 200 OK") {
-  }
-  EXPECT_EQ(status_of(answer), "HTTP/1.1 200 OK");
+  // The oldest idle client gave way: its connection ended without an answer.
+  EXPECT_EQ(testing::read_to_end(idle.front()), std::optional<std::string>(""));
+  for (int fd : idle) ::close(fd);
 }
 
 TEST(YoutubeBridge, ABindFailureNamesTheStepAndTheCause) {

@@ -1,5 +1,6 @@
 import type { ArgsOf, CommandName, CommandResult } from '../../shell/commandMap'
 import { errorText, inFramework, invoke } from '../../shell/framework'
+import { problemNoticeMs } from '../../controls/marquee'
 import { logMessage } from '../../shell/log'
 import { Subscriptions } from '../../shell/subscriptions'
 import type { SettingsSnapshot } from '../../records/settings'
@@ -52,7 +53,7 @@ export class MainPlayer {
     // "youtube" entries play in the screen window; the main window keeps its one proxy.
     if (!remotePlayer('youtube')) registerRemotePlayer('youtube', new TubePlayer())
     // "spotify" entries play in the window's own invisible frame; what goes wrong there is told here.
-    plugSpotifyIntoMainWindow((text) => this.showNotice(text, PROBLEM_MS))
+    plugSpotifyIntoMainWindow((text) => this.showNotice(text, problemNoticeMs(text, PROBLEM_MS)))
   }
 
   get player(): Player {
