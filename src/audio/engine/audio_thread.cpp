@@ -16,8 +16,8 @@ constexpr const char* kLog = "nuvra_lib::audio";
 class AudioThread {
  public:
   AudioThread(std::shared_ptr<EngineShared> shared, std::shared_ptr<output::Host> host,
-              EngineOptions options)
-      : shared_(std::move(shared)), host_(std::move(host)), opt_(std::move(options)) {}
+              EngineOptions options, std::function<void()> moved)
+      : shared_(std::move(shared)), host_(std::move(host)), opt_(std::move(options)), moved_(std::move(moved)) {}
 
   void run(Receiver<AudioCommand>& commands) {
     for (;;) {
@@ -134,11 +134,14 @@ class AudioThread {
       else
         shared_->playing.store(false);
     }
+    // While the track moved it read as paused at the start; a window may have stopped reading then.
+    if (moved_) moved_();
   }
 
   std::shared_ptr<EngineShared> shared_;
   std::shared_ptr<output::Host> host_;
   EngineOptions opt_;
+  std::function<void()> moved_;
   std::optional<Output> out_;
 };
 
@@ -152,8 +155,9 @@ std::uint64_t seek_target(double seconds, std::uint32_t source_rate, std::uint64
 }
 
 void run_audio_thread(Receiver<AudioCommand> commands, std::shared_ptr<EngineShared> shared,
-                      std::shared_ptr<output::Host> host, EngineOptions options) {
-  AudioThread t(std::move(shared), std::move(host), std::move(options));
+                      std::shared_ptr<output::Host> host, EngineOptions options,
+                      std::function<void()> moved) {
+  AudioThread t(std::move(shared), std::move(host), std::move(options), std::move(moved));
   t.run(commands);
 }
 
