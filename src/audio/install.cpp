@@ -44,6 +44,7 @@ Result<void> install_audio(Install& in) {
   // Pages that read the state only while they show it hear the end of a track at once.
   App& app = in.app;
   (*engine)->on_track_end([&app] { app.emit("audio:transport", Json("end")); });
+  (*engine)->on_moved([&app] { app.emit("audio:transport", Json("moved")); });
   in.app.manage(std::move(engine).value());
   register_audio_commands(in.commands);
   add_state_part(in.app, audio_state_part(in.app));

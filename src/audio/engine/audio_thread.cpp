@@ -16,8 +16,8 @@ constexpr const char* kLog = "nuvra_lib::audio";
 class AudioThread {
  public:
   AudioThread(std::shared_ptr<EngineShared> shared, std::shared_ptr<output::Host> host,
-              EngineOptions options)
-      : shared_(std::move(shared)), host_(std::move(host)), opt_(std::move(options)) {}
+              EngineOptions options, std::function<void()> moved)
+      : shared_(std::move(shared)), host_(std::move(host)), opt_(std::move(options)), moved_(std::move(moved)) {}
 
   void run(Receiver<AudioCommand>& commands) {
     for (;;) {
@@ -44,9 +44,16 @@ class AudioThread {
     out_.reset();
   }
 
+  // A track that has ended still has its last moments queued at the sound server; they play out
+  // before the stream is repositioned or closed, either of which would drop them.
+  void let_end_play_out() {
+    if (out_ && shared_->finished.load()) out_->let_play_out();
+  }
+
   void handle(cmd::Load& c) {
     shared_->set_stem_source(nullptr);
     if (out_) {
+      let_end_play_out();
       shared_->playing.store(false);
       close_output();
     }
@@ -80,7 +87,9 @@ class AudioThread {
   void handle(cmd::Stop&) {
     shared_->playing.store(false);
     shared_->clear_analysis();
-    if (out_) out_->seek(0, false, opt_.seek_confirm);
+    if (!out_) return;
+    let_end_play_out();
+    out_->seek(0, false, opt_.seek_confirm);
   }
 
   void handle(cmd::Seek& c) {
@@ -93,11 +102,14 @@ class AudioThread {
 
   void device_watch() {
     if (!out_ || shared_->finished.load()) return;
-    const bool requested = shared_->reopen_requested.exchange(false);
+    // A request to reopen waits for a device to reopen on: when the sound server itself went
+    // away, there is none until it is back, and then its default device may well have the old
+    // name, so a request dropped meanwhile would leave the track on its dead stream for good.
     auto device = host_->default_output();
     if (!device) return;
     auto name = device->name();
     if (!name) return;
+    const bool requested = shared_->reopen_requested.exchange(false);
     if (!requested && out_->device_name && *out_->device_name == *name) return;
 
     const std::string path = out_->path;
@@ -122,11 +134,14 @@ class AudioThread {
       else
         shared_->playing.store(false);
     }
+    // While the track moved it read as paused at the start; a window may have stopped reading then.
+    if (moved_) moved_();
   }
 
   std::shared_ptr<EngineShared> shared_;
   std::shared_ptr<output::Host> host_;
   EngineOptions opt_;
+  std::function<void()> moved_;
   std::optional<Output> out_;
 };
 
@@ -140,8 +155,9 @@ std::uint64_t seek_target(double seconds, std::uint32_t source_rate, std::uint64
 }
 
 void run_audio_thread(Receiver<AudioCommand> commands, std::shared_ptr<EngineShared> shared,
-                      std::shared_ptr<output::Host> host, EngineOptions options) {
-  AudioThread t(std::move(shared), std::move(host), std::move(options));
+                      std::shared_ptr<output::Host> host, EngineOptions options,
+                      std::function<void()> moved) {
+  AudioThread t(std::move(shared), std::move(host), std::move(options), std::move(moved));
   t.run(commands);
 }
 

@@ -2,6 +2,7 @@
 // The thread nuvra-audio: the only owner of the open Output. It handles the transport commands in
 // arrival order and, after every stretch without a command, checks whether the default device
 // changed (or a stream error asked for a reopen) and moves the loaded track there.
+#include <functional>
 #include <memory>
 
 #include "audio/engine/channel.h"
@@ -12,9 +13,12 @@
 
 namespace nuvra::audio {
 
-// Returns when the command channel closes (every sender gone).
+// Returns when the command channel closes (every sender gone). `moved` runs on this thread each
+// time the loaded track has been moved to a new stream by itself (a changed default device, a
+// stream error), so that windows that read the state only after a command read it again.
 void run_audio_thread(Receiver<AudioCommand> commands, std::shared_ptr<EngineShared> shared,
-                      std::shared_ptr<output::Host> host, EngineOptions options);
+                      std::shared_ptr<output::Host> host, EngineOptions options,
+                      std::function<void()> moved = {});
 
 // Seconds → source frames for a seek: negative or NaN → 0, saturating, then limited to the
 // track's length when it has one.

@@ -15,6 +15,8 @@ namespace {
 enum class Mode { Poll, Timed, Blocking };
 
 constexpr auto kTimedWait = std::chrono::milliseconds(20);
+// How long a seek may spend refilling the ring before it answers.
+constexpr auto kRefillLimit = std::chrono::milliseconds(100);
 
 class DecoderLoop {
  public:
@@ -140,6 +142,7 @@ class DecoderLoop {
     if (c_.resampler) c_.resampler->reset();
     if (auto r = c_.track->seek(seek.frame); !r) report(r.error());
     const std::uint64_t g = sh.seek_generation.fetch_add(1) + 1;
+    seek.asked.set_value();
     // The device callback drops the old samples and confirms; only then do the counters restart,
     // so that nothing from before the seek is counted after it.
     const auto deadline = std::chrono::steady_clock::now() + c_.seek_ack_wait;
@@ -149,7 +152,24 @@ class DecoderLoop {
     sh.played_frames.store(0);
     sh.decoder_eof.store(false);
     sh.finished.store(false);
+    // The answer lets a playing track drop the server's queue, whose refill is asked of the ring
+    // at once: it must find the new position there, not silence.
+    refill(std::chrono::steady_clock::now() + kRefillLimit);
     seek.ack.set_value();
+  }
+
+  // Decodes ahead until the ring holds a prefill, the track ends, pushing stops or `until` passes.
+  void refill(std::chrono::steady_clock::time_point until) {
+    EngineShared& sh = *c_.shared;
+    const std::uint64_t want = prefill_samples(sh.sample_rate.load(), sh.channels.load());
+    while (!sh.decoder_eof.load() && c_.writer.buffered() < want && std::chrono::steady_clock::now() < until) {
+      if (pushed_ < pending_.size()) {
+        push_pending();
+        if (pushed_ < pending_.size()) return;  // the ring is full or the stem source holds it back
+      }
+      clear_pending();
+      decode_one();
+    }
   }
 
   DecoderContext c_;
@@ -171,6 +191,10 @@ std::uint64_t push_budget(RingWriter& writer, const EngineShared& shared) {
   const std::uint64_t limit = saturate_cast<std::uint64_t>(lead->count() * per_second);
   const std::uint64_t held = writer.buffered();
   return held >= limit ? 0 : limit - held;
+}
+
+std::uint64_t prefill_samples(std::uint32_t rate, std::uint16_t channels) {
+  return static_cast<std::uint64_t>(rate) * channels / 5;
 }
 
 void run_decoder(DecoderContext ctx) {

@@ -27,6 +27,10 @@ struct DecoderContext {
 // The thread body; returns when told to stop or when the control channel closes.
 void run_decoder(DecoderContext ctx);
 
+// The samples the ring should hold before the device starts taking from it (at a track start and
+// after a seek): 0.2 s at `rate` and `channels`.
+std::uint64_t prefill_samples(std::uint32_t rate, std::uint16_t channels);
+
 // Samples that may still be pushed now: unlimited unless the installed stem source limits how far
 // the decoder may run ahead of the device.
 std::uint64_t push_budget(RingWriter& writer, const EngineShared& shared);

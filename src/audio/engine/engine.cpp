@@ -26,17 +26,21 @@ Result<std::shared_ptr<Engine>> Engine::create(EngineOptions options) {
   std::shared_ptr<Engine> e(new Engine(std::move(options)));
   auto [tx, rx] = make_channel<AudioCommand>();
   e->commands_ = std::move(tx);
+  // Both threads are joined before the engine goes.
+  Engine* self = e.get();
   try {
     e->audio_thread_ = std::thread(
-        [rx = std::move(rx), shared = e->shared_, host = e->host_, opt = e->options_]() mutable {
+        [rx = std::move(rx), shared = e->shared_, host = e->host_, opt = e->options_, self]() mutable {
           tasks::set_thread_name("nuvra-audio");
-          run_audio_thread(std::move(rx), std::move(shared), std::move(host), std::move(opt));
+          run_audio_thread(std::move(rx), std::move(shared), std::move(host), std::move(opt), [self] {
+            self->wake_mood();
+            self->tell_moved();
+          });
         });
   } catch (const std::system_error& err) {
     return fail(std::string("nie mogę uruchomić wątku audio: ") + err.what());
   }
   try {
-    Engine* self = e.get();
     e->mood_thread_ = std::thread([self, shared = e->shared_] {
       tasks::set_thread_name("nuvra-mood");
       MoodAnalyser analyser;
@@ -112,11 +116,19 @@ void Engine::on_track_end(std::function<void()> listener) {
   track_end_ = std::move(listener);
 }
 
-void Engine::tell_track_end() {
+void Engine::on_moved(std::function<void()> listener) {
+  std::lock_guard lock(track_end_m_);
+  moved_ = std::move(listener);
+}
+
+void Engine::tell_track_end() { tell(track_end_); }
+void Engine::tell_moved() { tell(moved_); }
+
+void Engine::tell(const std::function<void()>& which) {
   std::function<void()> listener;
   {
     std::lock_guard lock(track_end_m_);
-    listener = track_end_;
+    listener = which;
   }
   if (listener) listener();
 }

@@ -69,6 +69,9 @@ class Engine {
   void unlisten();
   // Called on nuvra-mood within a tick of a track running out (the device callback only marks it).
   void on_track_end(std::function<void()> listener);
+  // Called on nuvra-audio after the loaded track moved to a new stream by itself (a changed
+  // default device, a sound server that went away and came back).
+  void on_moved(std::function<void()> listener);
 
   // --- the switches and levels the other features set ----------------------------------------
   // Volume and balance, each limited to 0..1 (NaN falls to 0), for the next device period.
@@ -86,6 +89,9 @@ class Engine {
   // Wakes nuvra-mood, which rests while paused, to follow what may end the pause.
   void wake_mood();
   void tell_track_end();
+  void tell_moved();
+  // Calls a copy of one of the listeners below, taken under their lock.
+  void tell(const std::function<void()>& which);
 
   EngineOptions options_;
   std::shared_ptr<output::Host> host_;
@@ -103,8 +109,9 @@ class Engine {
   std::condition_variable mood_stop_cv_;
   bool mood_stop_ = false;
   bool mood_poked_ = false;  // a command or listening may have ended a pause
-  std::mutex track_end_m_;
+  std::mutex track_end_m_;  // guards both listeners
   std::function<void()> track_end_;
+  std::function<void()> moved_;
 };
 
 }  // namespace nuvra::audio

@@ -53,6 +53,10 @@ struct EngineShared {
   std::atomic<bool> level_match{false};
   std::atomic<bool> reopen_requested{false};
   std::atomic<bool> native{false};
+  // Set by the audio thread while a seek of a playing track refills the ring: the device callback
+  // plays silence and leaves the ring alone, so that nothing of the new position goes into the
+  // sound server's queue before that queue is dropped.
+  std::atomic<bool> refilling{false};
 
   // The stem slot.
   mutable std::shared_mutex stems_m;

@@ -31,6 +31,9 @@ struct Wake {};
 struct Seek {
   std::uint64_t frame = 0;
   std::promise<void> ack;
+  // Answered as soon as the device callback has been asked to drop the ring, before the decoder
+  // waits for it to do so; dropped unanswered when nothing is repositioned.
+  std::promise<void> asked;
 };
 struct Stop {};
 }  // namespace control

@@ -7,6 +7,8 @@
 namespace nuvra::audio {
 namespace {
 constexpr const char* kLog = "nuvra_lib::audio";
+// The server holds a few periods; this only bounds a server that stops playing meanwhile.
+constexpr std::chrono::milliseconds kPlayOutLimit{2000};
 }
 
 Output::~Output() { close(); }
@@ -49,24 +51,48 @@ void Output::seek(std::uint64_t frame, bool resume_after, std::chrono::milliseco
     }
     return;
   }
+  if (resume_after) {
+    // Playing: the callback stops taking from the ring while the decoder refills it from the new
+    // position. The server's queue of the old position is dropped as soon as the decoder has
+    // asked for the ring to be dropped: the server then asks for a new queue at once, and the
+    // callback that answers confirms the seek without waiting for the next period. Once the ring
+    // is refilled, that queue of silence is dropped too and the server's request for the next is
+    // answered from the new position. Released before that drop, so that the request never finds
+    // the callback held; a period taken in between is only dropped.
+    if (shared) shared->refilling.store(true, std::memory_order_release);
+    (void)resume();
+    ask_decoder(frame, confirm_wait, [this] { drop_queued(); });
+    if (shared) shared->refilling.store(false, std::memory_order_release);
+    drop_queued();
+    return;
+  }
   // A stream left paused afterwards (a paused seek, Stop) must stay silent: what the server still
   // holds of the old position would play while the stream runs for the seek, and again at the next
   // Play. It is dropped before the stream runs and once more after it is paused again.
-  if (!resume_after) drop_queued();
+  drop_queued();
   (void)resume();
   ask_decoder(frame, confirm_wait);
-  if (!resume_after) {
-    pause();
-    drop_queued();
-  }
+  pause();
+  drop_queued();
 }
 
-void Output::ask_decoder(std::uint64_t frame, std::chrono::milliseconds confirm_wait) {
-  std::promise<void> ack;
+void Output::let_play_out() {
+  if (!running || !stream) return;
+  if (auto r = stream->drain(kPlayOutLimit); !r)
+    log::warn(kLog, "nie mogę dograć końca strumienia audio: " + r.error());
+}
+
+void Output::ask_decoder(std::uint64_t frame, std::chrono::milliseconds confirm_wait,
+                         const std::function<void()>& once_asked) {
+  const auto until = std::chrono::steady_clock::now() + confirm_wait;
+  std::promise<void> ack, asked;
   auto done = ack.get_future();
-  if (control.send(control::Seek{frame, std::move(ack)})) {
+  auto asking = asked.get_future();
+  if (control.send(control::Seek{frame, std::move(ack), std::move(asked)})) {
+    // Answered or dropped: either way the decoder has gone past asking.
+    if (once_asked && asking.wait_until(until) == std::future_status::ready) once_asked();
     bool confirmed = false;
-    if (done.wait_for(confirm_wait) == std::future_status::ready) {
+    if (done.wait_until(until) == std::future_status::ready) {
       try {
         done.get();
         confirmed = true;

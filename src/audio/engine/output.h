@@ -3,12 +3,14 @@
 // control channel to that thread. Owned by the audio thread alone.
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include "audio/engine/channel.h"
+#include "audio/engine/engine_shared.h"
 #include "audio/engine/messages.h"
 #include "audio/output/driver.h"
 
@@ -32,18 +34,25 @@ class Output {
   bool seekable = true;
   // Set when the output closes, so that a decoder waiting on the network lets go at once.
   std::shared_ptr<std::atomic<bool>> abort;
+  // The engine's shared state, which the stream's callback reads.
+  std::shared_ptr<EngineShared> shared;
 
   // True when the stream runs afterwards.
   bool resume();
   void pause();
   // Repositions the decoder; the stream runs during the seek so that the callback can confirm it.
-  // Unless it resumes afterwards, the server's queue is dropped, so nothing of the old position
-  // is heard.
+  // The server's queue is dropped, so nothing of the old position is heard: a playing track goes
+  // on with the new position within one period.
   void seek(std::uint64_t frame, bool resume_after, std::chrono::milliseconds confirm_wait);
+  // Lets what the server still holds play out (the last moments of a track that has ended), so
+  // that a seek or close that follows does not cut them off.
+  void let_play_out();
   // Stops and joins the decoder thread, then drops the stream.
   void close();
-  // Sends the seek to the decoder and waits for its answer (at most `confirm_wait`).
-  void ask_decoder(std::uint64_t frame, std::chrono::milliseconds confirm_wait);
+  // Sends the seek to the decoder and waits for its answer (at most `confirm_wait` in all);
+  // `once_asked`, when given, runs as soon as the decoder has asked the callback to drop the ring.
+  void ask_decoder(std::uint64_t frame, std::chrono::milliseconds confirm_wait,
+                   const std::function<void()>& once_asked = {});
   // Drops what the server holds queued and has not played yet.
   void drop_queued();
   // Tells the decoder thread to end and waits for it (used by close and by a failed start).

@@ -44,7 +44,7 @@ void render(T* buf, std::size_t len, CallbackState& st) {
     zero_fill<Out>(buf, 0, len);
     return;
   }
-  if (!sh.playing.load(std::memory_order_relaxed)) {
+  if (!sh.playing.load(std::memory_order_relaxed) || sh.refilling.load(std::memory_order_acquire)) {
     zero_fill<Out>(buf, 0, len);
     return;
   }

@@ -116,6 +116,7 @@ Result<StartedTrack> start_track(output::Host& host, const EngineOptions& option
   auto [control_tx, control_rx] = make_channel<DecoderControl>();
   Output out;
   out.abort = abort;
+  out.shared = shared;
   out.seekable = seekable;
   out.path = path;
   out.device_name = device_name;
@@ -138,7 +139,7 @@ Result<StartedTrack> start_track(output::Host& host, const EngineOptions& option
   if (!started) return fail("nie mogę uruchomić wątku dekodera: " + started.error());
   out.decoder = std::move(started).value();
 
-  const std::uint64_t threshold = static_cast<std::uint64_t>(config->sample_rate) * config->channels / 5;
+  const std::uint64_t threshold = prefill_samples(config->sample_rate, config->channels);
   bool filled = false;
   for (int i = 0; i < options.prefill_tries; ++i) {
     if (reader.available() >= threshold) {

@@ -11,6 +11,7 @@
 // capture thread) and may block on the server. Stream callbacks run on the backend's own thread.
 // Lock order: a backend may hold its own internal lock while it calls a callback; callbacks must
 // therefore never call back into the backend.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -99,6 +100,11 @@ class Stream {
   // Drops what the server holds queued for the device but has not played yet, so that nothing
   // written before this call is heard afterwards. Error: the backend's description.
   virtual Result<void> flush() = 0;
+  // Lets what the server holds play to its end and returns once it has been heard, or after
+  // `limit` at most. The callbacks are not asked for data meanwhile; afterwards the stream runs on
+  // as before. A paused stream returns at once (nothing would be heard). Error: the backend's
+  // description.
+  virtual Result<void> drain(std::chrono::milliseconds limit) = 0;
 };
 
 class Device {

@@ -36,13 +36,20 @@ class FakeStream : public Stream {
   Result<void> play() override { return set_running(true, play_error_); }
   Result<void> pause() override { return set_running(false, pause_error_); }
   Result<void> flush() override {
-    std::lock_guard lock(reg_->m);
-    auto it = reg_->live.find(id_);
-    if (it != reg_->live.end()) ++it->second.info.flushes;
+    count(&FakeHost::StreamInfo::flushes);
+    return {};
+  }
+  Result<void> drain(std::chrono::milliseconds) override {
+    count(&FakeHost::StreamInfo::drains);
     return {};
   }
 
  private:
+  void count(int FakeHost::StreamInfo::*counter) {
+    std::lock_guard lock(reg_->m);
+    auto it = reg_->live.find(id_);
+    if (it != reg_->live.end()) ++(it->second.info.*counter);
+  }
   Result<void> set_running(bool on, const std::optional<std::string>& error) {
     if (error) return fail(*error);
     std::lock_guard lock(reg_->m);

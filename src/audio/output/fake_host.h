@@ -36,6 +36,7 @@ class FakeHost : public Host {
     bool running = false;
     bool loopback = false;
     int flushes = 0;  // flush() calls so far
+    int drains = 0;   // drain() calls so far
   };
 
   FakeHost();

@@ -2,6 +2,7 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <algorithm>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -176,7 +177,35 @@ class PulseStream : public Stream {
   Result<void> play() override { return cork(false); }
   Result<void> pause() override { return cork(true); }
   Result<void> flush() override {
+    LoopLock lock(conn_->loop());
     return run([](pa_stream* s, pa_stream_success_cb_t cb, void* d) { return pa_stream_flush(s, cb, d); });
+  }
+
+  Result<void> drain(std::chrono::milliseconds limit) override {
+    LoopLock lock(conn_->loop());
+    if (!PA_STREAM_IS_GOOD(pa_stream_get_state(s_))) return fail(error_text());
+    if (pa_stream_is_corked(s_) == 1) return {};
+    const pa_usec_t until = pa_rtclock_now() + static_cast<pa_usec_t>(limit.count()) * PA_USEC_PER_MSEC;
+    // Nothing more is written from here on, so the last byte written is the last one heard, and
+    // the stream's latency is the time until it is.
+    draining_ = true;
+    auto r = run([](pa_stream* s, pa_stream_success_cb_t cb, void* d) { return pa_stream_update_timing_info(s, cb, d); });
+    pa_usec_t left = 0;
+    int negative = 0;
+    if (!r || pa_stream_get_latency(s_, &left, &negative) < 0) {
+      // Without timing the whole queue is waited for.
+      const pa_buffer_attr* attr = pa_stream_get_buffer_attr(s_);
+      left = attr ? pa_bytes_to_usec(attr->tlength, pa_stream_get_sample_spec(s_)) : 0;
+    } else if (negative) {
+      left = 0;
+    }
+    sleep_until(std::min(pa_rtclock_now() + left, until));
+    draining_ = false;
+    // The server's requests meanwhile went unanswered; answering them now keeps the stream fed.
+    const std::size_t wanted = pa_stream_writable_size(s_);
+    if (wanted != static_cast<std::size_t>(-1) && wanted > 0) on_write(s_, wanted, this);
+    if (!PA_STREAM_IS_GOOD(pa_stream_get_state(s_))) return fail(error_text());
+    return {};
   }
 
   // Connects the stream and waits until it is ready; with the lock held.
@@ -185,7 +214,7 @@ class PulseStream : public Stream {
     auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_DONT_MOVE |
                                                 (attr ? PA_STREAM_ADJUST_LATENCY : 0));
     if (pa_stream_connect_playback(s_, sink.c_str(), attr, flags, nullptr, nullptr) < 0)
-      return fail(pa_error_text(conn_->context()));
+      return fail(error_text());
     return wait_ready();
   }
   Result<void> connect_record(const std::string& source) {
@@ -196,7 +225,7 @@ class PulseStream : public Stream {
     attr.maxlength = static_cast<std::uint32_t>(-1);
     attr.fragsize = static_cast<std::uint32_t>(frame_bytes_ * 1024);
     if (pa_stream_connect_record(s_, source.c_str(), &attr, flags) < 0)
-      return fail(pa_error_text(conn_->context()));
+      return fail(error_text());
     return wait_ready();
   }
 
@@ -219,20 +248,43 @@ class PulseStream : public Stream {
         ready_ = true;
         return {};
       }
-      if (!PA_STREAM_IS_GOOD(st)) return fail(pa_error_text(conn_->context()));
+      if (!PA_STREAM_IS_GOOD(st)) return fail(error_text());
       pa_threaded_mainloop_wait(conn_->loop());
     }
   }
 
+  // Why the stream's last operation failed. Asked of the stream's own context: after the server went
+  // away the connection holds a newer context, which knows nothing of this stream's failure.
+  std::string error_text() const { return pa_error_text(pa_stream_get_context(s_)); }
+
+  // Waits, with the lock held, until the main loop's clock reaches `at`.
+  void sleep_until(pa_usec_t at) {
+    struct Alarm {
+      pa_threaded_mainloop* loop;
+      bool rang = false;
+    } alarm{conn_->loop()};
+    pa_time_event* e = pa_context_rttime_new(
+        pa_stream_get_context(s_), at,
+        [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* d) {
+          auto* a = static_cast<Alarm*>(d);
+          a->rang = true;
+          pa_threaded_mainloop_signal(a->loop, 0);
+        },
+        &alarm);
+    if (!e) return;
+    while (!alarm.rang) pa_threaded_mainloop_wait(conn_->loop());
+    pa_threaded_mainloop_get_api(conn_->loop())->time_free(e);
+  }
+
   Result<void> cork(bool on) {
+    LoopLock lock(conn_->loop());
     return run([on](pa_stream* s, pa_stream_success_cb_t cb, void* d) { return pa_stream_cork(s, on ? 1 : 0, cb, d); });
   }
 
-  // Runs one stream operation and waits for the server's answer.
+  // Runs one stream operation and waits for the server's answer; with the lock held.
   template <class Start>
   Result<void> run(Start start) {
-    LoopLock lock(conn_->loop());
-    if (!PA_STREAM_IS_GOOD(pa_stream_get_state(s_))) return fail(pa_error_text(conn_->context()));
+    if (!PA_STREAM_IS_GOOD(pa_stream_get_state(s_))) return fail(error_text());
     struct Done {
       pa_threaded_mainloop* loop;
       int ok = -1;
@@ -245,9 +297,9 @@ class PulseStream : public Stream {
           pa_threaded_mainloop_signal(dd->loop, 0);
         },
         &done);
-    if (!op) return fail(pa_error_text(conn_->context()));
+    if (!op) return fail(error_text());
     conn_->wait(op);
-    if (done.ok <= 0) return fail(pa_error_text(conn_->context()));
+    if (done.ok <= 0) return fail(error_text());
     return {};
   }
 
@@ -258,8 +310,8 @@ class PulseStream : public Stream {
     auto st = pa_stream_get_state(s);
     if (st == PA_STREAM_FAILED || st == PA_STREAM_TERMINATED) {
       me->ready_ = false;
-      StreamError e{StreamErrorKind::DeviceGone, "urządzenie nie jest już dostępne (" +
-                                                     pa_error_text(me->conn_->context()) + ")"};
+      StreamError e{StreamErrorKind::DeviceGone,
+                    "urządzenie nie jest już dostępne (" + pa_error_text(pa_stream_get_context(s)) + ")"};
       if (me->out_) me->out_->on_error(e);
       if (me->cap_) me->cap_->on_error(e);
     }
@@ -267,12 +319,14 @@ class PulseStream : public Stream {
 
   static void on_underflow(pa_stream*, void* self) {
     auto* me = static_cast<PulseStream*>(self);
-    if (!me->ready_ || !me->out_) return;
+    // A drain runs the queue dry on purpose.
+    if (!me->ready_ || !me->out_ || me->draining_) return;
     me->out_->on_error(StreamError{StreamErrorKind::Xrun, "serwer dźwięku nie dostał danych na czas"});
   }
 
   static void on_write(pa_stream* s, std::size_t nbytes, void* self) {
     auto* me = static_cast<PulseStream*>(self);
+    if (me->draining_) return;
     while (nbytes >= me->frame_bytes_) {
       void* data = nullptr;
       std::size_t len = nbytes;
@@ -304,6 +358,7 @@ class PulseStream : public Stream {
   std::size_t frame_bytes_;
   std::size_t sample_bytes_;
   bool ready_ = false;
+  bool draining_ = false;  // set while drain() lets the queue run out (lock held)
   std::unique_ptr<OutputCallbacks> out_;
   std::unique_ptr<CaptureCallbacks> cap_;
 };

@@ -193,6 +193,8 @@ TEST(Engine, SeeksAreLimitedToTheTrackAndKeepThePauseState) {
 
 TEST(Engine, FollowsTheDefaultDeviceAtTheSamePosition) {
   EngineRig rig;
+  std::atomic<int> told{0};
+  rig.engine->on_moved([&] { ++told; });
   ASSERT_TRUE(rig.engine->load(tone48()));
   rig.send(cmd::Play{});
   ASSERT_TRUE(eventually(*rig.host, [&] { return rig.sh().played_frames.load() >= 24000; }, 2400));
@@ -210,6 +212,9 @@ TEST(Engine, FollowsTheDefaultDeviceAtTheSamePosition) {
   EXPECT_NEAR(s.position, before, 0.06);
   EXPECT_TRUE(s.playing);
   EXPECT_EQ(rig.host->streams().size(), 1u) << "the old stream is gone";
+  // Windows that stopped reading while the track moved hear that it did.
+  EXPECT_TRUE(eventually(*rig.host, [&] { return told.load() == 1; }, 0));
+  rig.engine->on_moved({});
 }
 
 TEST(Engine, StreamErrorReopensOnTheSameDeviceButNotAfterTheEnd) {

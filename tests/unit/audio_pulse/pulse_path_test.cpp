@@ -19,6 +19,7 @@
 #include "../audio/wait.h"
 #include "../audio/wav_fixture.h"
 #include "monitor_recorder.h"
+#include "private_server.h"
 
 using namespace nuvra;
 using namespace nuvra::audio;
@@ -84,6 +85,49 @@ std::string default_sink_name(output::Host& host) {
   auto n = d->name();
   return n ? *n : std::string();
 }
+
+// The session's sound server, its default sink and the sink's rate.
+struct Listening {
+  std::shared_ptr<output::Host> host;
+  std::string sink;
+  std::uint32_t rate = 0;
+};
+
+// Fills `l`, or skips the test where there is no server to play to or no parec to listen with.
+void listen_to_the_session(Listening& l) {
+  l.host = output::make_pulse_host("Nuvra tests");
+  l.sink = default_sink_name(*l.host);
+  if (l.sink.empty()) GTEST_SKIP() << "no PulseAudio server answers";
+  if (std::system("command -v parec >/dev/null 2>&1") != 0) GTEST_SKIP() << "parec is missing";
+  l.rate = l.host->default_output()->default_config()->rate;
+}
+
+// Makes `engine` on `host` play a loud 1 kHz tone of `seconds` at 48 kHz, until its position has
+// reached `from`.
+void play_tone(const std::shared_ptr<output::Host>& host, const char* name, double seconds, double from,
+               std::shared_ptr<Engine>& engine) {
+  const std::string tone = fixtures::write_tone(name, 48000, 2, seconds, 1000, 0.5f);
+  EngineOptions opt;
+  opt.host = host;
+  engine = *Engine::create(opt);
+  ASSERT_TRUE(engine->load(tone));
+  ASSERT_TRUE(engine->send(cmd::Play{}));
+  ASSERT_TRUE(wait_until([&] { return engine->snapshot().position >= from; }));
+}
+
+// The sound server as the engine sees it, counting how often the engine asks for the default device.
+class CountingHost : public output::Host {
+ public:
+  explicit CountingHost(std::shared_ptr<output::Host> inner) : inner_(std::move(inner)) {}
+  std::unique_ptr<output::Device> default_output() override {
+    ++lookups;
+    return inner_->default_output();
+  }
+  std::atomic<int> lookups{0};
+
+ private:
+  std::shared_ptr<output::Host> inner_;
+};
 
 }  // namespace
 
@@ -152,13 +196,14 @@ TEST(PulsePath, LoopbackCapturesWhatTheSinkPlays) {
 }
 
 // A paused track must stay silent through a seek or a Stop, and the next Play must start with the
-// new position: the server's queue still holds what was written before the pause.
-TEST(PulsePath, PausedSeekAndStopPlayNothingOfTheOldPosition) {
-  auto host = output::make_pulse_host("Nuvra tests");
-  const std::string sink = default_sink_name(*host);
-  if (sink.empty()) GTEST_SKIP() << "no PulseAudio server answers";
-  if (std::system("command -v parec >/dev/null 2>&1") != 0) GTEST_SKIP() << "parec is missing";
-  const std::uint32_t rate = host->default_output()->default_config()->rate;
+// new position: the server's queue still holds what was written before the pause. A seek while
+// playing must leave nothing of the old position queued either: a Pause right after it keeps the
+// queue as it is, and the Play that follows plays what it holds.
+TEST(PulsePath, SeeksAndStopPlayNothingOfTheOldPosition) {
+  Listening l;
+  listen_to_the_session(l);
+  if (IsSkipped()) return;
+  auto& [host, sink, rate] = l;
 
   // One second of silence, then a loud tone: the silence is where the seek and the Stop go.
   const std::uint32_t src_rate = 48000;
@@ -169,8 +214,13 @@ TEST(PulsePath, PausedSeekAndStopPlayNothingOfTheOldPosition) {
                                                });
   struct Case {
     const char* name;
-    AudioCommand command;  // sent while paused in the tone
-  } cases[] = {{"seek while paused", cmd::Seek{0.2}}, {"stop while paused", cmd::Stop{}}};
+    AudioCommand command;  // sent in the tone, paused or just before the Pause
+    bool while_playing;
+    double lands_from, lands_to;  // where the position is once it has landed
+  } cases[] = {{"seek while paused", cmd::Seek{0.2}, false, 0.19, 0.21},
+               {"stop while paused", cmd::Stop{}, false, 0.0, 0.0},
+               // The queue the server asks for after the seek is counted as played at once.
+               {"seek while playing, then pause", cmd::Seek{0.2}, true, 0.19, 0.5}};
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
     EngineOptions opt;
@@ -186,16 +236,21 @@ TEST(PulsePath, PausedSeekAndStopPlayNothingOfTheOldPosition) {
     ASSERT_TRUE(rec.ok());
     // The recording hears the tone first, so it does listen to what the engine plays.
     ASSERT_TRUE(wait_until([&] { return rec.loud_since(0, 0.05f) > rate / 10; })) << "the tone never reached " << sink;
+    if (c.while_playing) {
+      ASSERT_TRUE(engine->send(std::move(c.command)));
+    }
     ASSERT_TRUE(engine->send(cmd::Pause{}));
     // Paused: the sink goes quiet. Everything from here on must stay quiet.
     ASSERT_TRUE(wait_until([&] { return !sh.playing.load() && rec.quiet_tail(rate / 10, 0.01f); }));
     const std::size_t paused_at = rec.frames();
 
-    ASSERT_TRUE(engine->send(std::move(c.command)));
+    if (!c.while_playing) {
+      ASSERT_TRUE(engine->send(std::move(c.command)));
+    }
     ASSERT_TRUE(wait_until([&] {
       const auto s = engine->snapshot();
-      return (s.position > 0.19 && s.position < 0.21) || s.position == 0.0;
-    }));
+      return s.position >= c.lands_from && s.position <= c.lands_to;
+    })) << "at " << engine->snapshot().position;
     std::size_t mark = rec.frames();
     ASSERT_TRUE(wait_until([&] { return rec.frames() >= mark + rate * 3 / 10; }));
     ASSERT_TRUE(engine->send(cmd::Play{}));
@@ -214,13 +269,8 @@ TEST(PulsePath, PausedSeekAndStopPlayNothingOfTheOldPosition) {
 TEST(PulsePath, DropoutsAtTheServerAreCounted) {
   auto host = output::make_pulse_host("Nuvra tests");
   if (default_sink_name(*host).empty()) GTEST_SKIP() << "no PulseAudio server answers";
-  const std::string tone = fixtures::write_tone("dropout-tone.wav", 48000, 2, 8.0, 1000, 0.5f);
-  EngineOptions opt;
-  opt.host = host;
-  auto engine = *Engine::create(opt);
-  ASSERT_TRUE(engine->load(tone));
-  ASSERT_TRUE(engine->send(cmd::Play{}));
-  ASSERT_TRUE(wait_until([&] { return engine->snapshot().position >= 0.3; }));
+  std::shared_ptr<Engine> engine;
+  ASSERT_NO_FATAL_FAILURE(play_tone(host, "dropout-tone.wav", 8.0, 0.3, engine));
   const auto before = engine->snapshot().underruns;
 
   // A child holds this whole process up for 0.6 s, far longer than the server's queue.
@@ -238,5 +288,93 @@ TEST(PulsePath, DropoutsAtTheServerAreCounted) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(wait_until([&] { return engine->snapshot().underruns > before; }))
       << "the dropout was not counted";
+  ASSERT_TRUE(engine->send(cmd::Pause{}));
+}
+
+// The end of a track is heard whole: what the sound server still holds when the track has ended
+// plays out before the stream is stopped or closed for the next track.
+TEST(PulsePath, TheEndOfATrackIsHeardWhole) {
+  Listening l;
+  listen_to_the_session(l);
+  if (IsSkipped()) return;
+  auto& [host, sink, rate] = l;
+
+  // 2.8 s of a quiet tone, then the marker that ends the track: 0.2 s of a loud 1,320 Hz tone.
+  constexpr std::uint32_t src = 48000;
+  const std::string track = fixtures::write_wav("marker-at-the-end.wav", src, 2, src * 3, [](std::uint32_t i, std::uint16_t) {
+    const double t = static_cast<double>(i) / src;
+    if (i < src * 28 / 10) return 0.1f * static_cast<float>(std::sin(2.0 * M_PI * 440.0 * t));
+    return 0.5f * static_cast<float>(std::sin(2.0 * M_PI * 1320.0 * t));
+  });
+  const std::string next = fixtures::write_wav("next-is-silent.wav", src, 2, src, [](std::uint32_t, std::uint16_t) { return 0.0f; });
+  struct Case {
+    const char* name;
+    bool stop_first;
+  } cases[] = {{"Stop, then the next track, as the main window does", true}, {"the next track at once", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EngineOptions opt;
+    opt.host = host;
+    auto engine = *Engine::create(opt);
+    ASSERT_TRUE(engine->load(track));
+    MonitorRecorder rec(sink, rate);
+    ASSERT_TRUE(rec.ok());
+    ASSERT_TRUE(engine->send(cmd::Play{}));
+    ASSERT_TRUE(wait_until([&] { return engine->snapshot().finished; }));
+    if (c.stop_first) {
+      ASSERT_TRUE(engine->send(cmd::Stop{}));
+    }
+    ASSERT_TRUE(engine->load(next));
+    const std::size_t mark = rec.frames();
+    ASSERT_TRUE(wait_until([&] { return rec.frames() >= mark + rate / 2; }));
+    rec.finish();
+
+    // The marker's span at the sink: from its first loud frame to its last (the quiet tone never
+    // comes near the threshold).
+    const auto left = rec.left_range(0, rec.frames());
+    std::size_t first = left.size(), last = 0;
+    for (std::size_t i = 0; i < left.size(); ++i)
+      if (std::fabs(left[i]) > 0.3f) {
+        first = std::min(first, i);
+        last = i;
+      }
+    ASSERT_LT(first, left.size()) << "the marker never reached " << sink;
+    const std::size_t span = last - first + 1;
+    EXPECT_GE(span, rate * 195 / 1000) << "heard " << span * 1000.0 / rate << " ms of the 200 ms marker";
+    EXPECT_LE(span, rate * 205 / 1000) << "the marker was heard longer than it is";
+  }
+}
+
+// The sound server goes away during playback and comes back: the track plays again where it was,
+// on a new stream, without another Load.
+TEST(PulsePath, PlaybackComesBackWhereItWasAfterTheSoundServerRestarts) {
+  if (std::system("command -v pulseaudio >/dev/null 2>&1 && command -v parec >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "pulseaudio or parec is missing";
+  nuvra::testing::PrivateSoundServer server;
+  ASSERT_TRUE(server.start()) << "the private sound server did not start; see " << server.log_path();
+  nuvra::testing::ServerAddress address(server.address());
+  auto host = std::make_shared<CountingHost>(output::make_pulse_host("Nuvra tests"));
+  ASSERT_EQ(default_sink_name(*host), "nuvra_a");
+
+  std::shared_ptr<Engine> engine;
+  ASSERT_NO_FATAL_FAILURE(play_tone(host, "restart-tone.wav", 30.0, 1.0, engine));
+
+  const auto errors = engine->snapshot().underruns;
+  const double before = engine->snapshot().position;
+  server.kill_now();
+  // The stream's failure is seen, and the engine looks for a device while there is no server.
+  ASSERT_TRUE(wait_until([&] { return engine->snapshot().underruns > errors; }));
+  const int looked = host->lookups.load();
+  ASSERT_TRUE(wait_until([&] { return host->lookups.load() >= looked + 2; }));
+  ASSERT_TRUE(server.start()) << "the private sound server did not start again; see " << server.log_path();
+
+  MonitorRecorder rec("nuvra_a", 48000);
+  ASSERT_TRUE(rec.ok());
+  EXPECT_TRUE(wait_until([&] { return rec.loud_since(0, 0.1f) > 48000 / 2; }, 30))
+      << "no sound at the sink after the server came back";
+  const double resumed = static_cast<double>(engine->shared()->base_frame.load()) / 48000;
+  EXPECT_GE(resumed, before) << "the track started over";
+  EXPECT_LT(resumed, before + 1.0) << "the track jumped ahead";
+  EXPECT_TRUE(engine->snapshot().playing);
   ASSERT_TRUE(engine->send(cmd::Pause{}));
 }
