@@ -177,6 +177,10 @@ class SpotifyAccountOverARestart(unittest.TestCase):
             # The player frame's first token is a renewal: the service hands out a new refresh
             # token with it and refuses the old one from then on.
             wait_until(lambda: [r for r in site.reported("token-request") if r["known"]], 60, "a renewal")
+            # The service logs the renewal as it arrives; the player keeps the new token once the
+            # answer is in, and only then hands the access token to the frame, which registers its
+            # device with it. A quit before that would test a renewal still on its way.
+            wait_until(lambda: site.reported("device"), 60, "the frame's device, made with the renewed token")
             renewals = len(site.reported("token-request"))
             player.quit()
             with open(os.path.join(player.env["XDG_DATA_HOME"], "app.nuvra.player", "spotify-account.json")) as f:
