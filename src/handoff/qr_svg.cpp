@@ -28,8 +28,8 @@ Result<std::string> render_qr_svg(const std::string& text) {
   for (int r = 0; r < n; ++r)
     for (int c = 0; c < n; ++c)
       if (code->data[r * n + c] & 1)
-        svg += "M" + std::to_string((c + 4) * k) + " " + std::to_string((r + 4) * k) + "h" + ks + "v" +
-               ks + "h-" + ks + "z";
+        svg.append("M").append(std::to_string((c + 4) * k)).append(" ").append(std::to_string((r + 4) * k))
+            .append("h").append(ks).append("v").append(ks).append("h-").append(ks).append("z");
   svg += "\"/></svg>";
   return svg;
 }

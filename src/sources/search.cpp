@@ -143,7 +143,7 @@ std::string archive_expression(std::string_view text) {
   if (text.empty()) return "mediatype:etree";
   if (text.find("mediatype:") != std::string_view::npos || text.find("collection:") != std::string_view::npos)
     return std::string(text);
-  return "(" + std::string(text) + ") AND (mediatype:audio OR mediatype:etree)";
+  return std::string("(").append(text).append(") AND (mediatype:audio OR mediatype:etree)");
 }
 
 Items archive_doc_items(const Json& reply) {

@@ -125,7 +125,7 @@ Result<WebAddress> parse_web_address(std::string_view text) {
     for (char& c : path)
       if (c == '\\') c = '/';
   a.path = encode_unsafe(path);
-  if (special && a.path.empty()) a.path = "/";
+  if (special && a.path.empty()) a.path.push_back('/');
   return a;
 }
 

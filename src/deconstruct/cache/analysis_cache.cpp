@@ -46,7 +46,8 @@ std::optional<std::string> cache_key(std::string_view path, std::string_view eng
       static_cast<unsigned __int128>(st.st_mtim.tv_sec) * 1000000000u + static_cast<unsigned>(st.st_mtim.tv_nsec);
   std::string text = "v2|";
   text += lossy_utf8(path);
-  text += "|" + std::to_string(static_cast<unsigned long long>(st.st_size)) + "|" + u128_decimal(ns) + "|";
+  text.append("|").append(std::to_string(static_cast<unsigned long long>(st.st_size))).append("|");
+  text.append(u128_decimal(ns)).append("|");
   text += engine;
   unsigned char digest[crypto_hash_sha256_BYTES];
   crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(text.data()), text.size());
