@@ -4,11 +4,13 @@ import math
 import subprocess
 
 
-def loudness(seconds=0.4):
-    """RMS (0..1) of what the default sink plays during the next `seconds`."""
+def loudness(seconds=0.4, server=None):
+    """RMS (0..1) of what the default sink plays during the next `seconds` (of `server`, or the
+    session's sound server)."""
     rate = 44100
     want = int(rate * seconds) * 2
-    proc = subprocess.Popen(["parec", "-d", "@DEFAULT_MONITOR@", "--format=s16le", "--rate=%d" % rate,
+    where = ["-s", server] if server else []
+    proc = subprocess.Popen(["parec", *where, "-d", "@DEFAULT_MONITOR@", "--format=s16le", "--rate=%d" % rate,
                              "--channels=1", "--raw", "--latency-msec=50"], stdout=subprocess.PIPE)
     try:
         data = b""

@@ -4,6 +4,7 @@ import functools
 import http.server
 import json
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -14,6 +15,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(__file__))
 from desktop import DRAWN_RECT, click_element, wait_until  # noqa: E402
 from driver import Player  # noqa: E402
+import sound  # noqa: E402
 from sound import loudness  # noqa: E402
 
 BINARY = os.environ.get("NUVRA_BINARY", "nuvra")
@@ -186,6 +188,81 @@ class FirstPlay(unittest.TestCase):
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *args):
         pass
+
+
+class PrivateSoundServer:
+    """A PulseAudio server started as the test session starts its own (the same null sinks), in a
+    folder of its own, so that a test can kill it and start it again without touching the server
+    the other tests play to."""
+
+    def __init__(self):
+        self.folder = tempfile.mkdtemp(prefix="nuvra-pulse-")
+        self.address = "unix:" + os.path.join(self.folder, "native")
+        self.proc = None
+
+    def start(self):
+        env = dict(os.environ, PULSE_RUNTIME_PATH=self.folder, PULSE_STATE_PATH=os.path.join(self.folder, "state"))
+        env.pop("PULSE_SERVER", None)
+        env.pop("DBUS_SESSION_BUS_ADDRESS", None)  # the session's server holds its name on the bus
+        self.proc = subprocess.Popen(
+            ["pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit", "-n",
+             "--load=module-native-protocol-unix",
+             "--load=module-null-sink sink_name=nuvra_a sink_properties=device.description=NuvraA rate=48000",
+             "--load=module-null-sink sink_name=nuvra_b sink_properties=device.description=NuvraB rate=44100",
+             "--load=module-always-sink"],
+            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_until(lambda: subprocess.run(["pactl", "-s", self.address, "info"], capture_output=True).returncode == 0,
+                   30, "the private sound server to answer")
+
+    def kill(self):
+        if self.proc:
+            self.proc.kill()
+            self.proc.wait()
+            self.proc = None
+
+    def cleanup(self):
+        self.kill()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+class SoundServerRestart(unittest.TestCase):
+    """The sound server is killed during playback and started again: the track plays on where it
+    was, and the main window's clock runs on with it, without a Play or another track."""
+
+    def test_playback_comes_back_after_the_sound_server_restarts(self):
+        server = PrivateSoundServer()
+        player = Player(BINARY, env={"PULSE_SERVER": server.address})
+        try:
+            server.start()
+            player.start()
+            tone = os.path.join(player.home, "tone.wav")
+            subprocess.run(["sox", "-n", "-r", "48000", "-c", "2", tone, "synth", "60", "sine", "440"], check=True)
+            self.assertTrue(player.call("main", "playlist_add", {"paths": [tone]})["ok"])
+            wait_until(lambda: player.call("main", "playlist_view")["value"]["entries"], 30, "the queued track")
+            self.assertTrue(player.call("main", "playlist_select", {"index": 0})["ok"])
+            wait_until(lambda: self.clock(player) >= 2, 60, "the clock to run")
+            server.kill()
+            killed_at = player.call("main", "audio_state")["value"]["position"]
+            wait_until(lambda: "błąd strumienia audio" in player.output(), 60, "the stream's failure to be seen")
+            server.start()
+            wait_until(lambda: sound.loudness(0.3, server.address) > 0.3, 60, "sound at the sink again")
+            state = player.call("main", "audio_state")["value"]
+            self.assertTrue(state["playing"], state)
+            self.assertGreaterEqual(state["position"], killed_at, "the track started over")
+            self.assertLess(state["position"], killed_at + 30, state)
+            # The window reads the moved track again: its clock runs on past where the server went away.
+            wait_until(lambda: self.clock(player) >= int(killed_at) + 2, 60, "the window's clock to run on")
+        finally:
+            player.stop()
+            player.cleanup()
+            server.cleanup()
+
+    @staticmethod
+    def clock(player):
+        """The seconds the main window's clock shows."""
+        text = player.eval("main", "document.querySelector('.clock').textContent.trim()")
+        minutes, seconds = text.split(":")[-2:]
+        return int(minutes) * 60 + int(seconds)
 
 
 class PlayRightAtStart(unittest.TestCase):
