@@ -2,6 +2,7 @@
 // is one call of `feed`, which updates the mode's memory (markers, past lines, past spectra) and
 // draws the picture once, unless it is the picture already shown. Nothing here is reactive: the
 // page does no work between answers.
+import { parseShadows } from '../../deck/insetShadow'
 import {
   BAR_COLUMNS,
   BAR_SEGMENTS,
@@ -31,6 +32,8 @@ export interface MeterColours {
   peak: string
   /** The meter colour as three numbers "r g b", for its translucent shades. */
   rgb: string
+  /** The lit segments' glow as a computed shadow list ("none" for none); its first shadow is drawn. */
+  glow?: string
 }
 
 /** Where the picture lies on the canvas, in canvas pixels. */
@@ -196,13 +199,22 @@ export class VisualiserPainter {
       trail: `rgb(${colours.rgb} / ${SHADES.trail})`,
       peak: colours.peak,
     }
+    const glow = parseShadows(colours.glow ?? '')[0]
     for (const kind of SEGMENT_KINDS) {
       const list = segments[kind]
       if (list.length === 0) continue
       ctx.beginPath()
       for (const [x, y] of list) ctx.rect(ox + x * sx, oy + y * sy, SEGMENT_WIDTH * sx, SEGMENT_HEIGHT * sy)
       ctx.fillStyle = fills[kind]
+      // The skin's glow lies around the lit segments and the peaks, one blur for all of them.
+      if (glow && (kind === 'lit' || kind === 'peak')) {
+        ctx.shadowColor = glow.color
+        ctx.shadowBlur = glow.blur * this.scale
+        ctx.shadowOffsetX = glow.x * this.scale
+        ctx.shadowOffsetY = glow.y * this.scale
+      }
       ctx.fill()
+      ctx.shadowColor = 'transparent'
     }
   }
 
