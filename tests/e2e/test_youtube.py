@@ -3,9 +3,11 @@ the video site on 127.0.0.1: the sound reaches the sound server, the main window
 on the video and follows it, and the end of a video moves to the next entry."""
 import json
 import os
+import socket
 import subprocess
 import sys
 import unittest
+import urllib.parse
 
 sys.path.insert(0, os.path.dirname(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "fakes"))
@@ -80,6 +82,13 @@ class YoutubePlayback(unittest.TestCase):
 
     def test_a_youtube_entry_plays_in_the_screen_window_and_the_main_window_drives_it(self):
         p = self.player
+        # Eight local clients hold idle connections to the bridge before the screen first asks for
+        # its page, as many as the bridge serves at once: the page loads all the same.
+        bridge = urllib.parse.urlsplit(p.call("main", "youtube_player_url")["value"])
+        idle = [socket.create_connection((bridge.hostname, bridge.port)) for _ in range(8)]
+        self.addCleanup(lambda: [s.close() for s in idle])
+        for s in idle:
+            s.sendall(b"G")
         self.assertTrue(p.call("main", "playlist_select", {"index": 0})["ok"])
         wait_until(lambda: self.site.reported("load"), 60, "the stand-in player to load the video")
         self.assertEqual(self.site.reported("load")[0]["id"], "toneVideo01")
