@@ -1,5 +1,7 @@
 #include "windows/install.h"
 
+#include <chrono>
+#include <cstdlib>
 #include <memory>
 
 #include "playlist/held_play.h"
@@ -54,7 +56,13 @@ StatePart windows_state_part(App& app) {
 
 Result<void> install_windows(Install& in) {
   App& app = in.app;
-  app.manage(std::make_shared<Dock>());
+  auto dock = std::make_shared<Dock>();
+#ifdef NUVRA_TEST_HOOKS
+  // End-to-end tests stand in for a machine on which a window starts slower than the wait.
+  if (const char* ms = std::getenv("NUVRA_TEST_WINDOW_READY_MS"); ms && *ms)
+    dock->ready_wait = std::chrono::milliseconds(std::atoi(ms));
+#endif
+  app.manage(dock);
   app.provide(MainWindowPage{[](App& a) {
     Dock* dock = a.try_state<Dock>();
     return !dock || dock->is_ready("main");

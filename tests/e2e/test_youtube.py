@@ -60,6 +60,9 @@ class YoutubePlayback(unittest.TestCase):
             media[video] = path
         cls.site = FakeYoutubeSite(media, titles={v: t for v, t, _ in VIDEOS})
         player.env["NUVRA_TEST_YOUTUBE_SITE"] = cls.site.origin
+        # The screen window is shown without waiting for its page, as on a machine so busy that the
+        # page starts later than the program waits: the first video is sent before the window listens.
+        player.env["NUVRA_TEST_WINDOW_READY_MS"] = "0"
         os.makedirs(state_dir(player), exist_ok=True)
         entries = [{"path": "https://www.youtube.com/watch?v=" + v, "title": t, "duration": None, "source": "youtube"}
                    for v, t, _ in VIDEOS]

@@ -3,6 +3,8 @@ import { logMessage } from '../shell/log'
 
 export const TUBE_COMMAND = 'tube:command'
 export const TUBE_STATE = 'tube:state'
+/** The screen window follows `tube:command` from now on (it has just started). */
+export const TUBE_LISTENING = 'tube:listening'
 
 async function guarded(failure: string, run: () => Promise<void>): Promise<void> {
   if (!inFramework()) return

@@ -47,6 +47,7 @@ export interface Events {
   // ---- players ----
   'tube:command': ScreenCommand
   'tube:state': ReportedPlayState
+  'tube:listening': null
   'tube:hung': unknown
   /** The title of the YouTube web window's page, for its title bar. */
   'youtube-web:title': string

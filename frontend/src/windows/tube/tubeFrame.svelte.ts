@@ -2,7 +2,7 @@ import { emit, errorText, inFramework, invoke } from '../../shell/framework'
 import { logMessage } from '../../shell/log'
 import { Subscriptions } from '../../shell/subscriptions'
 import type { ScreenCommand, TubeTrack } from '../../records/players'
-import { TUBE_COMMAND, TUBE_STATE } from '../../screen/screen'
+import { TUBE_COMMAND, TUBE_LISTENING, TUBE_STATE } from '../../screen/screen'
 import { YOUTUBE_SHORT_LINK } from '../../screen/tubePlayer.svelte'
 import type { UiTexts } from '../../texts'
 
@@ -75,7 +75,11 @@ export class TubeFrame {
     const messages = (ev: MessageEvent) => this.onMessage(ev)
     window.addEventListener('message', messages)
     this.stopMessages = () => window.removeEventListener('message', messages)
-    void this.events.follow(TUBE_COMMAND, (command) => void this.onCommand(command))
+    // A player that sent its video before this window listened sends it again when told.
+    void this.events
+      .follow(TUBE_COMMAND, (command) => void this.onCommand(command))
+      .then(() => emit(TUBE_LISTENING, null))
+      .catch(() => {})
     try {
       this.url = await invoke('youtube_player_url')
     } catch (error) {
