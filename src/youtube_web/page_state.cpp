@@ -14,18 +14,18 @@ constexpr std::string_view kScript = R"JS((() => {
   const host = location.hostname.toLowerCase();
   if (location.origin !== SITE && host !== DOMAIN && !host.endsWith('.' + DOMAIN)) return;
   const two = (n) => Math.round(n * 100) / 100;
-  // Where the video last stood, and since when. A video that plays but has not moved for two
-  // seconds within its last second, with no data ahead of it, is at its end even though its
-  // element never says so: WebKit's media player can stall there after a seek close to the end,
-  // and the queue would wait on it for good.
-  let still = { video: null, p: -1, since: 0 };
+  // Where the video last stood, since when, and whether it was paused there. A video that reached
+  // a place within its last second while playing (a seek during play counts), still plays, and has
+  // not moved from it for two seconds with no data ahead is at its end even though its element never
+  // says so: WebKit's media player can stall there after a seek close to the end, and the queue
+  // would wait on it for good. One that was paused there is left alone: a play that reaches the
+  // previous page while the next one loads must not end anything.
+  let still = { video: null, p: -1, since: 0, paused: false };
   const stuckAtEnd = (video, p, d) => {
     const now = performance.now();
-    if (still.video !== video || still.p !== p) {
-      still = { video, p, since: now };
-      return false;
-    }
-    return !video.paused && d > 0 && d - p <= 1 && video.readyState < 3 && now - still.since >= 2000;
+    if (still.video !== video || still.p !== p) still = { video, p, since: now, paused: false };
+    if (video.paused) still.paused = true;
+    return !still.paused && d > 0 && p > 0 && d - p <= 1 && video.readyState < 3 && now - still.since >= 2000;
   };
   const report = () => {
     const video = document.querySelector('video.html5-main-video') || document.querySelector('video');
