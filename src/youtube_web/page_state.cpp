@@ -14,16 +14,30 @@ constexpr std::string_view kScript = R"JS((() => {
   const host = location.hostname.toLowerCase();
   if (location.origin !== SITE && host !== DOMAIN && !host.endsWith('.' + DOMAIN)) return;
   const two = (n) => Math.round(n * 100) / 100;
-  setInterval(() => {
+  // Where the video last stood, since when, and whether it was paused there. A video that reached
+  // a place within its last second while playing (a seek during play counts), still plays, and has
+  // not moved from it for two seconds with no data ahead is at its end even though its element never
+  // says so: WebKit's media player can stall there after a seek close to the end, and the queue
+  // would wait on it for good. One that was paused there is left alone: a play that reaches the
+  // previous page while the next one loads must not end anything.
+  let still = { video: null, p: -1, since: 0, paused: false };
+  const stuckAtEnd = (video, p, d) => {
+    const now = performance.now();
+    if (still.video !== video || still.p !== p) still = { video, p, since: now, paused: false };
+    if (video.paused) still.paused = true;
+    return !still.paused && d > 0 && p > 0 && d - p <= 1 && video.readyState < 3 && now - still.since >= 2000;
+  };
+  const report = () => {
     const video = document.querySelector('video.html5-main-video') || document.querySelector('video');
     const player = document.getElementById('movie_player');
-    const state = !video ? null : {
-      p: two(Number(video.currentTime) || 0),
-      d: Number.isFinite(video.duration) ? two(video.duration) : 0,
-      playing: !video.paused && !video.ended,
-      ended: video.ended,
-      ad: !!player && player.classList.contains('ad-showing'),
-    };
+    let state = null;
+    if (video) {
+      const p = two(Number(video.currentTime) || 0);
+      const d = Number.isFinite(video.duration) ? two(video.duration) : 0;
+      const ended = video.ended || stuckAtEnd(video, p, d);
+      state = { p, d, playing: !video.paused && !ended, ended,
+                ad: !!player && player.classList.contains('ad-showing') };
+    }
     const title = document.title;
     const at = title.indexOf(CORE);
     let base = at < 0 ? title : title.slice(0, at);
@@ -32,7 +46,12 @@ constexpr std::string_view kScript = R"JS((() => {
     // The title reads back with its white space collapsed: compare it that way, or it would be
     // written again every time.
     if (title !== next.replace(/[\t\n\f\r ]+/g, ' ').trim()) document.title = next;
-  }, 500);
+  };
+  setInterval(report, 500);
+  // The media events report at once (they do not bubble: caught on their way down): an end, a
+  // pause or a seek does not wait for the next poll, which a hidden or busy page runs late.
+  for (const name of ['play', 'playing', 'pause', 'seeked', 'ended', 'durationchange', 'emptied'])
+    document.addEventListener(name, report, true);
 })();)JS";
 
 std::string replace(std::string text, std::string_view what, const std::string& with) {

@@ -33,8 +33,9 @@ struct TitleReport {
 TitleReport read_page_title(std::string_view title);
 
 // The page-state script, run at the start of every document of the view's top frame. It reports
-// only on pages of `site_origin` or of `domain` and its subdomains, every 500 ms and only when
-// something changed. Both values go into the script as JSON strings.
+// only on pages of `site_origin` or of `domain` and its subdomains, every 500 ms and at each media
+// event of the page, only when something changed. A video that plays but stands still within its
+// last second with no data ahead is reported ended. Both values go into the script as JSON strings.
 std::string page_state_script(std::string_view site_origin, std::string_view domain);
 
 // The payload of `tube:state`.

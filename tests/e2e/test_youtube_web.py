@@ -40,8 +40,10 @@ class YoutubeWebWindow(unittest.TestCase):
             subprocess.run(["sox", "-n", "-r", "44100", "-c", "2", path, "synth", str(seconds), "sine", "523"],
                            check=True)
             media[video] = path
+        # The refused video stands still half a second before its end, as WebKit's media player
+        # does after a seek close to the end on a loaded machine: the end must come all the same.
         cls.site = FakeYoutubeSite(media, titles={BLOCKED: BLOCKED_TITLE, NEXT: NEXT_TITLE}, blocked=[BLOCKED],
-                                   hostile=True)
+                                   hostile=True, stalled_ends=[BLOCKED])
         cls.home = player.home
         state_dir = os.path.join(player.env["XDG_DATA_HOME"], "app.nuvra.player")
         os.makedirs(state_dir, exist_ok=True)

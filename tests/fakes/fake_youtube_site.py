@@ -104,11 +104,16 @@ WATCH_PAGE = """<!doctype html><html><head><meta charset="utf-8"><title>%(title)
 
 
 class FakeYoutubeSite:
-    def __init__(self, media, titles=None, blocked=(), lists=None, hostile=False):
+    def __init__(self, media, titles=None, blocked=(), lists=None, hostile=False, stalled_ends=()):
         """media: video id -> path of a local audio file; titles: video id -> title; blocked: the
         ids whose owners refuse embedding (the stand-in player reports error 150); hostile: the
-        watch page tries to open windows and leave by script."""
+        watch page tries to open windows and leave by script; stalled_ends: the ids whose media never
+        delivers its last half second (the page's video stands still just before its end, as
+        WebKit's player does after a seek close to the end on a loaded machine)."""
         self.hostile = hostile
+        self.stalled_ends = set(stalled_ends)
+        self.stalls = 0  # how many times a stalled end was served
+        self.closing = threading.Event()
         self.media = dict(media)
         self.titles = dict(titles or {})
         self.blocked = list(blocked)
@@ -138,22 +143,44 @@ class FakeYoutubeSite:
                     # the length, then asks for ranges): normal, not a failure of the site.
                     pass
 
-            def media(self, path):
+            def media(self, video, path):
                 """The file, or the byte range the player asks for (it seeks that way)."""
                 with open(path, "rb") as f:
                     data = f.read()
                 wanted = re.fullmatch(r"bytes=(\d*)-(\d*)", self.headers.get("Range") or "")
                 if not wanted or (not wanted.group(1) and not wanted.group(2)):
-                    return self.answer(200, data, "audio/wav", [("Accept-Ranges", "bytes")])
-                if wanted.group(1):
-                    first = int(wanted.group(1))
-                    last = min(int(wanted.group(2)), len(data) - 1) if wanted.group(2) else len(data) - 1
+                    status, first, last, headers = 200, 0, len(data) - 1, [("Accept-Ranges", "bytes")]
                 else:
-                    first, last = max(0, len(data) - int(wanted.group(2))), len(data) - 1
-                if first >= len(data) or first > last:
-                    return self.answer(416, b"", "audio/wav", [("Content-Range", "bytes */%d" % len(data))])
-                self.answer(206, data[first:last + 1], "audio/wav",
-                            [("Accept-Ranges", "bytes"), ("Content-Range", "bytes %d-%d/%d" % (first, last, len(data)))])
+                    if wanted.group(1):
+                        first = int(wanted.group(1))
+                        last = min(int(wanted.group(2)), len(data) - 1) if wanted.group(2) else len(data) - 1
+                    else:
+                        first, last = max(0, len(data) - int(wanted.group(2))), len(data) - 1
+                    if first >= len(data) or first > last:
+                        return self.answer(416, b"", "audio/wav", [("Content-Range", "bytes */%d" % len(data))])
+                    status, headers = 206, [("Accept-Ranges", "bytes"),
+                                            ("Content-Range", "bytes %d-%d/%d" % (first, last, len(data)))]
+                if video in site.stalled_ends and last == len(data) - 1:
+                    half_second = int.from_bytes(data[28:32], "little") // 2  # the WAV header's byte rate
+                    return self.stall(status, data[first:], half_second, headers)
+                self.answer(status, data[first:last + 1], "audio/wav", headers)
+
+            def stall(self, status, data, held, headers):
+                """All of the answer but its last `held` bytes, and then nothing until the site stops."""
+                with site.lock:
+                    site.stalls += 1
+                self.send_response(status)
+                self.send_header("Content-Type", "audio/wav")
+                self.send_header("Content-Length", str(len(data)))
+                for name, value in headers:
+                    self.send_header(name, value)
+                self.end_headers()
+                try:
+                    self.wfile.write(data[:max(0, len(data) - held)])
+                    self.wfile.flush()
+                except (BrokenPipeError, ConnectionResetError):
+                    return
+                site.closing.wait()
 
             def do_POST(self):
                 length = int(self.headers.get("Content-Length") or 0)
@@ -176,10 +203,11 @@ class FakeYoutubeSite:
                                                    "lists": json.dumps(site.lists), "playback": BUFFER_PLAYBACK},
                                 "text/javascript")
                 elif url.path.startswith("/media/"):
-                    path = site.media.get(urllib.parse.unquote(url.path[len("/media/"):]))
+                    video = urllib.parse.unquote(url.path[len("/media/"):])
+                    path = site.media.get(video)
                     if not path:
                         return self.answer(404, "")
-                    self.media(path)
+                    self.media(video, path)
                 elif url.path == "/watch":
                     video = (query.get("v") or [""])[0]
                     self.answer(200, WATCH_PAGE % {"title": site.titles.get(video, video),
@@ -204,5 +232,6 @@ class FakeYoutubeSite:
             return [r for r in self.reports if r.get("kind") == kind]
 
     def stop(self):
+        self.closing.set()
         self.server.shutdown()
         self.server.server_close()
