@@ -137,9 +137,11 @@ class YoutubeWebWindow(unittest.TestCase):
                    "the main window to follow the playing web video")
         wait_until(lambda: p.eval(WEB, "document.querySelector('.titlebar .title').textContent") == BLOCKED_TITLE,
                    30, "the site's title in the window's title bar")
-        self.assertEqual(self.main_state()["title"], BLOCKED_TITLE)
-        heard = wait_until(lambda: self.site.reported("watch-volume"), 30, "the player's volume on the web video")
-        self.assertAlmostEqual(heard[-1]["value"], volume, delta=0.01)
+        wait_until(lambda: self.main_state()["title"] == BLOCKED_TITLE, 60, "the site's title in the main window")
+        # The page reports the volume it starts with and every change: the player may set it before
+        # or after the page's script is up, so the last report is what counts.
+        wait_until(lambda: (lambda heard: heard and abs(heard[-1]["value"] - volume) <= 0.01)(
+            self.site.reported("watch-volume")), 60, "the player's volume on the web video")
         self.assert_page_fills_the_hole()
         screenshot("youtube-web.png")
 

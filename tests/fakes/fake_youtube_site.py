@@ -86,6 +86,7 @@ WATCH_PAGE = """<!doctype html><html><head><meta charset="utf-8"><title>%(title)
   const handlers = window.webkit && window.webkit.messageHandlers;
   report({ kind: 'watch-gate', hasHandlers: !!(handlers && handlers.nuvra), hasNuvra: !!window.__NUVRA__ });
   const video = document.querySelector('video');
+  report({ kind: 'watch-volume', value: video.volume });
   video.addEventListener('volumechange', () => report({ kind: 'watch-volume', value: video.volume }));
   // Pages that open windows and leave by script, without any user action: none of it may reach
   // the user's browser, and the page stays.
