@@ -2,6 +2,7 @@
 drags with the real pointer (xdotool), the window manager's own maximise, restarts that re-open
 windows, a screen page that hangs, and exits by signal while the screen watchdog or a folder scan
 runs."""
+import ctypes
 import json
 import select
 import os
@@ -119,6 +120,17 @@ class Desk:
         return [(m["x"], m["y"]) for m in self.p.eval(label, "window.__moves")]
 
 
+def dock_two_windows_to_main(d):
+    d.move("main", 500, 300)
+    for command, label in (("playlist_toggle", "playlist"), ("eq_toggle", "equalizer")):
+        if not (d.win(label) or {}).get("visible"):
+            d.show(command, label)
+    main = d.win("main")
+    # The playlist below the main window, the equaliser right of it: both docked.
+    d.move("playlist", 500, 300 + main["outer_height"])
+    d.move("equalizer", 500 + main["outer_width"], 300)
+
+
 class TitleBarDrags(unittest.TestCase):
     """Docking, snapping and the reliability of drags, with real pointer gestures."""
 
@@ -133,15 +145,7 @@ class TitleBarDrags(unittest.TestCase):
         cls.player.cleanup()
 
     def setUp(self):
-        d = self.desk
-        d.move("main", 500, 300)
-        for command, label in (("playlist_toggle", "playlist"), ("eq_toggle", "equalizer")):
-            if not (d.win(label) or {}).get("visible"):
-                d.show(command, label)
-        main = d.win("main")
-        # The playlist below the main window, the equaliser right of it: both docked.
-        d.move("playlist", 500, 300 + main["outer_height"])
-        d.move("equalizer", 500 + main["outer_width"], 300)
+        dock_two_windows_to_main(self.desk)
 
     def test_ten_drags_in_a_row_move_main_and_its_docked_windows(self):
         d = self.desk
@@ -226,6 +230,72 @@ class TitleBarDrags(unittest.TestCase):
         d.drag("playlist", right + 15 - px, top + 10 - py, hold=0.3)
         wait_until("the playlist to meet main's right edge, tops level", lambda: d.pos("playlist") == (right, top))
         screenshot("snapped-playlist.png")
+
+
+def pointer_grabbed():
+    """Whether a client holds the pointer grabbed now (the window manager while its move runs):
+    a grab of the test's own succeeds only when nobody else holds one, and is given back at once."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XDefaultRootWindow.restype = ctypes.c_ulong
+    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x11.XGrabPointer.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_uint, ctypes.c_int,
+                                 ctypes.c_int, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong]
+    x11.XUngrabPointer.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    dpy = x11.XOpenDisplay(None)
+    try:
+        status = x11.XGrabPointer(dpy, x11.XDefaultRootWindow(dpy), 0, 0, 1, 1, 0, 0, 0)
+        if status == 0:
+            x11.XUngrabPointer(dpy, 0)
+        return status == 1  # AlreadyGrabbed
+    finally:
+        x11.XCloseDisplay(dpy)
+
+
+class LateHandovers(unittest.TestCase):
+    """A busy machine asks the window manager to take a drag only a while after the button was
+    seen held: by then the pointer may have stopped, or the button may be up again. The window
+    still goes where the pointer took it, and its docked windows with it."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.player = Player(BINARY, env={"NUVRA_TEST_DRAG_HANDOVER_MS": "1500"}).start()
+        cls.desk = Desk(cls.player)
+
+    def setUp(self):
+        dock_two_windows_to_main(self.desk)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.player.stop()
+        cls.player.cleanup()
+
+    def test_a_move_taken_after_the_pointer_stopped_or_the_button_came_up_still_moves_the_window(self):
+        d = self.desk
+        for gesture, (dx, dy) in (("held still", (120, 80)), ("released", (-90, 50)),
+                                  ("held still", (-60, -110)), ("released", (100, -30))):
+            before = {label: d.pos(label) for label in ("main", "playlist", "equalizer")}
+            offsets = {label: (before[label][0] - before["main"][0], before[label][1] - before["main"][1])
+                       for label in ("playlist", "equalizer")}
+            x, y = d.title_point("main")
+            xdo("mousemove", "--sync", x, y, "mousedown", 1,
+                "mousemove", "--sync", x + dx // 2, y + dy // 2, "mousemove", "--sync", x + dx, y + dy)
+            wait_until("the press on main's title bar to be handed over", lambda: d.win("main")["dragged"])
+            if gesture == "held still":
+                # The pointer has stopped: the window manager's move sees no motion at all.
+                wait_until("the window manager to take the move", pointer_grabbed)
+            xdo("mouseup", 1)
+            want = (before["main"][0] + dx, before["main"][1] + dy)
+
+            def settled():
+                w = d.p.windows()
+                now = (w["main"]["x"], w["main"]["y"])
+                kept = {label: (w[label]["x"] - now[0], w[label]["y"] - now[1]) for label in offsets}
+                return not w["main"]["dragged"] and near(now, want) and kept == offsets and not pointer_grabbed()
+            # A move left running would keep the window stuck to the pointer: the grab must be gone.
+            wait_until("main and its docked windows moved by (%d, %d), %s" % (dx, dy, gesture), settled)
 
 
 class Maximise(unittest.TestCase):

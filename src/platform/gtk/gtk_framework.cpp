@@ -76,6 +76,10 @@ struct GtkFramework::Drag {
   // way from the press to the release, here, and the window manager has no part in it.
   bool late = false;
   std::optional<std::pair<int, int>> target{};  // physical
+  // Where the move is measured from, and where the pointer was when the button was first seen up
+  // (logical).
+  std::pair<int, int> from{};
+  std::optional<std::pair<int, int>> release_at{};
 };
 
 struct GtkFramework::Child {
@@ -264,14 +268,68 @@ struct GtkCallbacks {
       // has ended already ignores this).
       x11::cancel_move(w->window);
       d->released = true;
+      d->release_at = pointer_position();
       d->ticks = 0;
       return G_SOURCE_CONTINUE;
     }
     // The move is over once the window manager lets the pointer go.
     if (x11::pointer_grabbed_elsewhere(w->window) && ++d->ticks < 60) return G_SOURCE_CONTINUE;
+    // A window manager moves the window only on the pointer's motions while its move runs. One
+    // that took the move up after the pointer had already stopped never moved the window, and
+    // one that took it after the button was up was cancelled above, which puts the window back:
+    // either way the window stands where it was pressed, and it goes where the pointer took it,
+    // as a drag handed over late does.
+    if (unmoved_since_press(w)) {
+      const auto at = w->press->release ? *w->press->release : d->release_at.value_or(d->from);
+      if (aim_by_travel(d, at)) {
+        d->source = g_timeout_add(16, &GtkCallbacks::on_late_drag_tick, d);
+        return G_SOURCE_REMOVE;
+      }
+    }
     d->source = 0;
     w->fw->end_drag(w);
     return G_SOURCE_REMOVE;
+  }
+
+  static std::pair<int, int> pointer_position() {
+    std::pair<int, int> at;
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+    gdk_device_get_position(gdk_seat_get_pointer(seat), nullptr, &at.first, &at.second);
+    return at;
+  }
+
+  static bool unmoved_since_press(GtkFramework::Win* w) {
+    auto info = w->fw->window(w->label);
+    return w->press && info && info->x == w->press->window_x && info->y == w->press->window_y;
+  }
+
+  // Moves the window by the pointer's way from the press to `at`; false for a click (a way within
+  // the drag threshold), which leaves the window where it is.
+  static bool aim_by_travel(GtkFramework::Drag* d, std::pair<int, int> at) {
+    GtkFramework::Win* w = d->w;
+    const int dx = at.first - w->press->x_root, dy = at.second - w->press->y_root;
+    int threshold = 8;
+    g_object_get(gtk_widget_get_settings(w->window), "gtk-dnd-drag-threshold", &threshold, nullptr);
+    if (std::abs(dx) <= threshold && std::abs(dy) <= threshold) return false;
+    const double scale = gtk_widget_get_scale_factor(w->window);
+    d->target = std::make_pair(w->press->window_x + to_physical(dx, scale),
+                               w->press->window_y + to_physical(dy, scale));
+    w->fw->move_window(w, d->target->first, d->target->second);
+    d->ticks = 0;
+    return true;
+  }
+
+  // Hands a drag to the window manager, after the wait a test build may ask for.
+  static gboolean on_begin_move(gpointer p) {
+    auto* d = static_cast<GtkFramework::Drag*>(p);
+    d->source = 0;
+    begin_move(d);
+    return G_SOURCE_REMOVE;
+  }
+
+  static void begin_move(GtkFramework::Drag* d) {
+    gtk_window_begin_move_drag(GTK_WINDOW(d->w->window), 1, d->from.first, d->from.second, GDK_CURRENT_TIME);
+    d->source = g_timeout_add(16, &GtkCallbacks::on_drag_tick, d);
   }
 
   // One step of a drag handed over after its button came up: wait for the release to reach this
@@ -292,23 +350,14 @@ struct GtkCallbacks {
       } else if (d->ticks < 60) {
         return G_SOURCE_CONTINUE;  // the release is still among the events this thread has to read
       } else {
-        GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
-        gdk_device_get_position(gdk_seat_get_pointer(seat), nullptr, &at.first, &at.second);
+        at = pointer_position();
       }
-      const int dx = at.first - w->press->x_root, dy = at.second - w->press->y_root;
-      int threshold = 8;
-      g_object_get(gtk_widget_get_settings(w->window), "gtk-dnd-drag-threshold", &threshold, nullptr);
-      if (std::abs(dx) <= threshold && std::abs(dy) <= threshold) {
+      if (!aim_by_travel(d, at)) {
         // A click: the window stays.
         d->source = 0;
         w->fw->end_drag(w);
         return G_SOURCE_REMOVE;
       }
-      const double scale = gtk_widget_get_scale_factor(w->window);
-      d->target = std::make_pair(w->press->window_x + to_physical(dx, scale),
-                                 w->press->window_y + to_physical(dy, scale));
-      w->fw->move_window(w, d->target->first, d->target->second);
-      d->ticks = 0;
       return G_SOURCE_CONTINUE;
     }
     // The docked windows follow the moves heard while the drag runs.
@@ -1047,34 +1096,30 @@ void GtkFramework::drag_window(Win* w, std::optional<std::pair<int, int>> from, 
     if (done) done();
     return;
   }
-  if (!x11::primary_button_held()) {
-    // The button is up again: the gesture is over before it was handed over. A move asked of the
-    // window manager now would begin after the button came up and leave the window stuck to the
-    // pointer; the window goes where the pointer took it (a click leaves it where it is).
-    w->drag = new Drag{w, std::move(done)};
-    w->drag->late = true;
-    {
-      std::lock_guard lock(mirror_mutex_);
-      dragged_.insert(w->label);
-    }
-    w->drag->source = g_timeout_add(16, &GtkCallbacks::on_late_drag_tick, w->drag);
-    return;
-  }
-  int x = 0, y = 0;
-  if (from) {
-    // Moves are measured from the press, so the pointer's way before the move began counts too.
-    std::tie(x, y) = *from;
-  } else {
-    GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
-    gdk_device_get_position(gdk_seat_get_pointer(seat), nullptr, &x, &y);
-  }
-  gtk_window_begin_move_drag(GTK_WINDOW(w->window), 1, x, y, GDK_CURRENT_TIME);
   w->drag = new Drag{w, std::move(done)};
   {
     std::lock_guard lock(mirror_mutex_);
     dragged_.insert(w->label);
   }
-  w->drag->source = g_timeout_add(16, &GtkCallbacks::on_drag_tick, w->drag);
+  if (!x11::primary_button_held()) {
+    // The button is up again: the gesture is over before it was handed over. A move asked of the
+    // window manager now would begin after the button came up and leave the window stuck to the
+    // pointer; the window goes where the pointer took it (a click leaves it where it is).
+    w->drag->late = true;
+    w->drag->source = g_timeout_add(16, &GtkCallbacks::on_late_drag_tick, w->drag);
+    return;
+  }
+  // Moves are measured from the press, so the pointer's way before the move began counts too.
+  w->drag->from = from ? *from : GtkCallbacks::pointer_position();
+#ifdef NUVRA_TEST_HOOKS
+  // End-to-end tests stand in for a machine so busy that the window manager is asked only a while
+  // after the button was seen held.
+  if (const char* ms = g_getenv("NUVRA_TEST_DRAG_HANDOVER_MS"); ms && std::atoi(ms) > 0) {
+    w->drag->source = g_timeout_add(static_cast<guint>(std::atoi(ms)), &GtkCallbacks::on_begin_move, w->drag);
+    return;
+  }
+#endif
+  GtkCallbacks::begin_move(w->drag);
 }
 
 void GtkFramework::end_drag(Win* w) {
