@@ -2,7 +2,8 @@
 player and for the other players installed here, started the same way on the same private session
 and playing the same generated 60 s FLAC (WAV for paplay) to the session's null sink.
 
-Conditions for the player: main window visible with each visualiser mode, minimised, hidden, paused
+Conditions for the player: main window visible with each visualiser mode (and the bars once more
+without the skin's glow, for the glow's own cost), minimised, hidden, paused
 with the window visible, the engine alone (no window visible) with all ten equaliser bands on, and the
 screen window open with each visualisation kind of bench/visuals.py (and with its visualisation off).
 Beside them, the rendering engine's floor of the same pictures (bench/webkit_floor.c --picture): a
@@ -21,6 +22,7 @@ Usage: playback_cost.py NUVRA [--seconds 20] [--repeats 3] [--only nuvra,qmmp,..
 import argparse
 import json
 import os
+import re
 import shutil
 import statistics
 import subprocess
@@ -200,6 +202,10 @@ class Nuvra:
                              "qualities": [1.4] * 10})
         self.call("eq_on_set", {"value": True})
 
+    def skin_token(self, name, value):
+        """Sets one of the skin's tokens on the page's root, as a skin's own style would."""
+        self.p.eval("main", "document.documentElement.style.setProperty(%s, %s), true" % (json.dumps(name), json.dumps(value)))
+
     def box(self, label, selector):
         """The element's rectangle in the window's own pixels: x, y, width, height, and the window's size."""
         return self.p.eval(label, BOX % json.dumps(selector))
@@ -248,6 +254,8 @@ def nuvra_conditions(binary, flac, seconds, repeats, shots, conditions=()):
 
     for mode in ("bars", "scope", "waterfall", "logo"):
         run("visible, " + mode, lambda n, m=mode: n.mode(m))
+    # The same bars without the skin's glow around the lit segments: what the glow itself costs.
+    run(NO_GLOW, lambda n: (n.mode("bars"), n.skin_token("--meter-glow", "none")))
     run("minimised", lambda n: n.minimise())
     run("hidden", lambda n: n.hide())
     # Paused, the track does not run out, and a cost near a clock tick a second needs a longer window.
@@ -269,6 +277,8 @@ def nuvra_conditions(binary, flac, seconds, repeats, shots, conditions=()):
         rows["_round_trip"] = {"cpu_ms": spent / count * 1000, "wall_ms": took / count * 1000}
     return rows
 
+
+NO_GLOW = "visible, bars, no glow"
 
 SCREEN_2D_KINDS = ["logo", "logoTunnel"]
 
@@ -473,6 +483,7 @@ def print_ratios(raw):
     ours, floors = raw.get("nuvra", {}), raw.get("floor", {})
     pairs = [("visible, " + kind, picture_label(kind), 1.5 if kind == "bars" else None) for kind in PICTURES]
     pairs.append(("visible, bars", "engine floor: 24x16 glowing bars at 30 Hz", None))
+    pairs.append((NO_GLOW, picture_label("bars"), None))
     pairs += [(label, SCREEN_FLOOR, 2.0 if label in [screen_label(k, False) for k in SCREEN_2D_KINDS] else None)
               for label in ours if label.startswith("screen window")]
     lines = []
@@ -493,7 +504,8 @@ def main():
     ap.add_argument("--repeats", type=int, default=3)
     ap.add_argument("--only", default="", help="comma-separated: nuvra and peer names")
     ap.add_argument("--conditions", default="",
-                    help="comma-separated beginnings of the player's condition labels, or 'round trip'")
+                    help="beginnings of the player's condition labels, parted by commas without a space"
+                         " after them ('visible,screen window, logo'), or 'round trip'")
     ap.add_argument("--shots", help="a folder for the main window's snapshot in each condition")
     ap.add_argument("--floor", help="the webkit_floor program: a bare view changing at 30 Hz")
     ap.add_argument("--json", help="also write the raw figures here")
@@ -509,7 +521,8 @@ def main():
           % (a.repeats, a.seconds))
     print("%-52s %8s %8s %8s %10s %8s" % ("condition", "total", "player", "web", "calls/s", "server"))
     binary = os.path.abspath(a.binary)
-    conditions = [x.strip() for x in a.conditions.split(",") if x.strip()]
+    # The labels themselves hold ", " ("screen window, logo"): only a comma without a space after it parts two.
+    conditions = [x.strip() for x in re.split(r",(?! )", a.conditions) if x.strip()]
     if want("nuvra"):
         rows = nuvra_conditions(binary, flac, a.seconds, a.repeats, a.shots, conditions)
         rows.update(screen_conditions(binary, flac, a.seconds, a.repeats, a.shots, conditions))

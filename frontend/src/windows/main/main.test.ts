@@ -80,6 +80,25 @@ describe('bars', () => {
     }
   })
 
+  // The glow is stamped a run of lit segments at a time: whatever the levels do, the markers
+  // stepped through them leave a column's lit segments a run from its foot.
+  it.each([
+    [0, true, true],
+    [1, true, false],
+    [2, false, true],
+  ] as const)('with falloff %i (peaks %s, echo %s) lit segments are a run from the foot', (falloff, peaks, echo) => {
+    let seed = 7
+    const random = () => (seed = (seed * 1103515245 + 12345) % 2 ** 31) / 2 ** 31
+    let marker = { peak: 0, echo: 0, trail: 0 }
+    for (let step = 0; step < 2000; step += 1) {
+      const level = barLevel(random() < 0.2 ? random() : Math.abs(Math.sin(step / 9)) * random())
+      marker = stepMarkers(marker, level, falloffFactor(falloff))
+      const kinds = Array.from({ length: BAR_SEGMENTS }, (_, i) => segmentKind(i + 1, level, marker, { peaks, echo }))
+      const lit = kinds.filter((kind) => kind === 'lit').length
+      expect(kinds.slice(0, lit).every((kind) => kind === 'lit'), `step ${step}: ${kinds.join(' ')}`).toBe(true)
+    }
+  })
+
   it.each([
     ['silence with no markers', 0, undefined, { lit: 0, off: 16 }],
     ['a full column', 16, { peak: 16, echo: 16, trail: 16 }, { lit: 15, peak: 1 }],

@@ -72,7 +72,7 @@ export const SEGMENT_KINDS: readonly SegmentKind[] = ['lit', 'off', 'echo', 'tra
 /** Where segment s (1 … 16) of a column sits in the bars' 96 × 48 view: its top left corner. */
 export const SEGMENT_WIDTH = 3.2
 export const SEGMENT_HEIGHT = 2.2
-const segmentCorner = (column: number, s: number): [number, number] => [column * 4 + 0.4, (BAR_SEGMENTS - s) * 3 + 0.5]
+export const segmentCorner = (column: number, s: number): [number, number] => [column * 4 + 0.4, (BAR_SEGMENTS - s) * 3 + 0.5]
 
 /**
  * The bars as one list of segment corners per kind of segment: the whole grid is drawn as five

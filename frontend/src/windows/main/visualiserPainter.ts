@@ -3,6 +3,7 @@
 // draws the picture once, unless it is the picture already shown. Nothing here is reactive: the
 // page does no work between answers.
 import { parseShadows } from '../../deck/insetShadow'
+import { GlowAtlas, type CanvasMaker } from './glowAtlas'
 import {
   BAR_COLUMNS,
   BAR_SEGMENTS,
@@ -16,6 +17,7 @@ import {
   falloffFactor,
   logoPulse,
   scopePoints,
+  segmentCorner,
   segmentKind,
   stepMarkers,
   trailOpacity,
@@ -50,6 +52,13 @@ export interface VisualiserOptions {
   falloff: number
 }
 
+const makeCanvas: CanvasMaker = (width, height) => {
+  const canvas = document.createElement('canvas')
+  canvas.width = width
+  canvas.height = height
+  return canvas
+}
+
 const empty = (): Markers[] => Array.from({ length: BAR_COLUMNS }, () => ({ peak: 0, echo: 0, trail: 0 }))
 const SHADES: Record<Exclude<SegmentKind, 'off' | 'lit' | 'peak'>, number> = { echo: 0.42, trail: 0.22 }
 const FALL_SHADE = 0.28
@@ -81,10 +90,14 @@ export class VisualiserPainter {
   private pulse = 0.82
   private box: DrawBox = { x: 0, y: 0, w: 0, h: 0 }
 
+  // The skin's glow blurred once, made again when the glow, the colours or the grid's pixels change.
+  private glow: { key: string; atlas: GlowAtlas | null } = { key: '', atlas: null }
+
   constructor(
     private readonly canvas: HTMLCanvasElement,
     private colours: MeterColours,
     private readonly onPulse: (pulse: number) => void = () => {},
+    private readonly offscreen: CanvasMaker = makeCanvas,
   ) {}
 
   setColours(colours: MeterColours): void {
@@ -199,23 +212,51 @@ export class VisualiserPainter {
       trail: `rgb(${colours.rgb} / ${SHADES.trail})`,
       peak: colours.peak,
     }
-    const glow = parseShadows(colours.glow ?? '')[0]
+    const atlas = this.glowAtlas(fills, sx, sy, oy)
     for (const kind of SEGMENT_KINDS) {
       const list = segments[kind]
       if (list.length === 0) continue
+      // The skin's glow lies under the lit segments and under each peak. The lit segments' glows
+      // add up, as one blur of all of them does (the blur of shapes apart is the sum of theirs).
+      if (atlas && kind === 'lit') this.litGlow(ctx, atlas, kinds)
+      if (atlas && kind === 'peak') for (const [x, y] of list) atlas.peak(ctx, ox + x * sx, oy + y * sy)
       ctx.beginPath()
       for (const [x, y] of list) ctx.rect(ox + x * sx, oy + y * sy, SEGMENT_WIDTH * sx, SEGMENT_HEIGHT * sy)
       ctx.fillStyle = fills[kind]
-      // The skin's glow lies around the lit segments and the peaks, one blur for all of them.
-      if (glow && (kind === 'lit' || kind === 'peak')) {
-        ctx.shadowColor = glow.color
-        ctx.shadowBlur = glow.blur * this.scale
-        ctx.shadowOffsetX = glow.x * this.scale
-        ctx.shadowOffsetY = glow.y * this.scale
-      }
       ctx.fill()
-      ctx.shadowColor = 'transparent'
     }
+  }
+
+  /**
+   * The lit segments' glow. A column's lit segments are always a run from its foot (the peak
+   * marker never falls below the level, so it can only take the run's top), stamped whole.
+   */
+  private litGlow(ctx: CanvasRenderingContext2D, atlas: GlowAtlas, kinds: Uint8Array): void {
+    const sx = this.box.w / (BAR_COLUMNS * 4)
+    ctx.globalCompositeOperation = 'lighter'
+    for (let column = 0; column < BAR_COLUMNS; column += 1) {
+      let run = 0
+      while (run < BAR_SEGMENTS && kinds[column * BAR_SEGMENTS + run] === KIND_CODES.lit) run += 1
+      atlas.run(ctx, this.box.x + segmentCorner(column, 1)[0] * sx, run)
+    }
+    ctx.globalCompositeOperation = 'source-over'
+  }
+
+  private glowAtlas(fills: Record<SegmentKind, string>, sx: number, sy: number, oy: number): GlowAtlas | null {
+    const grid = {
+      width: SEGMENT_WIDTH * sx,
+      height: SEGMENT_HEIGHT * sy,
+      step: 3 * sy,
+      rows: BAR_SEGMENTS,
+      top: oy + segmentCorner(0, BAR_SEGMENTS)[1] * sy,
+    }
+    const key = [this.colours.glow ?? '', fills.lit, fills.peak, this.scale, ...Object.values(grid)].join('|')
+    if (key !== this.glow.key) {
+      const glow = parseShadows(this.colours.glow ?? '')[0]
+      const atlas = glow ? new GlowAtlas(this.offscreen, glow, fills.lit, fills.peak, grid, this.scale) : null
+      this.glow = { key, atlas: atlas?.ready ? atlas : null }
+    }
+    return this.glow.atlas
   }
 
   private polyline(ctx: CanvasRenderingContext2D, points: ReadonlyArray<readonly [number, number]>): void {
