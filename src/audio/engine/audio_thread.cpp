@@ -45,19 +45,47 @@ class AudioThread {
   }
 
   // A track that has ended still has its last moments queued at the sound server; they play out
-  // before the stream is repositioned or closed, either of which would drop them.
+  // before the stream is closed, which would drop them.
   void let_end_play_out() {
-    if (out_ && shared_->finished.load()) out_->let_play_out();
+    if (out_ && out_->at_end()) out_->let_play_out();
+  }
+
+  // Closes the output for a new stream or none, after the end of its track has been heard.
+  void end_output() {
+    if (!out_) return;
+    let_end_play_out();
+    shared_->playing.store(false);
+    close_output();
   }
 
   void handle(cmd::Load& c) {
     shared_->set_stem_source(nullptr);
-    if (out_) {
-      let_end_play_out();
+    // A track that has ended keeps its stream, so that the new one follows its last moments, which
+    // the server still holds, without a gap. Any other track stops at once.
+    if (out_ && !out_->at_end()) {
       shared_->playing.store(false);
       close_output();
     }
-    auto started = start_track(*host_, opt_, shared_, c.path, true);
+    auto opened = open_for_device(*host_, opt_, shared_, c.path);
+    if (!opened) {
+      end_output();
+      c.reply.set_value(opened.take_error());
+      return;
+    }
+    if (out_ && can_follow_on(*out_, *opened)) {
+      auto followed = follow_on(*out_, opt_, shared_, *opened, c.path);
+      if (!followed) {
+        end_output();
+        c.reply.set_value(followed.take_error());
+        return;
+      }
+      if (*followed) {
+        c.reply.set_value(std::move(**followed));
+        return;
+      }
+    }
+    end_output();
+    auto started = start_track(opt_, shared_, std::move(opened).value(), c.path, true);
     if (started) {
       TrackInfo info = started->info;
       out_.emplace(std::move(started->output));
@@ -71,10 +99,18 @@ class AudioThread {
     if (!out_) return;
     shared_->finished.store(false);
     shared_->playing.store(true);
-    if (out_->resume())
+    if (out_->spent) {
+      // Play after the end and a Stop starts the track over.
+      out_->seek(0, true, opt_.seek_confirm);
       out_->control.send(control::Wake{});
-    else
+      return;
+    }
+    if (out_->resume()) {
+      out_->wake();
+      out_->control.send(control::Wake{});
+    } else {
       shared_->playing.store(false);
+    }
   }
 
   void handle(cmd::Pause&) {
@@ -88,7 +124,16 @@ class AudioThread {
     shared_->playing.store(false);
     shared_->clear_analysis();
     if (!out_) return;
-    let_end_play_out();
+    if (out_->at_end()) {
+      // The track has ended: its last moments still play from the server's queue, and the next
+      // track, when one comes, follows them on this stream. Nothing is dropped or repositioned;
+      // the position reads as the start, where a Play would begin it again.
+      out_->spent = true;
+      shared_->finished.store(false);
+      shared_->base_frame.store(0);
+      shared_->played_frames.store(0);
+      return;
+    }
     out_->seek(0, false, opt_.seek_confirm);
   }
 
@@ -101,7 +146,7 @@ class AudioThread {
   }
 
   void device_watch() {
-    if (!out_ || shared_->finished.load()) return;
+    if (!out_ || out_->at_end()) return;
     // A request to reopen waits for a device to reopen on: when the sound server itself went
     // away, there is none until it is back, and then its default device may well have the old
     // name, so a request dropped meanwhile would leave the track on its dead stream for good.
@@ -129,10 +174,12 @@ class AudioThread {
     out_->seek(resume_frame, false, opt_.seek_confirm);
     if (was_playing) {
       shared_->playing.store(true);
-      if (out_->resume())
+      if (out_->resume()) {
+        out_->wake();
         out_->control.send(control::Wake{});
-      else
+      } else {
         shared_->playing.store(false);
+      }
     }
     // While the track moved it read as paused at the start; a window may have stopped reading then.
     if (moved_) moved_();

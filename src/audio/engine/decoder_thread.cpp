@@ -112,9 +112,9 @@ class DecoderLoop {
   }
 
   void push_pending() {
-    std::uint64_t budget = push_budget(c_.writer, *c_.shared);
+    std::uint64_t budget = push_budget(*c_.writer, *c_.shared);
     while (pushed_ < pending_.size() && budget > 0) {
-      if (!c_.writer.push(pending_[pushed_])) break;
+      if (!c_.writer->push(pending_[pushed_])) break;
       ++pushed_;
       --budget;
     }
@@ -162,7 +162,7 @@ class DecoderLoop {
   void refill(std::chrono::steady_clock::time_point until) {
     EngineShared& sh = *c_.shared;
     const std::uint64_t want = prefill_samples(sh.sample_rate.load(), sh.channels.load());
-    while (!sh.decoder_eof.load() && c_.writer.buffered() < want && std::chrono::steady_clock::now() < until) {
+    while (!sh.decoder_eof.load() && c_.writer->buffered() < want && std::chrono::steady_clock::now() < until) {
       if (pushed_ < pending_.size()) {
         push_pending();
         if (pushed_ < pending_.size()) return;  // the ring is full or the stem source holds it back

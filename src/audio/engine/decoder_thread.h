@@ -20,7 +20,9 @@ struct DecoderContext {
   std::shared_ptr<EngineShared> shared;
   std::unique_ptr<OpenedTrack> track;
   std::optional<Resampler> resampler;
-  RingWriter writer;
+  // The output's ring, which outlives the thread: the output joins the thread before it lets go
+  // of the ring, and the next track on the same stream writes into it after this one.
+  RingWriter* writer = nullptr;
   std::chrono::milliseconds seek_ack_wait{200};
 };
 

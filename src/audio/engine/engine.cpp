@@ -14,6 +14,7 @@
 namespace nuvra::audio {
 namespace {
 constexpr auto kMoodTick = std::chrono::milliseconds(100);
+constexpr auto kEndTick = std::chrono::milliseconds(5);
 constexpr int kFollowTicks = 10;
 }
 
@@ -50,29 +51,37 @@ Result<std::shared_ptr<Engine>> Engine::create(EngineOptions options) {
       int following = 0;
       bool was_finished = false;
       for (;;) {
+        bool poked = false;
         {
           // Paused, the mood holds still, so the thread rests until a command (or listening) could
           // end the pause; the audio thread acts on a command a moment later, hence the ticks after it.
           const bool rest = following == 0 && mood_mode(*shared) == MoodMode::Paused;
+          // Once the decoder has reached the end, the end of the sound is looked for often: the
+          // next track is asked for when it is told, and the sooner it comes the more of the old
+          // track's last moments, still queued at the server, it finds ahead of it.
+          const bool ending = shared->decoder_eof.load() && shared->playing.load();
           std::unique_lock lock(self->mood_stop_m_);
           auto woken = [self] { return self->mood_stop_ || self->mood_poked_; };
           if (rest)
             self->mood_stop_cv_.wait(lock, woken);
           else
-            self->mood_stop_cv_.wait_for(lock, kMoodTick, woken);
+            self->mood_stop_cv_.wait_for(lock, ending ? kEndTick : kMoodTick, woken);
           if (self->mood_stop_) return;
+          poked = self->mood_poked_;
           if (self->mood_poked_) following = kFollowTicks;
           else if (following > 0) --following;
           self->mood_poked_ = false;
         }
         auto now = std::chrono::steady_clock::now();
-        float dt = std::min(std::chrono::duration<float>(now - last).count(), 1.0f);
-        MoodMode mode = mood_mode(*shared);
-        last = now;
         // The device callback cannot tell anyone that the track ran out; this tick does.
         const bool finished = shared->finished.load();
         if (finished && !was_finished) self->tell_track_end();
         was_finished = finished;
+        // The mood itself moves on at its own pace, however often the end is looked for.
+        if (!poked && now - last < kMoodTick) continue;
+        float dt = std::min(std::chrono::duration<float>(now - last).count(), 1.0f);
+        MoodMode mode = mood_mode(*shared);
+        last = now;
         if (mode == MoodMode::Paused) continue;
         shared->recent_samples(buffer);
         self->mood_.store(analyser.update(buffer, shared->sample_rate.load(), dt, mode));

@@ -13,6 +13,12 @@ constexpr std::chrono::milliseconds kPlayOutLimit{2000};
 
 Output::~Output() { close(); }
 
+bool Output::at_end() const { return spent || (shared && shared->finished.load()); }
+
+void Output::wake() {
+  if (stream && running) stream->wake();
+}
+
 bool Output::resume() {
   if (running) return true;
   if (!stream) return false;
@@ -61,6 +67,8 @@ void Output::seek(std::uint64_t frame, bool resume_after, std::chrono::milliseco
     // the callback held; a period taken in between is only dropped.
     if (shared) shared->refilling.store(true, std::memory_order_release);
     (void)resume();
+    spent = false;
+    wake();
     ask_decoder(frame, confirm_wait, [this] { drop_queued(); });
     if (shared) shared->refilling.store(false, std::memory_order_release);
     drop_queued();
@@ -71,6 +79,8 @@ void Output::seek(std::uint64_t frame, bool resume_after, std::chrono::milliseco
   // Play. It is dropped before the stream runs and once more after it is paused again.
   drop_queued();
   (void)resume();
+  spent = false;
+  wake();
   ask_decoder(frame, confirm_wait);
   pause();
   drop_queued();
@@ -112,9 +122,12 @@ void Output::stop_decoder() {
 
 void Output::close() {
   stop_decoder();
+  spent = false;
   path.clear();
   device_name.reset();
   stream.reset();  // the data callback stops here
+  feed = nullptr;
+  writer.reset();
   control.reset();
   running = false;
 }

@@ -12,7 +12,10 @@
 #include "audio/engine/channel.h"
 #include "audio/engine/engine_shared.h"
 #include "audio/engine/messages.h"
+#include "audio/engine/render.h"
+#include "audio/engine/sample_ring.h"
 #include "audio/output/driver.h"
+#include "audio/output/output_config.h"
 
 namespace nuvra::audio {
 
@@ -36,6 +39,21 @@ class Output {
   std::shared_ptr<std::atomic<bool>> abort;
   // The engine's shared state, which the stream's callback reads.
   std::shared_ptr<EngineShared> shared;
+  // The ring's writing end: the decoder thread fills it, the stream's callback owns the reading
+  // end. Kept here so that the next track on the same stream fills the same ring.
+  std::unique_ptr<RingWriter> writer;
+  // The callback's state, owned by the stream; touched only to set what the next track on the
+  // same stream changes, while nothing plays.
+  CallbackState* feed = nullptr;
+  output::OutputConfig config;
+  // The track ended and a Stop came after it: what the server still holds plays out and nothing
+  // more is written, until the next track follows on this stream or a Play starts this one over.
+  bool spent = false;
+
+  // The track has played to its end (finished, or spent since).
+  bool at_end() const;
+  // Asks the stream's callback for data now (see output::Stream::wake).
+  void wake();
 
   // True when the stream runs afterwards.
   bool resume();

@@ -32,21 +32,27 @@ void zero_fill(T* buf, std::size_t from, std::size_t len) {
 }
 
 template <class Out, class T>
-void render(T* buf, std::size_t len, CallbackState& st) {
+std::size_t render(T* buf, std::size_t len, CallbackState& st) {
   EngineShared& sh = *st.shared;
   const std::size_t n = st.channels;
+  const bool playing = sh.playing.load(std::memory_order_relaxed);
 
   // A seek is under way: drop what the ring holds and tell the decoder, playing or not.
   const std::uint64_t gen = sh.seek_generation.load(std::memory_order_acquire);
   if (gen != sh.seek_ack.load(std::memory_order_relaxed)) {
     st.reader.clear();
     sh.seek_ack.store(gen, std::memory_order_release);
+    if (!playing) return 0;
     zero_fill<Out>(buf, 0, len);
-    return;
+    return len;
   }
-  if (!sh.playing.load(std::memory_order_relaxed) || sh.refilling.load(std::memory_order_acquire)) {
+  // Nothing plays while the stream runs (the end of a track, a paused seek): nothing is written,
+  // so what the server still holds plays to its end and the next sound follows it at once.
+  if (!playing) return 0;
+  // A seek of a playing track refills the ring: silence keeps the stream's clock going meanwhile.
+  if (sh.refilling.load(std::memory_order_acquire)) {
     zero_fill<Out>(buf, 0, len);
-    return;
+    return len;
   }
 
   const std::size_t wanted = len / n;
@@ -63,8 +69,9 @@ void render(T* buf, std::size_t len, CallbackState& st) {
   const float widest = std::isnan(s) ? c : std::max(s, c);
   const bool clip = (widest * kSqrt2 > 1.000001f) || (target > 1.0f) || active;
 
+  const bool mono_upmix = st.mono_upmix.load(std::memory_order_relaxed);
   const std::uint64_t avail = st.reader.available();
-  const std::uint64_t held = st.mono_upmix ? avail : avail / n;
+  const std::uint64_t held = mono_upmix ? avail : avail / n;
   const std::size_t frames = static_cast<std::size_t>(std::min<std::uint64_t>(wanted, held));
 
   std::uint64_t run = sh.silent_frames.load(std::memory_order_relaxed);
@@ -75,7 +82,7 @@ void render(T* buf, std::size_t len, CallbackState& st) {
     T* out = buf + f * n;
     float value = 0;
     float peak = 0;
-    if (st.mono_upmix) {
+    if (mono_upmix) {
       float x = 0;
       st.reader.pop(x);
       const float y = active ? st.filter.process(0, x) : x;
@@ -127,29 +134,32 @@ void render(T* buf, std::size_t len, CallbackState& st) {
     zero_fill<Out>(buf, frames * n, len);
     sh.playing.store(false);
     sh.finished.store(true);
-    return;
+    return len;
   }
 
-  zero_fill<Out>(buf, frames * n, len);
   if (frames < wanted) {
     if (sh.decoder_eof.load() && st.reader.available() == 0) {
+      // The track's last sample is the last one written.
       sh.playing.store(false);
       sh.finished.store(true);
-    } else {
-      sh.underruns.fetch_add(1, std::memory_order_relaxed);
+      return frames * n;
     }
+    sh.underruns.fetch_add(1, std::memory_order_relaxed);
   }
+  zero_fill<Out>(buf, frames * n, len);
+  return len;
 }
 
 class RenderCallbacks : public output::OutputCallbacks {
  public:
   RenderCallbacks(std::unique_ptr<CallbackState> st, output::SampleFormat f) : st_(std::move(st)), f_(f) {}
-  void on_data(void* buffer, std::size_t samples) override {
+  std::size_t on_data(void* buffer, std::size_t samples) override {
     switch (f_) {
-      case output::SampleFormat::F32: render_f32(static_cast<float*>(buffer), samples, *st_); break;
-      case output::SampleFormat::I32: render_i32(static_cast<std::int32_t*>(buffer), samples, *st_); break;
-      case output::SampleFormat::I16: render_i16(static_cast<std::int16_t*>(buffer), samples, *st_); break;
+      case output::SampleFormat::F32: return render_f32(static_cast<float*>(buffer), samples, *st_);
+      case output::SampleFormat::I32: return render_i32(static_cast<std::int32_t*>(buffer), samples, *st_);
+      case output::SampleFormat::I16: return render_i16(static_cast<std::int16_t*>(buffer), samples, *st_);
     }
+    return 0;
   }
   void on_error(const output::StreamError& e) override { on_stream_error(*st_->shared, e); }
 
@@ -166,9 +176,13 @@ std::int32_t to_i32_sample(float v) {
 
 std::int16_t to_i16_sample(float v) { return saturate_cast<std::int16_t>(v * 32768.0f); }
 
-void render_f32(float* buffer, std::size_t len, CallbackState& st) { render<F32Out>(buffer, len, st); }
-void render_i32(std::int32_t* buffer, std::size_t len, CallbackState& st) { render<I32Out>(buffer, len, st); }
-void render_i16(std::int16_t* buffer, std::size_t len, CallbackState& st) { render<I16Out>(buffer, len, st); }
+std::size_t render_f32(float* buffer, std::size_t len, CallbackState& st) { return render<F32Out>(buffer, len, st); }
+std::size_t render_i32(std::int32_t* buffer, std::size_t len, CallbackState& st) {
+  return render<I32Out>(buffer, len, st);
+}
+std::size_t render_i16(std::int16_t* buffer, std::size_t len, CallbackState& st) {
+  return render<I16Out>(buffer, len, st);
+}
 
 void on_stream_error(EngineShared& shared, const output::StreamError& error) {
   if (error.kind == output::StreamErrorKind::DeviceGone ||

@@ -70,13 +70,18 @@ struct StreamError {
   std::string text;
 };
 
-// The callbacks of an output stream. on_data must fill the whole buffer (`samples` interleaved
-// values of the stream's format). It runs on the backend's real-time thread: it must not block,
-// lock, allocate or call into the backend. on_error may run on any backend thread.
+// The callbacks of an output stream. on_data fills the buffer (`samples` interleaved values of the
+// stream's format) from its start and answers how many samples it filled. Fewer than asked means
+// there is nothing more to play for now: the backend hands the server just those, pads nothing
+// behind them and lets the server run dry, so that whatever is written next follows the last
+// sample written without a gap (the next track on the same stream). After such a short fill the
+// server may not ask again by itself; Stream::wake asks again. It runs on the backend's real-time
+// thread: it must not block, lock, allocate or call into the backend. on_error may run on any
+// backend thread.
 class OutputCallbacks {
  public:
   virtual ~OutputCallbacks() = default;
-  virtual void on_data(void* buffer, std::size_t samples) = 0;
+  virtual std::size_t on_data(void* buffer, std::size_t samples) = 0;
   virtual void on_error(const StreamError& error) = 0;
 };
 
@@ -105,6 +110,11 @@ class Stream {
   // as before. A paused stream returns at once (nothing would be heard). Error: the backend's
   // description.
   virtual Result<void> drain(std::chrono::milliseconds limit) = 0;
+  // Asks the callbacks for data now, as far as the server has room: after a short fill the server
+  // may wait for nothing more, so whoever gives the callbacks something new to play (a Play, the
+  // next track on the same stream, a seek that needs the callback) wakes the stream. A paused
+  // stream is left alone.
+  virtual void wake() = 0;
 };
 
 class Device {

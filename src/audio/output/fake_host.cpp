@@ -1,5 +1,6 @@
 #include "audio/output/fake_host.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace nuvra::audio::output {
@@ -43,6 +44,7 @@ class FakeStream : public Stream {
     count(&FakeHost::StreamInfo::drains);
     return {};
   }
+  void wake() override { count(&FakeHost::StreamInfo::wakes); }
 
  private:
   void count(int FakeHost::StreamInfo::*counter) {
@@ -173,23 +175,26 @@ std::vector<float> FakeHost::pump(std::size_t frames) {
   const auto& p = target->info.params;
   std::size_t n = frames * p.channels;
   std::vector<float> out(n);
+  std::size_t filled = 0;
   switch (p.format) {
     case SampleFormat::F32:
-      target->output->on_data(out.data(), n);
+      filled = std::min(target->output->on_data(out.data(), n), n);
       break;
     case SampleFormat::I32: {
       std::vector<std::int32_t> raw(n);
-      target->output->on_data(raw.data(), n);
-      for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<float>(raw[i] / 2147483648.0);
+      filled = std::min(target->output->on_data(raw.data(), n), n);
+      for (std::size_t i = 0; i < filled; ++i) out[i] = static_cast<float>(raw[i] / 2147483648.0);
       break;
     }
     case SampleFormat::I16: {
       std::vector<std::int16_t> raw(n);
-      target->output->on_data(raw.data(), n);
-      for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<float>(raw[i] / 32768.0);
+      filled = std::min(target->output->on_data(raw.data(), n), n);
+      for (std::size_t i = 0; i < filled; ++i) out[i] = static_cast<float>(raw[i] / 32768.0);
       break;
     }
   }
+  // A short fill is all the server gets: nothing is padded behind it.
+  out.resize(filled);
   return out;
 }
 

@@ -37,6 +37,7 @@ class FakeHost : public Host {
     bool loopback = false;
     int flushes = 0;  // flush() calls so far
     int drains = 0;   // drain() calls so far
+    int wakes = 0;    // wake() calls so far
   };
 
   FakeHost();
@@ -55,7 +56,8 @@ class FakeHost : public Host {
 
   // --- manual clock ---------------------------------------------------------------------------
   // Runs one period of `frames` frames on the newest running output stream and returns what it
-  // wrote, as floats (integer formats scaled back to -1..1). Empty when no output stream runs.
+  // wrote, as floats (integer formats scaled back to -1..1): shorter than asked when the callbacks
+  // filled less. Empty when no output stream runs.
   std::vector<float> pump(std::size_t frames);
   // Hands captured samples to every running loopback stream.
   void feed_capture(const std::vector<float>& samples);

@@ -202,10 +202,15 @@ class PulseStream : public Stream {
     sleep_until(std::min(pa_rtclock_now() + left, until));
     draining_ = false;
     // The server's requests meanwhile went unanswered; answering them now keeps the stream fed.
-    const std::size_t wanted = pa_stream_writable_size(s_);
-    if (wanted != static_cast<std::size_t>(-1) && wanted > 0) on_write(s_, wanted, this);
+    write_what_fits();
     if (!PA_STREAM_IS_GOOD(pa_stream_get_state(s_))) return fail(error_text());
     return {};
+  }
+
+  void wake() override {
+    LoopLock lock(conn_->loop());
+    if (!PA_STREAM_IS_GOOD(pa_stream_get_state(s_)) || draining_ || pa_stream_is_corked(s_) == 1) return;
+    write_what_fits();
   }
 
   // Connects the stream and waits until it is ready; with the lock held.
@@ -256,6 +261,16 @@ class PulseStream : public Stream {
   // Why the stream's last operation failed. Asked of the stream's own context: after the server went
   // away the connection holds a newer context, which knows nothing of this stream's failure.
   std::string error_text() const { return pa_error_text(pa_stream_get_context(s_)); }
+
+  // Offers the callbacks as much as the server has room for; with the lock held.
+  void write_what_fits() {
+    const std::size_t wanted = pa_stream_writable_size(s_);
+    if (wanted != static_cast<std::size_t>(-1) && wanted > 0) on_write(s_, wanted, this);
+  }
+
+  // The callbacks had nothing more: the server plays what it holds and then runs dry, which is
+  // no dropout of ours.
+  void run_dry() { dry_ = true; }
 
   // Waits, with the lock held, until the main loop's clock reaches `at`.
   void sleep_until(pa_usec_t at) {
@@ -319,8 +334,8 @@ class PulseStream : public Stream {
 
   static void on_underflow(pa_stream*, void* self) {
     auto* me = static_cast<PulseStream*>(self);
-    // A drain runs the queue dry on purpose.
-    if (!me->ready_ || !me->out_ || me->draining_) return;
+    // A drain, or callbacks that have nothing more to play, run the queue dry on purpose.
+    if (!me->ready_ || !me->out_ || me->draining_ || me->dry_) return;
     me->out_->on_error(StreamError{StreamErrorKind::Xrun, "serwer dźwięku nie dostał danych na czas"});
   }
 
@@ -336,8 +351,20 @@ class PulseStream : public Stream {
         pa_stream_cancel_write(s);
         return;
       }
-      me->out_->on_data(data, len / me->sample_bytes_);
-      if (pa_stream_write(s, data, len, nullptr, 0, PA_SEEK_RELATIVE) < 0) return;
+      std::size_t filled = me->out_->on_data(data, len / me->sample_bytes_) * me->sample_bytes_;
+      filled = std::min(filled, len);
+      filled -= filled % me->frame_bytes_;
+      if (filled == 0) {
+        pa_stream_cancel_write(s);
+        me->run_dry();
+        return;
+      }
+      if (pa_stream_write(s, data, filled, nullptr, 0, PA_SEEK_RELATIVE) < 0) return;
+      if (filled < len) {
+        me->run_dry();
+        return;
+      }
+      me->dry_ = false;
       nbytes = len >= nbytes ? 0 : nbytes - len;
     }
   }
@@ -359,6 +386,7 @@ class PulseStream : public Stream {
   std::size_t sample_bytes_;
   bool ready_ = false;
   bool draining_ = false;  // set while drain() lets the queue run out (lock held)
+  bool dry_ = false;       // the callbacks' last fill was short: the queue runs out on purpose (lock held)
   std::unique_ptr<OutputCallbacks> out_;
   std::unique_ptr<CaptureCallbacks> cap_;
 };
@@ -423,7 +451,11 @@ class PulseDevice : public Device {
           auto period = static_cast<std::uint32_t>(*p.buffer_frames * frame);
           attr.maxlength = static_cast<std::uint32_t>(-1);
           attr.tlength = period * 4;
-          attr.prebuf = static_cast<std::uint32_t>(-1);
+          // The server starts (and starts again after running dry) as soon as anything is
+          // queued: a track shorter than the queue, or the next track after the old one's last
+          // moments have run out, plays at once instead of waiting for a whole queue that never
+          // comes. Running dry still stops the server's clock, so nothing written later is lost.
+          attr.prebuf = static_cast<std::uint32_t>(frame);
           attr.minreq = period;
           attr.fragsize = static_cast<std::uint32_t>(-1);
           ap = &attr;

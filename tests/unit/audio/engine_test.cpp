@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <future>
@@ -503,4 +504,73 @@ TEST(Engine, AStreamThatHangsWhileOpeningHoldsNothingElse) {
     rig.send(cmd::Play{});
     ASSERT_TRUE(eventually(*rig.host, [&] { return rig.sh().played_frames.load() >= 4800; }));
   }
+}
+
+namespace {
+
+// Plays what is loaded to its end, once its decoder has read all of it (so that the manual clock
+// never outruns the decoder), and answers every sample the stream was handed on the way.
+std::vector<float> play_to_the_end(EngineRig& rig) {
+  std::vector<float> heard;
+  EXPECT_TRUE(eventually(*rig.host, [&] { return rig.sh().decoder_eof.load(); }, 0));
+  rig.send(cmd::Play{});
+  EXPECT_TRUE(eventually(*rig.host, [&] { return rig.sh().playing.load() && rig.output_stream()->running; }, 0));
+  for (int i = 0; i < 100 && !rig.sh().finished.load(); ++i) {
+    auto out = rig.host->pump(1000);
+    heard.insert(heard.end(), out.begin(), out.end());
+  }
+  EXPECT_TRUE(rig.sh().finished.load());
+  return heard;
+}
+
+// Every sample is `value` (within the float rounding of the decode), `count` of them.
+void expect_constant(const std::vector<float>& samples, float value, std::size_t count, const char* what) {
+  SCOPED_TRACE(what);
+  ASSERT_EQ(samples.size(), count);
+  for (std::size_t i = 0; i < samples.size(); ++i) ASSERT_NEAR(samples[i], value, 1e-6) << "sample " << i;
+}
+
+}  // namespace
+
+TEST(Engine, TheNextTrackFollowsAnEndedOneOnItsStreamWithNothingBetween) {
+  EngineRig rig;
+  auto level = [](float v) { return [v](std::uint32_t, std::uint16_t) { return v; }; };
+  const auto stereo = fixtures::write_wav("follow_a.wav", 48000, 2, 4800, level(0.25f));
+  const auto mono = fixtures::write_wav("follow_b.wav", 48000, 1, 2400, level(0.5f));
+
+  ASSERT_TRUE(rig.engine->load(stereo));
+  // The whole track and nothing padded behind its last sample.
+  expect_constant(play_to_the_end(rig), 0.25f, 9600, "the first track");
+  EXPECT_TRUE(rig.host->pump(1000).empty()) << "nothing is written once the track has ended";
+
+  // As the main window does at the end: Stop, then the next entry.
+  rig.send(cmd::Stop{});
+  ASSERT_TRUE(rig.engine->load(mono));
+  EXPECT_EQ(rig.host->outputs_built(), 1) << "the stream is kept for the next track";
+  EXPECT_EQ(rig.output_stream()->flushes, 0) << "what the server still holds of the old track plays out";
+  EXPECT_TRUE(rig.host->pump(1000).empty()) << "the loaded track waits for Play";
+  EXPECT_EQ(rig.engine->snapshot().duration, 0.05);
+  // A mono track on the same two-channel stream is spread over both sides from its first sample.
+  expect_constant(play_to_the_end(rig), 0.5f, 4800, "the mono track that follows");
+
+  // Play after the end and a Stop starts the track over, on the same stream.
+  rig.send(cmd::Stop{});
+  ASSERT_TRUE(eventually(*rig.host, [&] { return rig.engine->snapshot().position == 0.0; }, 0));
+  // It starts as a seek does: silence while the ring refills (which the server's queue drops),
+  // then the whole track.
+  auto again = play_to_the_end(rig);
+  const auto start = std::find_if(again.begin(), again.end(), [](float v) { return v != 0.0f; });
+  expect_constant(std::vector<float>(start, again.end()), 0.5f, 4800, "the same track played again");
+
+  // A stereo track again, and then a Load in the middle of a track, which stops it at once on a
+  // stream of its own.
+  rig.send(cmd::Stop{});
+  ASSERT_TRUE(rig.engine->load(stereo));
+  EXPECT_EQ(rig.host->outputs_built(), 1);
+  rig.send(cmd::Play{});
+  ASSERT_TRUE(eventually(*rig.host, [&] { return rig.sh().playing.load(); }, 0));
+  auto first = rig.host->pump(100);
+  expect_constant(first, 0.25f, 200, "the stereo track after the mono one");
+  ASSERT_TRUE(rig.engine->load(mono));
+  EXPECT_EQ(rig.host->outputs_built(), 2) << "a track stopped in its middle does not carry the next one";
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -31,9 +32,12 @@ struct Rig {
   void feed_repeated(float s, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) writer.push(s);
   }
+  // What one period hands the server: only the samples the callback filled.
   std::vector<float> period(std::size_t frames) {
     std::vector<float> out(frames * channels, 123.0f);
-    render_f32(out.data(), out.size(), *st);
+    const std::size_t filled = render_f32(out.data(), out.size(), *st);
+    EXPECT_LE(filled, out.size());
+    out.resize(std::min(filled, out.size()));
     return out;
   }
 };
@@ -123,6 +127,8 @@ TEST(Render, SeekAcknowledgementDropsTheRingEvenWhilePaused) {
     rig.feed({0.5f, 0.5f, 0.5f, 0.5f});
     rig.sh->seek_generation = 3;
     auto out = rig.period(2);
+    // Playing, the stream's clock goes on with silence; paused, nothing is written.
+    EXPECT_EQ(out.size(), playing ? 4u : 0u);
     for (float v : out) EXPECT_EQ(v, 0.0f);
     EXPECT_EQ(rig.st->reader.available(), 0u);
     EXPECT_EQ(rig.sh->seek_ack.load(), 3u);
@@ -130,12 +136,11 @@ TEST(Render, SeekAcknowledgementDropsTheRingEvenWhilePaused) {
   }
 }
 
-TEST(Render, PausedPlaysSilenceAndKeepsTheRing) {
+TEST(Render, NothingPlayingWritesNothingAndKeepsTheRing) {
   Rig rig(2);
   rig.sh->playing = false;
   rig.feed({0.5f, 0.5f});
-  auto out = rig.period(4);
-  for (float v : out) EXPECT_EQ(v, 0.0f);
+  EXPECT_TRUE(rig.period(4).empty());
   EXPECT_EQ(rig.st->reader.available(), 2u);
   EXPECT_EQ(rig.sh->underruns.load(), 0u);
   EXPECT_EQ(rig.sh->analysis_pos.load(), 0u);
@@ -148,9 +153,14 @@ TEST(Render, ShortPeriodCountsAnUnderrunUnlessTheTrackEnded) {
     rig.sh->decoder_eof = eof;
     rig.feed_repeated(0.25f, 2 * 50);
     auto out = rig.period(100);
+    // At the end nothing is padded behind the last sample, so the next track follows it directly;
+    // an underrun keeps the stream's clock going with silence.
+    ASSERT_EQ(out.size(), eof ? 100u : 200u);
     EXPECT_EQ(out[99], 0.25f);
-    EXPECT_EQ(out[100], 0.0f);
-    EXPECT_EQ(out[199], 0.0f);
+    if (!eof) {
+      EXPECT_EQ(out[100], 0.0f);
+      EXPECT_EQ(out[199], 0.0f);
+    }
     EXPECT_EQ(rig.sh->played_frames.load(), 50u);
     EXPECT_EQ(rig.sh->underruns.load(), eof ? 0u : 1u);
     EXPECT_EQ(rig.sh->finished.load(), eof);

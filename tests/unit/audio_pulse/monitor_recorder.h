@@ -14,10 +14,12 @@ namespace nuvra::testing {
 // Records the monitor of `sink` for as long as it lives, so that a test can act while it listens.
 class MonitorRecorder {
  public:
-  MonitorRecorder(const std::string& sink, std::uint32_t rate) {
-    const std::string cmd = "timeout 120 parec -d " + sink +
-                            ".monitor --raw --format=float32le --channels=2 --latency-msec=20 --rate=" +
-                            std::to_string(rate) + " 2>/dev/null";
+  // `latency_msec` 0 records at the server's default latency, as a plain recorder or level meter
+  // does; the sink then keeps as much queued as it may.
+  MonitorRecorder(const std::string& sink, std::uint32_t rate, int latency_msec = 20) {
+    const std::string latency = latency_msec > 0 ? " --latency-msec=" + std::to_string(latency_msec) : "";
+    const std::string cmd = "timeout 120 parec -d " + sink + ".monitor --raw --format=float32le --channels=2" +
+                            latency + " --rate=" + std::to_string(rate) + " 2>/dev/null";
     pipe_ = popen(cmd.c_str(), "r");
     if (pipe_)
       reader_ = std::thread([this] {

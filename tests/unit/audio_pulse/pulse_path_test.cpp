@@ -345,6 +345,57 @@ TEST(PulsePath, TheEndOfATrackIsHeardWhole) {
   }
 }
 
+// The main window's road from one track to the next, Stop, Load and Play once the engine reports
+// the end, while a recorder at the server's default latency holds the sink's monitor (which makes
+// the server keep up to two seconds queued): the next track's first sample follows the old one's
+// last at the sink, whether the two share a format or not.
+TEST(PulsePath, TheNextTrackFollowsWithoutAGapWhileARecorderHoldsTheMonitor) {
+  Listening l;
+  listen_to_the_session(l);
+  if (IsSkipped()) return;
+  auto& [host, sink, rate] = l;
+  const std::string first = fixtures::write_tone("join-first.wav", 48000, 2, 1.0, 440, 0.5f);
+  struct Case {
+    const char* name;
+    std::string next;
+  } cases[] = {
+      {"the same format", fixtures::write_tone("join-same.wav", 48000, 2, 1.0, 660, 0.5f)},
+      {"another rate and channel count", fixtures::write_tone("join-other.wav", 44100, 1, 1.0, 660, 0.5f)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EngineOptions opt;
+    opt.host = host;
+    auto engine = *Engine::create(opt);
+    ASSERT_TRUE(engine->load(first));
+    MonitorRecorder rec(sink, rate, 0);
+    ASSERT_TRUE(rec.ok());
+    ASSERT_TRUE(engine->send(cmd::Play{}));
+    ASSERT_TRUE(wait_until([&] { return engine->snapshot().finished; }));
+    ASSERT_TRUE(engine->send(cmd::Stop{}));
+    ASSERT_TRUE(engine->load(c.next));
+    ASSERT_TRUE(engine->send(cmd::Play{}));
+    ASSERT_TRUE(wait_until([&] { return engine->snapshot().finished; }));
+    // Both tones have reached the recorder once it has heard a stretch of silence after them.
+    ASSERT_TRUE(wait_until([&] { return rec.loud_since(0, 0.3f) > rate && rec.quiet_tail(rate / 5, 0.01f); }, 30));
+    rec.finish();
+
+    // The longest quiet run between the first tone's start and the second tone's end (a sine at
+    // half scale is near zero for a frame at most at its crossings).
+    const auto left = rec.left_range(0, rec.frames());
+    std::size_t start = 0, end = left.size();
+    while (start < end && std::fabs(left[start]) < 0.3f) ++start;
+    while (end > start && std::fabs(left[end - 1]) < 0.3f) --end;
+    std::size_t run = 0, longest = 0;
+    for (std::size_t i = start; i < end; ++i) {
+      run = std::fabs(left[i]) < 0.01f ? run + 1 : 0;
+      longest = std::max(longest, run);
+    }
+    EXPECT_GE(end - start, rate * 19 / 10) << "both tones are heard whole";
+    EXPECT_LE(longest, rate * 50 / 1000) << "silence between the tracks: " << longest * 1000.0 / rate << " ms";
+  }
+}
+
 // The sound server goes away during playback and comes back: the track plays again where it was,
 // on a new stream, without another Load.
 TEST(PulsePath, PlaybackComesBackWhereItWasAfterTheSoundServerRestarts) {

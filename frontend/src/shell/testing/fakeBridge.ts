@@ -2,14 +2,17 @@ import type { CommandArgs, CommandName, CommandResult } from '../commandMap'
 
 // A page inside the program for tests: the framework mark and a message handler that records
 // every message and answers it from a table. Commands and framework operations ("plugin:…")
-// are answered by name; a throwing answer becomes the failure with the thrown text, a name
+// are answered by name (an answer may be a promise, to arrive when the test settles it); a
+// throwing answer becomes the failure with the thrown text, a name
 // without an answer yields null. Events are delivered by name as from the backend.
 
 export type Message = { cmd?: string; op?: string; args: Record<string, unknown> }
 export type Answer = (args: Record<string, unknown>) => unknown
 
 /** A command's answer has the command's own argument and result types. */
-export type FakeAnswers = { [K in CommandName]?: (args: CommandArgs<K>) => CommandResult<K> } & {
+export type FakeAnswers = {
+  [K in CommandName]?: (args: CommandArgs<K>) => CommandResult<K> | Promise<CommandResult<K>>
+} & {
   [operation: string]: Answer | undefined
 }
 
@@ -48,7 +51,8 @@ export function installFakeBridge(label = 'main'): FakeBridge {
     bridge.sent.push(message)
     const answer = bridge.answers[message.cmd ?? message.op ?? ''] as Answer | undefined
     try {
-      return JSON.stringify({ ok: true, value: answer?.(message.args) ?? null })
+      // An answer may be a promise, which the test settles when it wants the answer to arrive.
+      return JSON.stringify({ ok: true, value: (await answer?.(message.args)) ?? null })
     } catch (error) {
       return JSON.stringify({ ok: false, error: String(error) })
     }

@@ -62,6 +62,16 @@ export class EngineClient implements Player {
   private settleUntil = 0
   private loaded = false
   private finishHandled = false
+  // Grows when a load is asked for and again when it is answered: a state read asked for at
+  // another count speaks of another track (or of none yet) and is dropped, so that the end of
+  // the old track, read before a load and answered after it, never ends the new one.
+  private loadCount = 0
+  // Loads go to the engine one at a time, in the order they were asked for; one overtaken by a
+  // newer one before its turn is not sent at all.
+  private loadTurn = 0
+  private loading: Promise<void> = Promise.resolve()
+  // The end of a track was told while a state read was on its way: read again at once after it.
+  private readAgain = false
   // Once the engine could not be reached the client stays down; a new window starts over.
   private disposed = false
 
@@ -92,13 +102,35 @@ export class EngineClient implements Player {
     }
   }
 
+  /** Loads the track; false when it failed or a newer load was asked for before its turn. */
   async load(path: string): Promise<boolean> {
     if (!inFramework()) {
       logMessage('error', 'silnik audio działa tylko w programie')
       return false
     }
+    const turn = ++this.loadTurn
+    const before = this.loading
+    let done = () => {}
+    this.loading = new Promise<void>((resolve) => (done = resolve))
+    try {
+      await before
+      if (turn !== this.loadTurn) return false
+      return await this.loadNow(path)
+    } finally {
+      done()
+    }
+  }
+
+  /** Whether a load newer than the last one answered has been asked for. */
+  get loadPending(): boolean {
+    return this.loadCount % 2 === 1
+  }
+
+  private async loadNow(path: string): Promise<boolean> {
+    this.loadCount += 1
     try {
       const info = await invoke('audio_load', { path })
+      this.loadCount += 1
       this.info = info
       this.duration = info.duration_seconds ?? 0
       this.position = 0
@@ -113,6 +145,7 @@ export class EngineClient implements Player {
       this.startStatePoll()
       return true
     } catch (error) {
+      this.loadCount += 1
       this.loaded = false
       logMessage('error', `nie udało się wczytać utworu: ${errorText(error)}`)
       return false
@@ -219,10 +252,19 @@ export class EngineClient implements Player {
     if (shown) this.pollStateSoon()
   }
 
-  /** A transport command moved the engine (perhaps from another window) or a track ran out: read at once. */
-  engineMoved(): void {
+  /**
+   * A transport command moved the engine (perhaps from another window) or a track ran out ("end"):
+   * read soon, and at once for the end, since the next track is asked for only once it is read.
+   */
+  engineMoved(what?: string): void {
     this.settleUntil = performance.now() + HOLD_MS
-    this.pollStateSoon()
+    if (what !== 'end') {
+      this.pollStateSoon()
+      return
+    }
+    if (!this.statePolling) return
+    if (this.stateInFlight) this.readAgain = true
+    else this.scheduleStatePoll(0)
   }
 
   dispose(): void {
@@ -275,11 +317,14 @@ export class EngineClient implements Player {
       await this.readState()
     } finally {
       this.stateInFlight = false
-      if (this.statePolling && this.stateTimer === undefined) this.scheduleStatePoll()
+      const again = this.readAgain
+      this.readAgain = false
+      if (this.statePolling && this.stateTimer === undefined) this.scheduleStatePoll(again ? 0 : undefined)
     }
   }
 
   private async readState(): Promise<void> {
+    const count = this.loadCount
     let state: AudioState
     try {
       state = await invoke('audio_state')
@@ -287,7 +332,7 @@ export class EngineClient implements Player {
       this.lose(error)
       return
     }
-    this.applyState(state)
+    this.applyState(state, count)
   }
 
   private lose(error: unknown): void {
@@ -295,12 +340,15 @@ export class EngineClient implements Player {
     logMessage('error', `utracono kontakt z silnikiem audio: ${errorText(error)}`)
   }
 
-  private applyState(state: AudioState): void {
+  private applyState(state: AudioState, count: number): void {
     this.lastStateRead = performance.now()
+    // Read while a load was on its way, or before it was answered: another track's state.
+    if (count !== this.loadCount || this.loadPending) return
     this.underruns = state.underruns
     this.transparent = state.transparent
     if (typeof state.duration === 'number' && state.duration > 0) this.duration = state.duration
-    if (performance.now() < this.holdUntil) return
+    // The end is taken even during the hold after a local action: a track shorter than the hold
+    // has ended by then, and its successor is wanted at once.
     if (state.finished) {
       if (this.finishHandled) return
       this.finishHandled = true
@@ -312,6 +360,7 @@ export class EngineClient implements Player {
       this.onFinished()
       return
     }
+    if (performance.now() < this.holdUntil || state.finished) return
     this.playing = state.playing
     if (!this.scrubbing && typeof state.position === 'number') this.position = state.position
   }
@@ -339,6 +388,7 @@ export class EngineClient implements Player {
     const scope = this.scopeMode
     const withState =
       this.statePolling && !this.stateInFlight && performance.now() - this.lastStateRead >= STATE_POLL_MS - VISUAL_POLL_MS / 2
+    const count = this.loadCount
     if (withState) this.stateInFlight = true
     try {
       // The state comes in the same answer as the picture, so the clock, the slider and the
@@ -347,7 +397,7 @@ export class EngineClient implements Player {
       const values = Array.isArray(answer) ? answer : answer.values
       if (withState) {
         this.stateInFlight = false
-        if (!Array.isArray(answer)) this.applyState(answer.state)
+        if (!Array.isArray(answer)) this.applyState(answer.state, count)
       }
       if (generation !== this.visualGeneration) return
       if (scope) this.wave = values
@@ -365,7 +415,13 @@ export class EngineClient implements Player {
         logMessage('error', `wizualizacja zamilkła: ${errorText(error)}`)
       }
     } finally {
-      if (withState) this.stateInFlight = false
+      if (withState) {
+        this.stateInFlight = false
+        if (this.readAgain) {
+          this.readAgain = false
+          this.scheduleStatePoll(0)
+        }
+      }
       this.visualInFlight = false
     }
   }

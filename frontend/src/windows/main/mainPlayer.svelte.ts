@@ -45,6 +45,8 @@ export class MainPlayer {
 
   /** An entry was asked to play since the window started: start-up then leaves the engine alone. */
   private chosen = false
+  /** Counts the entries asked to play: one overtaken by a newer one while it loads is not played. */
+  private plays = 0
   private noticeTimer: ReturnType<typeof setTimeout> | undefined
   private readonly events = new Subscriptions()
   private stopVisibility = () => {}
@@ -105,7 +107,7 @@ export class MainPlayer {
       this.engine.pause()
       this.showNotice(t().handoffDone, 4000)
     })
-    this.events.follow('audio:transport', () => this.engine.engineMoved())
+    this.events.follow('audio:transport', (what) => this.engine.engineMoved(what))
     this.events.follow('playlist:visible', (visible) => (this.playlistVisible = visible))
     this.events.follow('eq:visible', (visible) => (this.eqVisible = visible))
     this.events.follow('settings:grip', (grip) => (this.grip = grip))
@@ -136,7 +138,11 @@ export class MainPlayer {
     for (const kind of ['youtube', 'spotify'] as const) {
       const remote = remotePlayer(kind)
       if (!remote) continue
-      remote.onFinished = () => void this.queue.next()
+      // Only the player that sounds moves the queue on: a report of another one that ended is
+      // not the end of the current entry.
+      remote.onFinished = () => {
+        if (this.remotePlaying && this.remoteKind === kind) void this.queue.next()
+      }
       remote.start()
     }
     await this.engine.adopt()
@@ -191,12 +197,16 @@ export class MainPlayer {
   async playEntry(entry: Entry): Promise<void> {
     if (!inFramework()) return
     this.chosen = true
+    const play = ++this.plays
     if (entry.source === 'youtube' || entry.source === 'spotify') {
       await this.playRemote(entry, entry.source)
       return
     }
     this.endRemote()
-    if (!(await this.engine.load(entry.path))) {
+    const loaded = await this.engine.load(entry.path)
+    // A newer entry was asked for meanwhile: that one is the current entry and it plays.
+    if (play !== this.plays) return
+    if (!loaded) {
       this.engine.stop()
       this.showNotice(this.texts().player.unsupported, UNSUPPORTED_MS)
       return

@@ -224,6 +224,82 @@ describe('engine client', () => {
   })
 })
 
+/** An answer that arrives when the test settles it. */
+function later<T>(): { answer: Promise<T>; settle: (value: T) => void } {
+  let settle: (value: T) => void = () => {}
+  const answer = new Promise<T>((resolve) => (settle = resolve))
+  return { answer, settle }
+}
+
+describe('the end of a track', () => {
+  it('is read at once when the engine tells it, not at the next poll', async () => {
+    const { EngineClient } = await import('./engineClient.svelte')
+    const engine = new EngineClient()
+    const finished = vi.fn()
+    engine.onFinished = finished
+    answers.audio_load = () => info(10)
+    answers.audio_state = () => state({ playing: true })
+    await engine.load('/a.flac')
+    engine.play()
+    await vi.advanceTimersByTimeAsync(1000)
+    answers.audio_state = () => state({ playing: false, finished: true })
+    const reads = commands('audio_state').length
+    engine.engineMoved('end')
+    await vi.advanceTimersByTimeAsync(1)
+    expect(commands('audio_state').length).toBe(reads + 1)
+    expect(finished).toHaveBeenCalledTimes(1)
+    engine.dispose()
+  })
+
+  it('of the old track, read before the next track loaded and answered after, does not end the new one', async () => {
+    const { EngineClient } = await import('./engineClient.svelte')
+    const engine = new EngineClient()
+    const finished = vi.fn()
+    engine.onFinished = finished
+    answers.audio_load = () => info(10)
+    answers.audio_state = () => state({ playing: true })
+    await engine.load('/a.flac')
+    engine.play()
+    await vi.advanceTimersByTimeAsync(1000)
+    // A read goes out while the old track is at its end; its answer is slow.
+    const slow = later<AudioState>()
+    answers.audio_state = () => slow.answer
+    await vi.advanceTimersByTimeAsync(150)
+    answers.audio_state = () => state({ playing: true, position: 0.1 })
+    expect(await engine.load('/b.flac')).toBe(true)
+    engine.play()
+    await vi.advanceTimersByTimeAsync(400)
+    slow.settle(state({ playing: false, finished: true, position: 10 }))
+    await vi.advanceTimersByTimeAsync(1000)
+    expect(finished).not.toHaveBeenCalled()
+    expect(engine.playing).toBe(true)
+    engine.dispose()
+  })
+
+  it('an entry overtaken by a newer one while it loads is not played, and the loads reach the engine in order', async () => {
+    const { MainPlayer } = await import('./mainPlayer.svelte')
+    const { pl } = await import('../../texts/pl')
+    const main = new MainPlayer(() => pl)
+    const first = later<ReturnType<typeof info>>()
+    answers.audio_load = () => first.answer
+    answers.audio_state = () => state({ playing: false })
+    const a = main.playEntry({ path: '/a.flac', title: 'a', duration: 10, source: 'local' })
+    await vi.advanceTimersByTimeAsync(1)
+    answers.audio_load = () => info(10)
+    const b = main.playEntry({ path: '/b.flac', title: 'b', duration: 10, source: 'local' })
+    const c = main.playEntry({ path: '/c.flac', title: 'c', duration: 10, source: 'local' })
+    await vi.advanceTimersByTimeAsync(1)
+    // The newer loads wait for the older answer, so the engine cannot take them out of order.
+    expect(commands('audio_load').map((call) => call.args.path)).toEqual(['/a.flac'])
+    first.settle(info(10))
+    await Promise.all([a, b, c])
+    expect(commands('audio_load').map((call) => call.args.path)).toEqual(['/a.flac', '/c.flac'])
+    expect(commands('audio_play')).toHaveLength(1)
+    expect(main.notice).toBeNull()
+    main.dispose()
+  })
+})
+
 describe('playing an entry', () => {
   it.each([
     ['a local file with a length plays', 'local', 10],
