@@ -45,6 +45,10 @@ class DecoderLoop {
         }
       }
       clear_pending();
+      if (ending_) {
+        ending_ = false;
+        sh.decoder_eof.store(true);
+      }
       if (sh.decoder_eof.load()) {
         mode = Mode::Blocking;
         continue;
@@ -102,13 +106,18 @@ class DecoderLoop {
   }
 
   // The end of the track's packets: what the converter still holds goes out, then the ring drains.
+  // The end is told only once the last sample is in the ring: a device that empties the ring
+  // before then would otherwise take the track for ended with its last moments still unsent.
   void finish_track() {
     if (c_.resampler) {
       auto r = c_.resampler->flush(pending_);
       if (!r) std::fprintf(stderr, "%s\n", r.error().c_str());
       push_pending();
     }
-    c_.shared->decoder_eof.store(true);
+    if (pushed_ < pending_.size())
+      ending_ = true;
+    else
+      c_.shared->decoder_eof.store(true);
   }
 
   void push_pending() {
@@ -139,6 +148,7 @@ class DecoderLoop {
       return;
     }
     clear_pending();
+    ending_ = false;
     if (c_.resampler) c_.resampler->reset();
     if (auto r = c_.track->seek(seek.frame); !r) report(r.error());
     const std::uint64_t g = sh.seek_generation.fetch_add(1) + 1;
@@ -168,6 +178,11 @@ class DecoderLoop {
         if (pushed_ < pending_.size()) return;  // the ring is full or the stem source holds it back
       }
       clear_pending();
+      if (ending_) {
+        ending_ = false;
+        sh.decoder_eof.store(true);
+        return;
+      }
       decode_one();
     }
   }
@@ -177,6 +192,8 @@ class DecoderLoop {
   std::vector<float> block_;
   std::vector<float> pending_;
   std::size_t pushed_ = 0;
+  // The packets have run out but part of the last block still waits for room in the ring.
+  bool ending_ = false;
 };
 
 }  // namespace

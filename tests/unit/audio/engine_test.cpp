@@ -515,11 +515,13 @@ std::vector<float> play_to_the_end(EngineRig& rig) {
   EXPECT_TRUE(eventually(*rig.host, [&] { return rig.sh().decoder_eof.load(); }, 0));
   rig.send(cmd::Play{});
   EXPECT_TRUE(eventually(*rig.host, [&] { return rig.sh().playing.load() && rig.output_stream()->running; }, 0));
-  for (int i = 0; i < 100 && !rig.sh().finished.load(); ++i) {
+  // A Play that starts the track over waits for the callback to confirm its seek: the periods
+  // go on until the end comes, with a bound that only keeps a broken engine from hanging.
+  EXPECT_TRUE(fixtures::wait_until([&] {
     auto out = rig.host->pump(1000);
     heard.insert(heard.end(), out.begin(), out.end());
-  }
-  EXPECT_TRUE(rig.sh().finished.load());
+    return rig.sh().finished.load();
+  }));
   return heard;
 }
 
