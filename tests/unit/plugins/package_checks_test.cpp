@@ -226,6 +226,15 @@ TEST_F(PackageUnpack, EntryNamesAndKinds) {
   EXPECT_EQ(unpack_bytes("not a zip").rfind("uszkodzona paczka dodatku: ", 0), 0u);
   EXPECT_EQ(unpack({{.name = "s", .data = "secret", .password = "pw"}}).rfind("uszkodzona paczka dodatku: ", 0), 0u);
   EXPECT_EQ(unpack_bytes(std::string("PK\x05\x06", 4) + std::string(18, '\0')), "") << "an archive without entries";
+
+  // A name with a NUL is refused, and so is an archive whose comment holds a second end record in
+  // front of such a name: libzip reads the real directory, where the NUL shows as a space.
+  const std::string nul_name = testing::patch(make_zip({{.name = "aXb", .data = "d"}}), "aXb", std::string("a\0b", 3));
+  EXPECT_EQ(unpack_bytes(nul_name), unsafe);
+  EXPECT_EQ(unpack_bytes(testing::with_fake_end_record(nul_name)),
+            "uszkodzona paczka dodatku: więcej niż jeden rekord końca katalogu");
+  EXPECT_EQ(written, 0);
+  EXPECT_FALSE(fs::exists(dir / "out" / "a b"));
 }
 
 TEST_F(PackageUnpack, EntryAndSizeLimits) {
