@@ -6,6 +6,7 @@
 
 #include "library/library.h"
 #include "youtube/data_api.h"
+#include "lone_surrogates.h"
 #include "youtube_fixture.h"
 
 namespace nuvra::testing {
@@ -276,6 +277,23 @@ TEST_F(YoutubeLists, OneListAPageIsReadUpToTheListLimit) {
   EXPECT_EQ(held.back().id, "PL197");
   EXPECT_EQ(gets_of(server.take_log(), lists), youtube::kMaxLists - 2);
   EXPECT_EQ(last("youtube:changed")["connected"], true);
+}
+
+// An escape of a lone surrogate half is valid JSON: the page is read, the half as U+FFFD, and
+// every other list of it is still held.
+TEST_F(YoutubeLists, ALoneSurrogateEscapeCostsNoList) {
+  const std::string page =
+      Json{{"items", {{{"id", "PL1"}, {"snippet", {{"title", "@lone@"}}}}, {{"id", "PL2"}, {"snippet", {{"title", "Dobra"}}}}}}}
+          .dump();
+  for (const auto& c : lone_surrogates()) {
+    server.set_routes(Json{{"/youtube/v3/playlists", {{"status", 200}, {"body", with_escape(page, c.escaped)}}}});
+    call("youtube_reload");
+    wait_job();
+    EXPECT_EQ(last("youtube:changed")["error"], nullptr) << c.what;
+    EXPECT_EQ(youtube::youtube_account_copy(*youtube).lists,
+              (std::vector<youtube::List>{{"PL1", c.read, 0}, {"PL2", "Dobra", 0}}))
+        << c.what;
+  }
 }
 
 TEST_F(YoutubeLists, ASignOutEndsAJobThatIsStillPaging) {
