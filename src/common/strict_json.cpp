@@ -5,6 +5,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "common/outside_json.h"
+
 namespace nuvra {
 namespace {
 
@@ -124,7 +126,7 @@ class StrictDom {
 
 }  // namespace
 
-Result<Json> parse_strict_json(std::string_view text) {
+Result<Json> parse_strict_json(std::string_view text, JsonFrom from) {
   // nlohmann skips a UTF-8 byte-order mark silently; our files never start with one.
   if (text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF &&
       static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF)
@@ -138,11 +140,17 @@ Result<Json> parse_strict_json(std::string_view text) {
   Json root;
   StrictDom dom(root);
   bool ok = false;
-  try {
-    ok = Json::sax_parse(text.begin(), text.end(), &dom, nlohmann::detail::input_format_t::json,
-                         /*strict=*/true, /*ignore_comments=*/false);
-  } catch (const std::exception& e) {
-    return fail(e.what());
+  if (from == JsonFrom::Outside) {
+    std::string error;
+    ok = sax_parse_outside_json(text, dom, &error);
+    if (!ok && dom.error().empty()) return fail(error.empty() ? "invalid JSON" : error);
+  } else {
+    try {
+      ok = Json::sax_parse(text.begin(), text.end(), &dom, nlohmann::detail::input_format_t::json,
+                           /*strict=*/true, /*ignore_comments=*/false);
+    } catch (const std::exception& e) {
+      return fail(e.what());
+    }
   }
   if (!ok) return fail(dom.error().empty() ? "invalid JSON" : dom.error());
   return root;

@@ -18,8 +18,13 @@ inline constexpr int kStrictJsonMaxDepth = 128;
 // Longer texts are refused before parsing (256 MiB, far above any file the program writes).
 inline constexpr std::size_t kStrictJsonMaxBytes = std::size_t{256} << 20;
 
+// Where a text comes from. The program's own files are read as they were written; a text from
+// outside (a service's reply, a package's description) may hold valid JSON that nlohmann refuses,
+// which is read as outside_json.h says.
+enum class JsonFrom { Program, Outside };
+
 // The error text is in English, as the reader's own wording ("duplicate key `x` …"), so that the
 // caller can put it after its Polish sentence.
-Result<Json> parse_strict_json(std::string_view text);
+Result<Json> parse_strict_json(std::string_view text, JsonFrom from = JsonFrom::Program);
 
 }  // namespace nuvra

@@ -48,7 +48,7 @@ struct LrclibReply {
 };
 
 Result<LrclibReply> read_reply(const std::string& body) {
-  auto json = parse_strict_json(body);
+  auto json = parse_strict_json(body, JsonFrom::Outside);
   if (!json) return json.take_error();
   if (!json->is_object()) return fail("odpowiedź nie jest obiektem");
   LrclibReply r;

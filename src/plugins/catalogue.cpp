@@ -56,7 +56,7 @@ Result<Package> read_package(const Json& v, const std::string& platform) {
 }  // namespace
 
 Result<Index> parse_index(std::string_view text) {
-  auto parsed = parse_strict_json(text);
+  auto parsed = parse_strict_json(text, JsonFrom::Outside);
   if (!parsed) return parsed.take_error();
   constexpr std::array<std::string_view, 2> names = {"id", "packages"};
   auto fields = record_fields(*parsed, names, "the description");

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "common/json.h"
+#include "common/outside_json.h"
 #include "common/utf8.h"
 #include "platform/log.h"
 
@@ -141,11 +142,8 @@ Result<SkinFile> read_skin_file(std::string_view text) {
     return true;
   };
   SkinJson root;
-  try {
-    root = SkinJson::parse(text.begin(), text.end(), watch, /*allow_exceptions=*/true);
-  } catch (const SkinJson::exception& e) {
-    return fail(e.what());
-  }
+  nlohmann::detail::json_sax_dom_callback_parser<SkinJson> dom(root, watch, /*allow_exceptions=*/false);
+  if (std::string error; !sax_parse_outside_json(text, dom, &error)) return fail(error.empty() ? "invalid JSON" : error);
   if (!duplicate.empty()) return fail("duplicate field `" + duplicate + "`");
   if (!root.is_object()) return fail("skin.json must hold one object");
 

@@ -1,13 +1,9 @@
 #include "sources/catalogue_client.h"
 
-#include <charconv>
 #include <cstring>
-#include <limits>
-#include <system_error>
-#include <type_traits>
-#include <unordered_map>
 
 #include "audio/http/curl_api.h"
+#include "common/outside_json.h"
 #include "common/plus_decimal.h"
 #include "sources/reply_fields.h"
 
@@ -192,121 +188,6 @@ Result<CatalogueResponse> transfer(const std::string& address, const AgentOption
   return response;
 }
 
-// True when the JSON number as written lies beyond the double range (1e400, -1e400, or an integer
-// of 400 digits); a number too small for a double is not (it reads as 0).
-bool beyond_double(std::string_view token) {
-  double value = 0;
-  if (std::from_chars(token.data(), token.data() + token.size(), value).ec != std::errc::result_out_of_range)
-    return false;
-  // Out of range either way: the decimal exponent of the first significant digit tells which.
-  std::size_t i = token.starts_with('-') ? 1 : 0;
-  long long lead = 0;  // the power of ten of the first significant digit, before the exponent
-  bool found = false;
-  long long integer_digits = 0;
-  for (; i < token.size() && token[i] >= '0' && token[i] <= '9'; ++i)
-    if (found || token[i] != '0') found = true, ++integer_digits;
-  if (found) lead = integer_digits - 1;
-  if (i < token.size() && token[i] == '.') {
-    long long place = 0;
-    for (++i; i < token.size() && token[i] >= '0' && token[i] <= '9'; ++i) {
-      --place;
-      if (!found && token[i] != '0') found = true, lead = place;
-    }
-  }
-  long long exponent = 0;
-  if (i < token.size() && (token[i] == 'e' || token[i] == 'E')) {
-    ++i;
-    const bool negative = i < token.size() && token[i] == '-';
-    if (i < token.size() && (token[i] == '-' || token[i] == '+')) ++i;
-    for (; i < token.size() && token[i] >= '0' && token[i] <= '9'; ++i)
-      exponent = std::min<long long>(exponent * 10 + (token[i] - '0'), 1'000'000'000'000LL);
-    if (negative) exponent = -exponent;
-  }
-  return found && lead + exponent >= 0;
-}
-
-// The JSON reader's tree builder, with the numbers of the given ordinals replaced.
-class NumbersPutBack {
- public:
-  NumbersPutBack(Json& root, const std::unordered_map<std::size_t, double>& values) : dom_(root, false), values_(values) {}
-
-  bool null() { return dom_.null(); }
-  bool boolean(bool v) { return dom_.boolean(v); }
-  bool number_integer(Json::number_integer_t v) { return number(v); }
-  bool number_unsigned(Json::number_unsigned_t v) { return number(v); }
-  bool number_float(Json::number_float_t v, const Json::string_t&) { return number(v); }
-  bool string(Json::string_t& v) { return dom_.string(v); }
-  bool binary(Json::binary_t& v) { return dom_.binary(v); }
-  bool start_object(std::size_t n) { return dom_.start_object(n); }
-  bool key(Json::string_t& k) { return dom_.key(k); }
-  bool end_object() { return dom_.end_object(); }
-  bool start_array(std::size_t n) { return dom_.start_array(n); }
-  bool end_array() { return dom_.end_array(); }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
-    error = e.what();
-    return false;
-  }
-
-  std::string error;
-
- private:
-  template <class T>
-  bool number(T value) {
-    const auto it = values_.find(seen_++);
-    if (it != values_.end()) return dom_.number_float(it->second, "");
-    if constexpr (std::is_same_v<T, Json::number_float_t>) return dom_.number_float(value, "");
-    else if constexpr (std::is_same_v<T, Json::number_unsigned_t>) return dom_.number_unsigned(value);
-    else return dom_.number_integer(value);
-  }
-
-  nlohmann::detail::json_sax_dom_parser<Json> dom_;
-  const std::unordered_map<std::size_t, double>& values_;
-  std::size_t seen_ = 0;
-};
-
-// The JSON reader refuses a number beyond the double range, though the text is valid JSON. Such a
-// number is read as an infinity of its sign: every one is written as 0 in a copy for the reader,
-// and the reader's numbers, counted in document order, are put back.
-Result<Json> parse_with_numbers_beyond_double(std::string_view body) {
-  std::string copy;
-  copy.reserve(body.size());
-  std::unordered_map<std::size_t, double> beyond;  // the ordinal of a number -> its value
-  std::size_t numbers = 0;
-  for (std::size_t i = 0; i < body.size();) {
-    const char c = body[i];
-    if (c == '"') {
-      std::size_t end = i + 1;
-      while (end < body.size() && body[end] != '"') end += body[end] == '\\' ? 2 : 1;
-      end = std::min(end + 1, body.size());
-      copy.append(body.substr(i, end - i));
-      i = end;
-    } else if (c == '-' || (c >= '0' && c <= '9')) {
-      std::size_t end = i + 1;
-      while (end < body.size() && std::strchr("0123456789+-.eE", body[end]) && body[end] != '\0') ++end;
-      const std::string_view token = body.substr(i, end - i);
-      if (beyond_double(token)) {
-        beyond[numbers] = c == '-' ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
-        copy += '0';
-      } else {
-        copy.append(token);
-      }
-      ++numbers;
-      i = end;
-    } else {
-      copy += c;
-      ++i;
-    }
-  }
-  Json root;
-  NumbersPutBack builder(root, beyond);
-  try {
-    if (!Json::sax_parse(copy, &builder)) return fail(builder.error.empty() ? std::string("invalid JSON") : builder.error);
-  } catch (const Json::exception& e) {
-    return fail(e.what());
-  }
-  return root;
-}
-
 }  // namespace
 
 Result<CatalogueResponse> catalogue_get(const std::string& address, const AgentOptions& agent,
@@ -329,16 +210,10 @@ Result<Json> fetch_json(const std::string& address, const AgentOptions& agent) {
   if (!response) return response.take_error();
   const std::string unreadable = "nieczytelna odpowiedź serwera: ";
   if (response->body_error) return fail(unreadable + *response->body_error);
-  try {
-    return Json::parse(response->body);
-  } catch (const Json::out_of_range& e) {
-    // Valid JSON all the same: any shape, any number, is a reply.
-    auto reply = parse_with_numbers_beyond_double(response->body);
-    if (!reply) return fail(unreadable + reply.error());
-    return reply;
-  } catch (const Json::exception& e) {
-    return fail(unreadable + e.what());
-  }
+  // Valid JSON of any shape, with any number and any escape, is a reply.
+  auto reply = parse_outside_json(response->body);
+  if (!reply) return fail(unreadable + reply.error());
+  return reply;
 }
 
 std::optional<std::string> jamendo_error(const Json& reply) {

@@ -56,7 +56,8 @@ Result<CatalogueResponse> web_request(const std::string& address, const WebReque
                                       const AgentOptions& agent);
 
 // catalogue_get, then the whole body (at most agent.json_limit bytes) as one JSON value of any
-// shape. Errors: catalogue_get's, or "nieczytelna odpowiedź serwera: {cause}".
+// shape, read as JSON from outside is (common/outside_json.h). Errors: catalogue_get's, or
+// "nieczytelna odpowiedź serwera: {cause}".
 Result<Json> fetch_json(const std::string& address, const AgentOptions& agent);
 
 // The Jamendo API's report of a failure inside a successful reply: when `headers.status` is

@@ -39,7 +39,7 @@ std::optional<std::string> next_page(const Json& page, std::uint64_t offset) {
 
 Result<std::vector<List>> load_spotify_lists(App& app, Spotify& s, const SpotifySettings& settings,
                                              const oauth::StillWanted& wanted) {
-  oauth::Paging paging(wanted);
+  oauth::Paging paging(kMaxLists, wanted);
   std::vector<List> lists{{"liked", localized(app, "Polubione utwory", "Liked Songs"), 0}};
   for (std::uint64_t offset = 0; lists.size() <= kMaxLists; offset += 50) {
     if (!paging.wanted()) return fail(oauth::kAbandoned);
@@ -66,7 +66,7 @@ Result<std::vector<List>> load_spotify_lists(App& app, Spotify& s, const Spotify
 Result<std::vector<SpotifyTrack>> load_spotify_items(Spotify& s, const std::string& list,
                                                      const SpotifySettings& settings,
                                                      const oauth::StillWanted& wanted) {
-  oauth::Paging paging(wanted);
+  oauth::Paging paging(kMaxItems, wanted);
   std::string path;
   if (list == "liked") {
     path = "/me/tracks";

@@ -165,13 +165,15 @@ RecordField nullable(const char* key, std::optional<T>& out) {
                      }};
 }
 
-// Any JSON number, to the nearest 32-bit float; beyond the float range it becomes an infinity
-// (which the restore clamps and the writer turns into null).
+// Any JSON number, to the nearest 32-bit float; beyond the float range it becomes the largest
+// float of its sign. An infinity would be written back as null, which no float key takes, so the
+// next read would refuse the whole file. The players' own clamps then take the largest float to
+// the top of the field's range, where a number that large belongs.
 Result<float> to_f32(const Json& v) {
   auto d = JsonDecode<double>::decode(v);
   if (!d) return fail("invalid type: " + describe_json(v) + ", expected f32");
-  if (*d > FLT_MAX) return INFINITY;
-  if (*d < -FLT_MAX) return -INFINITY;
+  if (*d > FLT_MAX) return FLT_MAX;
+  if (*d < -FLT_MAX) return -FLT_MAX;
   return static_cast<float>(*d);
 }
 

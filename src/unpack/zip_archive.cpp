@@ -60,7 +60,7 @@ Error not_a_zip() {
 
 }  // namespace
 
-ZipArchive::ZipArchive(zip* archive, std::unique_ptr<std::string> bytes, std::map<std::uint64_t, std::string> nul_names)
+ZipArchive::ZipArchive(zip* archive, std::unique_ptr<std::string> bytes, RawNames nul_names)
     : zip_(archive), bytes_(std::move(bytes)), nul_names_(std::move(nul_names)) {}
 
 ZipArchive::ZipArchive(ZipArchive&& o) noexcept
@@ -138,6 +138,7 @@ std::uint64_t ZipArchive::entry_count() const {
 }
 
 Result<ZipEntry> ZipArchive::entry(std::uint64_t index) const {
+  if (!nul_names_) return fail(nul_names_.error());
   zip_stat_t st;
   zip_stat_init(&st);
   if (zip_stat_index(zip_, index, 0, &st) != 0) return fail(archive_error(zip_));
@@ -149,7 +150,7 @@ Result<ZipEntry> ZipArchive::entry(std::uint64_t index) const {
   out.name = (st.valid & ZIP_STAT_NAME) && st.name ? st.name : "";
   // libzip shows a NUL of the stored name as a space: the raw name keeps it, so no name check
   // takes the entry for another file.
-  if (auto raw = nul_names_.find(index); raw != nul_names_.end()) out.name = raw->second;
+  if (auto raw = nul_names_->find(index); raw != nul_names_->end()) out.name = raw->second;
   out.size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
   zip_uint8_t opsys = 0;
   zip_uint32_t attributes = 0;

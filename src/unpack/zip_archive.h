@@ -42,7 +42,8 @@ class ZipArchive {
   std::uint64_t entry_count() const;
 
   // Entry `index`, opened once to see that it can be read (a damaged local header, encryption
-  // or an unknown compression method fail here with the reader's text).
+  // or an unknown compression method fail here with the reader's text). In an archive whose
+  // names cannot be checked (two end records, see zip_names_with_nul) every entry fails so.
   Result<ZipEntry> entry(std::uint64_t index) const;
 
   // The content of entry `index`, stopping after `max_bytes` bytes; a caller that allows N
@@ -54,10 +55,11 @@ class ZipArchive {
   Result<std::uint64_t> copy_to(std::uint64_t index, int fd, std::uint64_t max_bytes) const;
 
  private:
-  ZipArchive(zip* archive, std::unique_ptr<std::string> bytes, std::map<std::uint64_t, std::string> nul_names);
+  using RawNames = Result<std::map<std::uint64_t, std::string>>;
+  ZipArchive(zip* archive, std::unique_ptr<std::string> bytes, RawNames nul_names);
   zip* zip_ = nullptr;
   std::unique_ptr<std::string> bytes_;  // the memory an in-memory archive reads from
-  std::map<std::uint64_t, std::string> nul_names_;  // raw names holding a NUL, by entry index
+  RawNames nul_names_;  // raw names holding a NUL, by entry index, or why they cannot be known
 };
 
 // The entry name as a path inside the archive, "\" read as "/" like "/": none when the name

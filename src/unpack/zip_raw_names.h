@@ -7,6 +7,8 @@
 #include <map>
 #include <string>
 
+#include "common/result.h"
+
 namespace nuvra::unpack {
 
 // Reads `size` bytes at `offset` of the archive; fewer (or none) when they are not there.
@@ -14,7 +16,9 @@ using ReadAt = std::function<std::string(std::uint64_t offset, std::size_t size)
 
 // The raw names that hold a NUL byte, by entry index (the central directory's order, which is
 // libzip's). Empty when there are none or the directory cannot be found where the end record
-// says (libzip then refuses the archive itself, or reads no entry this could hide).
-std::map<std::uint64_t, std::string> zip_names_with_nul(std::uint64_t archive_size, const ReadAt& read_at);
+// says (libzip then refuses the archive itself, or reads no entry this could hide). Error: "więcej
+// niż jeden rekord końca katalogu" when the archive's tail holds two end records that each name
+// a directory, since libzip might then read another directory than the one checked.
+Result<std::map<std::uint64_t, std::string>> zip_names_with_nul(std::uint64_t archive_size, const ReadAt& read_at);
 
 }  // namespace nuvra::unpack

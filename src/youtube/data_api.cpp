@@ -142,7 +142,7 @@ std::optional<List> related_list(const Json* related, const char* key, std::stri
 
 Result<std::vector<List>> load_youtube_lists(App& app, const ApiGet& get, const YoutubeSettings& settings,
                                              const oauth::StillWanted& wanted) {
-  oauth::Paging paging(wanted);
+  oauth::Paging paging(kMaxLists, wanted);
   std::vector<List> lists;
   if (auto channel = get(settings.api_base + "/channels?part=contentDetails&mine=true")) {
     const Json* related = at(*channel, "/items/0/contentDetails/relatedPlaylists");
@@ -182,8 +182,8 @@ Result<std::vector<List>> load_youtube_lists(App& app, const ApiGet& get, const 
 Result<std::vector<YoutubeVideo>> load_youtube_items(App& app, const ApiGet& get, const std::string& list,
                                                      const YoutubeSettings& settings,
                                                      const oauth::StillWanted& wanted) {
-  if (list.starts_with("LL")) return liked_videos(app, get, settings, oauth::Paging(wanted));
-  return playlist_videos(app, get, list, settings, oauth::Paging(wanted));
+  if (list.starts_with("LL")) return liked_videos(app, get, settings, oauth::Paging(kMaxVideos, wanted));
+  return playlist_videos(app, get, list, settings, oauth::Paging(kMaxVideos, wanted));
 }
 
 double youtube_duration(std::string_view text) {

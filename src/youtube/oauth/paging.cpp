@@ -8,7 +8,7 @@ StillWanted while_generation(const ServiceState& s, std::uint64_t generation) {
 
 bool Paging::follow(const std::optional<std::string>& next, std::size_t added) {
   ++pages_;
-  if (!next || added == 0 || pages_ >= kMaxPages) return false;
+  if (!next || added == 0 || pages_ >= most_pages_) return false;
   return followed_.insert(*next).second;
 }
 

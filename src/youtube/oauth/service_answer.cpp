@@ -1,5 +1,7 @@
 #include "youtube/oauth/service_answer.h"
 
+#include "common/outside_json.h"
+
 namespace nuvra::oauth {
 
 namespace {
@@ -8,11 +10,8 @@ constexpr std::string_view kNoAnswer = "brak połączenia z serwerem: ";
 }  // namespace
 
 Json body_json(const std::string& body) {
-  try {
-    return Json::parse(body);
-  } catch (const Json::exception&) {
-    return nullptr;
-  }
+  auto json = parse_outside_json(body);
+  return json ? std::move(*json) : Json(nullptr);
 }
 
 Result<Json> read_service_answer(const Result<sources::CatalogueResponse>& outcome, const Refusal& refusal) {
@@ -24,11 +23,9 @@ Result<Json> read_service_answer(const Result<sources::CatalogueResponse>& outco
   const auto& r = *outcome;
   if (r.status >= 400) return refusal(r.status, r.body_error ? std::string() : r.body);
   if (r.body_error) return fail("zła odpowiedź: " + *r.body_error);
-  try {
-    return Json::parse(r.body);
-  } catch (const Json::exception& e) {
-    return fail(std::string("zła odpowiedź: ") + e.what());
-  }
+  auto json = parse_outside_json(r.body);
+  if (!json) return fail("zła odpowiedź: " + json.error());
+  return json;
 }
 
 }  // namespace nuvra::oauth

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "common/strict_json.h"
 
 using namespace nuvra;
@@ -77,4 +79,32 @@ TEST(StrictJson, LargeObjectsKeepEveryKeyAndStillCatchARepeat) {
   auto repeated = parse_strict_json(text + ",\"k123456\":0}");
   ASSERT_FALSE(repeated.ok());
   EXPECT_NE(repeated.error().find("duplicate key `k123456`"), std::string::npos) << repeated.error();
+}
+
+// A text from outside is read with the valid JSON that nlohmann refuses put right, and every other
+// rule of the reader holds for it; the program's own files still refuse such a text.
+TEST(StrictJson, TextFromOutsideReadsLoneSurrogatesAndNumbersBeyondTheDoubleRange) {
+  auto outside = parse_strict_json(R"({"a":"x\ud800","\udc00":[1e400,-1e400,2.5,"\ud83c\udfb5"]})", JsonFrom::Outside);
+  ASSERT_TRUE(outside.ok()) << outside.error();
+  EXPECT_EQ((*outside)["a"], "x\xEF\xBF\xBD");
+  const Json& list = (*outside)["\xEF\xBF\xBD"];
+  ASSERT_EQ(list.size(), 4u);
+  EXPECT_EQ(list[0].get<double>(), std::numeric_limits<double>::infinity());
+  EXPECT_EQ(list[1].get<double>(), -std::numeric_limits<double>::infinity());
+  EXPECT_EQ(list[2].get<double>(), 2.5);
+  EXPECT_EQ(list[3], "\xF0\x9F\x8E\xB5");
+  for (const char* own : {R"(["x\ud800"])", "[1e400]"}) EXPECT_FALSE(parse_strict_json(own).ok()) << own;
+
+  const std::pair<const char*, const char*> refused[] = {
+      {R"({"a":"\ud800","a":1})", "duplicate key `a`"},
+      {R"(["\ud800"] x)", ""},
+      {R"(["\ud800)", ""},
+      {R"([\ud800])", ""},
+  };
+  for (const auto& [text, part] : refused) {
+    auto r = parse_strict_json(text, JsonFrom::Outside);
+    ASSERT_FALSE(r.ok()) << text;
+    EXPECT_NE(r.error().find(part), std::string::npos) << text << ": " << r.error();
+    EXPECT_EQ(r.error().find("[json.exception"), std::string::npos) << r.error();
+  }
 }

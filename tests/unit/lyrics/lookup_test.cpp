@@ -7,6 +7,7 @@
 #include "app/core/app.h"
 #include "fake_catalogue.h"
 #include "fixtures.h"
+#include "lone_surrogates.h"
 #include "lyrics/cache_key.h"
 #include "lyrics/current_lyrics.h"
 #include "lyrics/local_files.h"
@@ -137,6 +138,22 @@ TEST_F(LyricsLookup, LyricsAreCachedAndTheCacheIsAskedFirst) {
   EXPECT_EQ(plain->lines.front().text, "just words");
   EXPECT_TRUE(std::filesystem::exists(cache_file("txt")));
   EXPECT_EQ(server.take_requests().size(), 1u);
+}
+
+// An escape of a lone surrogate half is valid JSON: the answer is read, the half as U+FFFD, and
+// every other line of it is still there.
+TEST_F(LyricsLookup, ALoneSurrogateEscapeCostsNoLine) {
+  for (const auto& c : testing::lone_surrogates()) {
+    std::filesystem::remove(cache_file("lrc"));
+    reply(200, R"({"instrumental":false,"plainLyrics":null,"syncedLyrics":"[00:01.00])" + c.escaped +
+                   R"(\n[00:02.00]two"})");
+    auto sheet = lookup();
+    ASSERT_TRUE(sheet.ok()) << c.what << ": " << sheet.error();
+    EXPECT_EQ(sheet->source, "lrclib") << c.what;
+    ASSERT_EQ(sheet->lines.size(), 2u) << c.what;
+    EXPECT_EQ(sheet->lines[0].text, c.read) << c.what;
+    EXPECT_EQ(sheet->lines[1], (LyricLine{2.0, "two"})) << c.what;
+  }
 }
 
 TEST_F(LyricsLookup, RequestsAreSpacedAndCarryTheTrack) {

@@ -10,6 +10,7 @@
 #include "plugins/package.h"
 #include "plugins/package_check.h"
 #include "plugins/plugin_link.h"
+#include "lone_surrogates.h"
 #include "signed_packages.h"
 #include "unpack/checksum.h"
 #include "zip_maker.h"
@@ -98,6 +99,22 @@ TEST(CatalogueDescription, RecordsPlatformsAndFileNames) {
     EXPECT_FALSE(valid_package_file(bad)) << bad;
   EXPECT_EQ(catalogue_folder("https://nuvra.app"), "https://nuvra.app/files/nuvra/plugins/");
   EXPECT_EQ(catalogue_folder("https://127.0.0.1:4443/"), "https://127.0.0.1:4443/files/nuvra/plugins/");
+}
+
+// An escape of a lone surrogate half is valid JSON: the description is read, the half as U+FFFD,
+// and every package of it is still there.
+TEST(CatalogueDescription, ALoneSurrogateEscapeCostsNoPackage) {
+  const std::string pkg = R"({"file":"a.zip","sha256":"00","signature":"s"})";
+  for (const auto& c : testing::lone_surrogates()) {
+    const std::string text = testing::with_escape(
+        R"({"id":"x","note":"@lone@","packages":{"@lone@":)" + pkg + R"(,"any":)" + pkg + "}}", c.escaped);
+    auto index = parse_index(text);
+    ASSERT_TRUE(index) << c.what << ": " << index.error();
+    EXPECT_EQ(index->id, "x") << c.what;
+    ASSERT_EQ(index->packages.size(), 2u) << c.what;
+    EXPECT_EQ(index->packages.count(c.read), 1u) << c.what;
+    EXPECT_EQ(choose_package(*index)->file, "a.zip") << c.what;
+  }
 }
 
 // The signature with the group order added to S: the same point, but not a canonical scalar.
@@ -226,6 +243,15 @@ TEST_F(PackageUnpack, EntryNamesAndKinds) {
   EXPECT_EQ(unpack_bytes("not a zip").rfind("uszkodzona paczka dodatku: ", 0), 0u);
   EXPECT_EQ(unpack({{.name = "s", .data = "secret", .password = "pw"}}).rfind("uszkodzona paczka dodatku: ", 0), 0u);
   EXPECT_EQ(unpack_bytes(std::string("PK\x05\x06", 4) + std::string(18, '\0')), "") << "an archive without entries";
+
+  // A name with a NUL is refused, and so is an archive whose comment holds a second end record in
+  // front of such a name: libzip reads the real directory, where the NUL shows as a space.
+  const std::string nul_name = testing::patch(make_zip({{.name = "aXb", .data = "d"}}), "aXb", std::string("a\0b", 3));
+  EXPECT_EQ(unpack_bytes(nul_name), unsafe);
+  EXPECT_EQ(unpack_bytes(testing::with_fake_end_record(nul_name)),
+            "uszkodzona paczka dodatku: więcej niż jeden rekord końca katalogu");
+  EXPECT_EQ(written, 0);
+  EXPECT_FALSE(fs::exists(dir / "out" / "a b"));
 }
 
 TEST_F(PackageUnpack, EntryAndSizeLimits) {

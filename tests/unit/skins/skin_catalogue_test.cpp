@@ -7,6 +7,7 @@
 
 #include "app/core/app.h"
 #include "app/core/command.h"
+#include "lone_surrogates.h"
 #include "skins_on_disk.h"
 #include "platform/fake/fake_framework.h"
 #include "platform/log.h"
@@ -50,6 +51,20 @@ TEST_F(SkinsOnDisk, ListsValidFoldersInByteOrderAndLeavesTheRestOut) {
   const std::string logged = log::captured();
   EXPECT_NE(logged.find("pomijam skórkę " + (skins_dir / "broken").string() + ": zły skin.json"), std::string::npos) << logged;
   EXPECT_NE(logged.find("nie rozumiem pliku skórki: "), std::string::npos);
+}
+
+// An escape of a lone surrogate half is valid JSON: the skin is listed with U+FFFD for the half,
+// beside every other skin.
+TEST_F(SkinsOnDisk, ALoneSurrogateEscapeCostsNoSkin) {
+  skin("b", R"({"name":"Bee"})");
+  for (const auto& c : testing::lone_surrogates()) {
+    skin("a", R"({"name":")" + c.escaped + R"(","tokens":{"--k":"v"}})");
+    const Json list = call("skin_list").value;
+    ASSERT_EQ(list.size(), 3u) << c.what << ": " << list.dump();
+    EXPECT_EQ(list[1]["id"], "disk:a") << c.what;
+    EXPECT_EQ(list[1]["name"], c.read) << c.what;
+    EXPECT_EQ(list[2]["name"], "Bee") << c.what;
+  }
 }
 
 TEST_F(SkinsOnDisk, LoadsOnlyExactIds) {

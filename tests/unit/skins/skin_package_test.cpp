@@ -63,6 +63,15 @@ TEST(SkinPackage, TakesTheFilesBesideTheShallowestSkinJson) {
       {"unsafe names passed over", make_zip({{.name = "skin.json", .data = kJson}, {.name = "../evil.png", .data = "e"}, {.name = "/abs.png", .data = "a"}, {.name = "C:x.png", .data = "c"}, {.name = "ok.png", .data = "o"}}), "skin.json,ok.png"},
       // libzip shows the NUL as a space; the entry is passed over, never taken under another name.
       {"a NUL in a name", nul_name, "skin.json"},
+      // A second end record in the comment would leave the names checked here apart from libzip's.
+      {"a NUL behind a second end record", testing::with_fake_end_record(nul_name),
+       "uszkodzona paczka: więcej niż jeden rekord końca katalogu"},
+      {"a comment holding an end record of no directory", [] {
+         std::string zip = make_zip({{.name = "skin.json", .data = kJson}});
+         zip[zip.size() - 2] = 22;
+         // One entry of one byte at the start, where a local header stands and no directory.
+         return zip + std::string("PK\x05\x06\0\0\0\0\x01\0\x01\0\x01\0\0\0\0\0\0\0\0\0", 22);
+       }(), "skin.json"},
       {"an unsafe description is none", make_zip({{.name = "../skin.json", .data = kJson}, {.name = "a.png", .data = "a"}}), "w paczce nie ma pliku skin.json"},
       {"a link is passed over", make_zip({{.name = "skin.json", .data = kJson}, {.name = "bg.png", .data = "/etc/passwd", .unix_mode = 0120777}, {.name = "ok.png", .data = "o", .unix_mode = 0100644}}), "skin.json,ok.png"},
       {"kinds by extension", make_zip({{.name = "skin.json", .data = kJson}, {.name = "preview.svg", .data = "s"}, {.name = "readme.txt", .data = "r"}, {.name = "cover.bmp", .data = "c"}, {.name = ".png", .data = "d"}, {.name = "BG.PNG", .data = "b"}}), "skin.json,BG.PNG"},

@@ -7,6 +7,7 @@
 
 #include "common/json_writer.h"
 #include "fake_catalogue.h"
+#include "lone_surrogates.h"
 #include "sources/catalogue_client.h"
 #include "sources/load.h"
 #include "sources/podcast_feed.h"
@@ -271,6 +272,31 @@ TEST_F(CatalogueServer, SteadySlowDownloadsAreNotCut) {
   ASSERT_FALSE(drip);
   EXPECT_TRUE(drip.error().starts_with("kanał nie został pobrany: Operation too slow")) << drip.error();
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(25)) << "far below the time the server would drip for";
+}
+
+// An escape of a lone surrogate half is valid JSON: the reply is read, the half as U+FFFD, and
+// every other station of it is still listed.
+TEST_F(CatalogueServer, ALoneSurrogateEscapeCostsNoStation) {
+  const CatalogueSettings s = server->settings();
+  for (const auto& c : testing::lone_surrogates()) {
+    server->set_routes({{"/json/stations/search",
+                         {{"body", R"([{"stationuuid":"u1","name":")" + c.escaped +
+                                       R"(","codec":"MP3","url_resolved":"https://s/1"},)"
+                                       R"({"stationuuid":"u2","name":"Dobra","codec":"MP3","url_resolved":"https://s/2"}])"}}}});
+    auto items = source_search("radio", "", "", s);
+    ASSERT_TRUE(items) << c.what << ": " << items.error();
+    ASSERT_EQ(items->size(), 2u) << c.what;
+    EXPECT_EQ((*items)[0].title, c.read) << c.what;
+    EXPECT_EQ((*items)[1].id, "u2") << c.what;
+    EXPECT_EQ((*items)[1].title, "Dobra") << c.what;
+  }
+  // The same escape outside a string is no JSON, and a reply cut inside one is unreadable.
+  server->set_routes({{"/bare", {{"body", R"([\ud800])"}}}, {"/cut", {{"body", R"(["\ud800)"}}}});
+  for (const char* path : {"/bare", "/cut"}) {
+    auto reply = fetch_json(server->origin() + path, s.agent);
+    ASSERT_FALSE(reply) << path;
+    EXPECT_TRUE(reply.error().starts_with("nieczytelna odpowiedź serwera: ")) << reply.error();
+  }
 }
 
 TEST_F(CatalogueServer, RedirectsAreFollowedTwentyTimesAndOnlyToTheWeb) {

@@ -6,6 +6,7 @@
 #include "spotify/account_commands.h"
 #include "spotify/list_loading.h"
 #include "spotify/web_api.h"
+#include "lone_surrogates.h"
 #include "spotify_fixture.h"
 
 namespace nuvra::testing {
@@ -53,6 +54,22 @@ TEST_F(SpotifyLists, TracksReadWithTheirDefaultsAndTheUnplayableOnesSkipped) {
   // Found tracks are known to the cache: no request for them later.
   EXPECT_EQ(spotify::fetch_spotify_track(*spotify, "a1", spotify::spotify_settings())->title, "One");
   EXPECT_TRUE(server.take_requests().empty());
+}
+
+// An escape of a lone surrogate half is valid JSON: the page is read, the half as U+FFFD, and
+// every other track of it is still there.
+TEST_F(SpotifyLists, ALoneSurrogateEscapeCostsNoTrack) {
+  const std::string page =
+      Json{{"items", {api_track("a1", "@lone@"), api_track("b2", "Bare")}}, {"next", nullptr}}.dump();
+  for (const auto& c : lone_surrogates()) {
+    server.set_routes(Json{{"/v1/search", {{"status", 200}, {"body", with_escape(R"({"tracks":)" + page + "}", c.escaped)}}}});
+    auto found = spotify::search_spotify_tracks(*spotify, c.what, 0, spotify::spotify_settings());
+    ASSERT_TRUE(found.ok()) << c.what << ": " << found.error();
+    ASSERT_EQ(found->size(), 2u) << c.what;
+    EXPECT_EQ((*found)[0].title, c.read) << c.what;
+    EXPECT_EQ((*found)[1].id, "b2") << c.what;
+    EXPECT_EQ((*found)[1].title, "Bare") << c.what;
+  }
 }
 
 TEST_F(SpotifyLists, TheListsBeginWithTheLikedSongsAndStopAtTwoHundredPlaylists) {

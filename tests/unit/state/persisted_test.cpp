@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -160,6 +161,40 @@ TEST(Persisted, NonFiniteFloatsAreWrittenAsNullAndThenRefused) {
   EXPECT_NE(text.find("\"volume\": null,"), std::string::npos);
   // A float key takes no null: such a file is refused as a whole (and moved aside on load).
   EXPECT_FALSE(parse_persisted(text).ok());
+}
+
+// A number beyond the float range reads as the largest float of its sign, so the record it gives
+// is written back as a number and reads again: an infinity would go out as null and the next read
+// would refuse the whole file.
+TEST(Persisted, FloatsBeyondTheSingleRangeReadAsItsLimitsAndWriteBackReadable) {
+  struct Field {
+    const char* key;
+    bool list;
+    std::function<float(const Persisted&)> value;
+  };
+  const Field fields[] = {
+      {"volume", false, [](const Persisted& p) { return p.volume; }},
+      {"balance", false, [](const Persisted& p) { return p.balance; }},
+      {"eq_preamp", false, [](const Persisted& p) { return p.eq_preamp; }},
+      {"eq_bands", true, [](const Persisted& p) { return p.eq_bands.at(0); }},
+      {"eq_frequencies", true, [](const Persisted& p) { return p.eq_frequencies.at(0); }},
+      {"eq_qualities", true, [](const Persisted& p) { return p.eq_qualities.at(0); }},
+  };
+  for (const Field& f : fields)
+    for (const char* number : {"1e39", "-1e39", "1e308"}) {
+      const std::string value = f.list ? std::string("[") + number + ", 2]" : std::string(number);
+      const std::string text = std::string("{\"") + f.key + "\": " + value + "}";
+      const float limit = number[0] == '-' ? -std::numeric_limits<float>::max() : std::numeric_limits<float>::max();
+      auto read = parse_persisted(text);
+      ASSERT_TRUE(read.ok()) << text << ": " << read.error();
+      EXPECT_EQ(f.value(*read), limit) << text;
+      auto written = persisted_to_json(*read);
+      ASSERT_TRUE(written.ok()) << text;
+      auto again = parse_persisted(*written);
+      ASSERT_TRUE(again.ok()) << text << " written as " << *written << ": " << again.error();
+      EXPECT_EQ(f.value(*again), limit) << text;
+      EXPECT_EQ(*again, *read) << text;
+    }
 }
 
 TEST(Persisted, EmptyObjectReadsAsTheWhenMissingColumn) {

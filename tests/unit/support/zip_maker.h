@@ -88,4 +88,16 @@ inline std::string set_declared_size(std::string zip, const std::string& name, s
   return zip;
 }
 
+
+// The archive with a comment that holds a second, empty end record: a reader that searches back
+// from the end finds that one first, libzip reads the real directory before it.
+inline std::string with_fake_end_record(std::string zip) {
+  const std::string fake = std::string("PK\x05\x06", 4) + std::string(18, '\0');
+  const std::size_t end = zip.rfind(std::string("PK\x05\x06", 4));
+  if (end == std::string::npos || end + 22 != zip.size()) throw std::runtime_error("no end record without a comment");
+  zip[end + 20] = static_cast<char>(fake.size());
+  zip[end + 21] = 0;
+  return zip + fake;
+}
+
 }  // namespace nuvra::testing

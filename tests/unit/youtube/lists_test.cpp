@@ -6,7 +6,7 @@
 
 #include "library/library.h"
 #include "youtube/data_api.h"
-#include "youtube/oauth/paging.h"
+#include "lone_surrogates.h"
 #include "youtube_fixture.h"
 
 namespace nuvra::testing {
@@ -226,8 +226,8 @@ TEST_F(YoutubeLists, PagesThatLeadNowhereNewEndTheJob) {
        Json{{videos, replies(300, [](int i) { return Json{{"items", Json::array()}, {"nextPageToken", "t" + std::to_string(i)}}; })}},
        videos, 1},
       {"a playlist: one new video a page, for ever", "youtube_load", Json{{"list", "PLdrip"}},
-       Json{{items, replies(300, [](int i) { return item_page(i, 1, "t" + std::to_string(i), 10000); })}, {videos, no_lengths}},
-       items, oauth::Paging::kMaxPages},
+       Json{{items, replies(600, [](int i) { return item_page(i, 1, "t" + std::to_string(i), 10000); })}, {videos, no_lengths}},
+       items, youtube::kMaxVideos},
   };
   for (const Case& c : cases) {
     server.set_routes(c.routes);
@@ -254,6 +254,46 @@ TEST_F(YoutubeLists, PagesThatLeadNowhereNewEndTheJob) {
   EXPECT_LE(gets_of(server.take_log(), lists), 2u);
   EXPECT_EQ(last("youtube:changed")["connected"], true);
   EXPECT_EQ(last("youtube:changed")["busy"], false);
+}
+
+// A service that gives one list a page is read on until the account's list limit is held: the
+// pages are bounded by that limit, not by a count of their own.
+TEST_F(YoutubeLists, OneListAPageIsReadUpToTheListLimit) {
+  const std::string lists = "/youtube/v3/playlists";
+  server.set_routes(Json{
+      {"/youtube/v3/channels",
+       reply(Json{{"items", {{{"contentDetails", {{"relatedPlaylists", {{"likes", "LLme"}, {"uploads", "UUme"}}}}}}}}})},
+      {lists, replies(300, [](int i) {
+         return Json{{"items", {{{"id", "PL" + std::to_string(i)}, {"snippet", {{"title", "L"}}}}}},
+                     {"nextPageToken", "t" + std::to_string(i)}};
+       })}});
+  (void)server.take_log();
+  call("youtube_reload");
+  wait_job();
+  const auto held = youtube::youtube_account_copy(*youtube).lists;
+  ASSERT_EQ(held.size(), youtube::kMaxLists);
+  EXPECT_EQ(held[1].id, "UUme");
+  EXPECT_EQ(held[2].id, "PL0");
+  EXPECT_EQ(held.back().id, "PL197");
+  EXPECT_EQ(gets_of(server.take_log(), lists), youtube::kMaxLists - 2);
+  EXPECT_EQ(last("youtube:changed")["connected"], true);
+}
+
+// An escape of a lone surrogate half is valid JSON: the page is read, the half as U+FFFD, and
+// every other list of it is still held.
+TEST_F(YoutubeLists, ALoneSurrogateEscapeCostsNoList) {
+  const std::string page =
+      Json{{"items", {{{"id", "PL1"}, {"snippet", {{"title", "@lone@"}}}}, {{"id", "PL2"}, {"snippet", {{"title", "Dobra"}}}}}}}
+          .dump();
+  for (const auto& c : lone_surrogates()) {
+    server.set_routes(Json{{"/youtube/v3/playlists", {{"status", 200}, {"body", with_escape(page, c.escaped)}}}});
+    call("youtube_reload");
+    wait_job();
+    EXPECT_EQ(last("youtube:changed")["error"], nullptr) << c.what;
+    EXPECT_EQ(youtube::youtube_account_copy(*youtube).lists,
+              (std::vector<youtube::List>{{"PL1", c.read, 0}, {"PL2", "Dobra", 0}}))
+        << c.what;
+  }
 }
 
 TEST_F(YoutubeLists, ASignOutEndsAJobThatIsStillPaging) {
