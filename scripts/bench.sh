@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the test build and runs the benchmarks in bench/ under a private session, with the other
 # players and tools that are installed measured the same way beside ours.
-# Usage: scripts/bench.sh [startup|catalogue|playback|seek|gap|render|decode|handoff|lyrics|skins|plugins|scale|stems|visuals|youtube]... [-- extra arguments for the playback benchmark]
+# Usage: scripts/bench.sh [startup|catalogue|playback|seek|gap|render|decode|handoff|lyrics|skins|skin-memory|plugins|scale|stems|visuals|youtube]... [-- extra arguments for the playback benchmark]
 # With no names it runs every benchmark. The engine's floor (bench/webkit_floor.c) is measured beside
 # the player: for playback, the same pictures as the main window's visualiser modes and the screen
 # window's 2D visualisation, each at its size, with the ratio of the player to each printed at the end; the catalogue parsing (bench/catalogue_bench.cpp) beside xmllint, and the add-on package
@@ -11,14 +11,15 @@
 # window's visualisations (bench/visuals.py) beside the same window with its visualisation off, and the
 # YouTube list loading (bench/youtube_load_bench.cpp) beside curl, and the seek latency
 # (bench/seek_latency.py) beside Audacious and mpv, and the silence between two queued tracks
-# (bench/gap.py) beside Audacious and qmmp.
+# (bench/gap.py) beside Audacious and qmmp; the web process's memory with a skin of large
+# pictures and after the switch back (bench/skin_memory.py) beside the same with the classic skin.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 which=()
 while [ $# -gt 0 ] && [ "$1" != "--" ]; do which+=("$1"); shift; done
 [ "${1:-}" = "--" ] && shift
-[ ${#which[@]} -eq 0 ] && which=(startup catalogue playback seek gap render decode handoff lyrics skins plugins scale stems visuals youtube)
+[ ${#which[@]} -eq 0 ] && which=(startup catalogue playback seek gap render decode handoff lyrics skins skin-memory plugins scale stems visuals youtube)
 scripts/install-deps.sh --bench
 build=$top/build-test
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNUVRA_TEST_HOOKS=ON -DNUVRA_BENCH=ON >/dev/null
@@ -41,6 +42,7 @@ for name in "${which[@]}"; do
     handoff) python3 bench/handoff.py "$build/bench/handoff_bench" ;;
     lyrics) "$build/bench/lyrics_bench" --benchmark_min_time=0.5 ;;
     skins) python3 bench/skin_install.py "$build/bench/skin_install_bench" ;;
+    skin-memory) python3 bench/skin_memory.py "$build/nuvra" ;;
     plugins) python3 bench/plugin_verify.py "$build/bench/plugin_verify_bench" ;;
     scale) python3 bench/queue_scale.py "$build/nuvra" --floor "$build/bench/probe_floor_bench" --engine "$build/bench/webkit_floor" ;;
     stems) "$build/bench/stem_playback_bench" ;;

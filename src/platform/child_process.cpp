@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -31,6 +32,22 @@ std::mutex& registry_mutex() {
 std::set<pid_t>& registry() {
   static std::set<pid_t> s;
   return s;
+}
+
+// Copies of the output pipes of every child whose leftovers have not been ended yet, by the
+// child's watch number (under the registry's lock). A copy held open keeps the pipe's name from
+// passing to a pipe made later, so a search by that name never finds a stranger.
+std::map<std::uint64_t, std::vector<UniqueFd>>& watched() {
+  static std::map<std::uint64_t, std::vector<UniqueFd>> m;
+  return m;
+}
+std::uint64_t next_watch = 1;
+
+std::vector<UniqueFd> watch_copies(std::initializer_list<int> fds) {
+  std::vector<UniqueFd> out;
+  for (int fd : fds)
+    if (UniqueFd copy(::fcntl(fd, F_DUPFD_CLOEXEC, 0)); copy) out.push_back(std::move(copy));
+  return out;
 }
 
 std::string os_text(int e) { return std::strerror(e); }
@@ -140,12 +157,18 @@ Result<ChildProcess> ChildProcess::spawn(const std::string& program) {
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
   char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+  auto copies = watch_copies({out_r.get(), err_r.get()});
   pid_t pid = -1;
+  std::uint64_t watch = 0;
   int rc;
   {
     std::lock_guard lock(registry_mutex());
     rc = ::posix_spawn(&pid, program.c_str(), &actions, &attr, argv, environ);
-    if (rc == 0) registry().insert(pid);
+    if (rc == 0) {
+      registry().insert(pid);
+      watch = next_watch++;
+      watched().emplace(watch, std::move(copies));
+    }
   }
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
@@ -158,14 +181,16 @@ Result<ChildProcess> ChildProcess::spawn(const std::string& program) {
   c.out_ = std::move(out_r);
   c.err_ = std::move(err_r);
   c.pidfd_ = UniqueFd(open_pidfd(pid));
+  c.watch_ = watch;
   return c;
 }
 
 ChildProcess::ChildProcess(ChildProcess&& o) noexcept
     : pid_(o.pid_), reaped_(o.reaped_), in_(std::move(o.in_)), out_(std::move(o.out_)),
-      err_(std::move(o.err_)), pidfd_(std::move(o.pidfd_)) {
+      err_(std::move(o.err_)), pidfd_(std::move(o.pidfd_)), watch_(o.watch_) {
   o.reaped_ = true;
   o.pid_ = -1;
+  o.watch_ = 0;
 }
 
 ChildProcess::~ChildProcess() {
@@ -206,6 +231,7 @@ std::optional<Result<ExitStatus>> ChildProcess::wait(std::optional<Clock::time_p
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   int status = 0;
+  int reap_error = 0;
   pid_t got;
   {
     std::lock_guard lock(registry_mutex());
@@ -216,9 +242,11 @@ std::optional<Result<ExitStatus>> ChildProcess::wait(std::optional<Clock::time_p
     do {
       got = ::waitpid(pid_, &status, 0);
     } while (got < 0 && errno == EINTR);
+    if (got < 0) reap_error = errno;
     reaped_ = true;
   }
-  if (got < 0) return Result<ExitStatus>(fail(os_text(errno)));
+  end_leftovers();
+  if (got < 0) return Result<ExitStatus>(fail(os_text(reap_error)));
   ExitStatus s;
   if (WIFEXITED(status)) {
     s.exited = true;
@@ -228,6 +256,21 @@ std::optional<Result<ExitStatus>> ChildProcess::wait(std::optional<Clock::time_p
     s.code = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   }
   return Result<ExitStatus>(s);
+}
+
+void ChildProcess::end_leftovers() {
+  if (watch_ == 0) return;
+  std::vector<int> pipes;
+  {
+    std::lock_guard lock(registry_mutex());
+    if (auto it = watched().find(watch_); it != watched().end())
+      for (const auto& fd : it->second) pipes.push_back(fd.get());
+  }
+  // The copies stay open meanwhile: only this child takes its entry out.
+  end_pipe_holders(pipes);
+  std::lock_guard lock(registry_mutex());
+  watched().erase(watch_);
+  watch_ = 0;
 }
 
 bool ChildProcess::ended() const {
@@ -290,6 +333,12 @@ void end_pipe_holders(const std::vector<int>& pipes) {
 void end_child_processes() {
   std::lock_guard lock(registry_mutex());
   for (pid_t pid : registry()) ::kill(-pid, SIGKILL);
+  // And what a child started in a session of its own: out of every group of ours, found only by
+  // the pipes it took along. Also for a child already reaped whose leftovers are being ended.
+  std::vector<int> pipes;
+  for (const auto& [watch, fds] : watched())
+    for (const auto& fd : fds) pipes.push_back(fd.get());
+  end_pipe_holders(pipes);
 }
 
 }  // namespace nuvra::platform

@@ -3,11 +3,14 @@
 // working directory and environment), its three standard streams on pipes made with
 // pipe2(O_CLOEXEC) and no other descriptor of the player, each child in a process group of its
 // own. Every child is reaped: by wait() or, at the latest, by the destructor, which ends a child
-// still running before it reaps it; reaping ends whatever the child left in its group. end_child_processes() ends every child that is still running, so none
-// outlives the player; the program calls it on its way out.
+// still running before it reaps it; reaping ends whatever the child left in its group and
+// whatever still holds its output pipes (a helper it started in a session of its own).
+// end_child_processes() ends every child that is still running and those helpers too, so none
+// outlives the player; the program calls it on its way out, on a quit and on a signal alike.
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -81,15 +84,20 @@ class ChildProcess {
  private:
   ChildProcess() = default;
   pid_t pid_ = -1;
+  // Ends the holders of the child's output pipes and lets go of its copies of them.
+  void end_leftovers();
+
   bool reaped_ = true;
   UniqueFd in_, out_, err_;
   UniqueFd pidfd_;  // readable once the child has ended (absent on kernels without pidfd)
+  std::uint64_t watch_ = 0;  // the entry of its pipes' copies; 0 once its leftovers are ended
 };
 
 // SIGPIPE ignored for the whole program: a write to a pipe whose reader is gone fails with EPIPE.
 void ignore_sigpipe();
 
-// SIGKILL to the process group of every child that has not been reaped yet.
+// SIGKILL to the process group of every child that has not been reaped yet, and to every other
+// process that holds an output pipe of a child whose leftovers have not been ended yet.
 void end_child_processes();
 
 // SIGKILL to every other process that still holds either end of one of these pipes (given by a

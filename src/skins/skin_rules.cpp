@@ -13,6 +13,7 @@
 #include "common/regular_file.h"
 #include "common/utf8.h"
 #include "platform/log.h"
+#include "skins/picture_size.h"
 
 namespace nuvra::skins {
 namespace {
@@ -133,6 +134,15 @@ std::optional<std::string> read_skin_asset(const std::string& folder, std::strin
     return std::nullopt;
   }
   bytes.resize(got);
+  if (mime->rfind("image/", 0) == 0) {
+    // What a picture costs the web view is its pixels, not its bytes.
+    const auto size = picture_size(bytes);
+    if (!size) return std::nullopt;
+    if (size->pixels() > kPicturePixelLimit) {
+      log::warn(kLog, "plik skórki " + path + " jest za duży");
+      return std::nullopt;
+    }
+  }
   return "data:" + *mime + ";base64," + base64(bytes);
 }
 

@@ -34,8 +34,10 @@ std::optional<std::string> mime_for_extension(std::string_view file_name);
 
 // The file `name` of the skin folder as "data:<mime>;base64,<bytes>" when the name is a plain
 // file name (no "/", "\" or ".."), its MIME type begins with `family` ("image/" or "font/"), and
-// the file, opened without leaving the folder by a link, is at most 4 MiB (a larger one is
-// logged as "plik skórki {} jest za duży"). None otherwise.
+// the file, opened without leaving the folder by a link, is at most 4 MiB, and a picture's header
+// gives a size of at most kPicturePixelLimit pixels (a larger file or picture is logged as
+// "plik skórki {} jest za duży"; a picture whose size cannot be read is dropped without a word).
+// None otherwise.
 std::optional<std::string> read_skin_asset(const std::string& folder, std::string_view name,
                                            std::string_view family);
 

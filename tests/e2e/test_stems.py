@@ -6,6 +6,7 @@ import json
 import math
 import os
 import shutil
+import signal
 import struct
 import sys
 import unittest
@@ -184,6 +185,18 @@ def install_bands(player, behaviour):
     return folder
 
 
+def paced_player(test, behaviour):
+    """A player (not started yet, stopped and removed after the test) with the add-on doing
+    `behaviour`, a paced analysis with a second between its phases, and a 4 s track to analyse."""
+    player = Player(BINARY)
+    test.addCleanup(player.cleanup)
+    test.addCleanup(player.stop)
+    addon = install_bands(player, behaviour)
+    track = os.path.join(player.home, "Dwa tony.wav")
+    tone_track(track, seconds=4)
+    return player, addon, track
+
+
 def process_gone(pid):
     """Gone, zombie included (a zombie's /proc entry stays until it is reaped)."""
     return not os.path.exists("/proc/%d" % pid)
@@ -195,12 +208,7 @@ class AnAnalysisCutShort(unittest.TestCase):
     analysis outlives the run that started it."""
 
     def test_quit_terminate_or_kill_mid_analysis_then_a_restart(self):
-        player = Player(BINARY)
-        self.addCleanup(player.cleanup)
-        self.addCleanup(player.stop)
-        addon = install_bands(player, "paced")  # a second between its phases
-        track = os.path.join(player.home, "Dwa tony.wav")
-        tone_track(track, seconds=4)
+        player, addon, track = paced_player(self, "paced")
         cache = os.path.join(player.env["XDG_CACHE_HOME"], "app.nuvra.player", "deconstruct")
 
         def samples_files():
@@ -249,6 +257,63 @@ class AnAnalysisCutShort(unittest.TestCase):
         self.assertEqual(samples_files(), [])
         player.stop()
 
+
+def running(pid):
+    """Still there and not a zombie (a zombie has ended; only its parent has not reaped it yet)."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            stat = f.read()
+    except OSError:
+        return False
+    return stat[stat.rindex(")") + 2] != "Z"
+
+
+@unittest.skipUnless(ADDON, "the test separation add-on is not named")
+class AHelperInASessionOfItsOwn(unittest.TestCase):
+    """The add-on starts a helper with setsid during an analysis: it is in no process group of the
+    player's, only holding the add-on's output pipes. However the player ends, the helper ends too."""
+
+    def test_quit_at_once_quit_mid_analysis_and_terminate(self):
+        player, addon, track = paced_player(self, "paced-helper")
+        # How long the player lets the analysis run, and how it ends.
+        rows = [("quit as the helper starts", None, "quit"),
+                ("quit while the add-on separates", "separate", "quit"),
+                ("SIGTERM while the add-on separates", "separate", "terminate")]
+        for row, wait_for_phase, ending in rows:
+            with self.subTest(row):
+                self.run_row(player, addon, track, row, wait_for_phase, ending)
+
+    def run_row(self, player, addon, track, row, wait_for_phase, ending):
+        helper_file = os.path.join(addon, "helper.pid")
+
+        def phase():
+            r = player.call("main", "deconstruct", {"request": {"op": "status"}})
+            job = r.get("value", {}).get("job") if r.get("ok") else None
+            return job["phase"] if job else None
+
+        for name in ("pid", "helper.pid", "received.txt"):
+            if os.path.exists(os.path.join(addon, name)):
+                os.remove(os.path.join(addon, name))
+        player.start()
+        try:
+            self.assertTrue(player.call("main", "playlist_add", {"paths": [track]})["ok"])
+            self.assertTrue(player.call("main", "playlist_select", {"index": 0})["ok"])
+            r = player.call("main", "deconstruct", {"request": {"op": "analyze"}})
+            self.assertTrue(r["ok"], r)
+            wait_until(lambda: os.path.exists(helper_file), timeout=60, what="the helper's pid (%s)" % row)
+            with open(helper_file) as f:
+                helper = int(f.read())
+            self.addCleanup(lambda: running(helper) and os.kill(helper, signal.SIGKILL))
+            if wait_for_phase:
+                wait_until(lambda: phase() == wait_for_phase, timeout=60, what="the phase %s (%s)" % (wait_for_phase, row))
+                with open(os.path.join(addon, "pid")) as f:
+                    self.assertTrue(running(int(f.read())), "the add-on still at work (%s)" % row)
+            self.assertTrue(running(helper), row)
+            if ending == "quit":
+                player.quit()
+        finally:
+            player.stop()  # the SIGTERM row's ending; after a quit, only the driver's own cleanup
+        wait_until(lambda: not running(helper), timeout=30, what="the helper gone with the player (%s)" % row)
 
 if __name__ == "__main__":
     unittest.main()

@@ -241,9 +241,7 @@ Result<Event> call_plugin(const std::filesystem::path& executable, const PluginR
   if (!spawned) return fail("nie mogę uruchomić dodatku: " + spawned.error());
   platform::ChildProcess child = std::move(*spawned);
 
-  platform::UniqueFd err_copy;
   if (auto err = child.take_stderr()) {
-    err_copy = platform::UniqueFd(::dup(err.get()));
     auto fd = std::make_shared<platform::UniqueFd>(std::move(err));
     // Without a thread of its own the pipe is closed: the add-on then gets EPIPE on its errors.
     (void)tasks::spawn_thread("nuvra-plugin-stderr", [fd] { drain_plugin_stderr(std::move(*fd)); });
@@ -278,15 +276,10 @@ Result<Event> call_plugin(const std::filesystem::path& executable, const PluginR
     return fail("dodatek nie odpowiada");
   }
 
-  // The pipes by which whatever the child leaves holding them is found once it is reaped.
-  const int out_pipe = ::dup(output.get());
-  platform::UniqueFd out_copy(out_pipe);
-  auto end_leftovers = [&] { platform::end_pipe_holders({out_copy.get(), err_copy.get()}); };
-  // A broken conversation: the child goes at once, and what it left with it.
+  // A broken conversation: the child goes at once, and with its reaping what it left.
   auto end_now = [&] {
     child.signal(SIGKILL);
     (void)child.wait();
-    end_leftovers();
   };
 
   Escalation escalation(child, cancel, limits);
@@ -339,7 +332,6 @@ Result<Event> call_plugin(const std::filesystem::path& executable, const PluginR
   std::optional<Result<platform::ExitStatus>> status;
   while (!(status = child.wait(escalation.tick()))) {
   }
-  end_leftovers();
   if (!*status) return status->take_error();
   if (!kept && escalation.ended_by_deadline()) return fail(kNoAnswerInTime);
   if (!kept && cancel && cancel->is_cancelled()) {

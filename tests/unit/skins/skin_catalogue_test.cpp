@@ -80,11 +80,18 @@ TEST_F(SkinsOnDisk, LoadsOnlyExactIds) {
             R"({"id":"builtin:classic","name":"Klasyczna","tokens":{},"images":{},"fonts":[],"glass":null})");
 }
 
+// A real 1 × 1 PNG.
+const std::string kTinyPng(
+    "\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x01\0\0\0\x01\x08\x06\0\0\0\x1f\x15\xc4\x89"
+    "\0\0\0\x0aIDATx\x9c" "c\0\x01\0\0\x05\0\x01\x0d\x0a\x2d\xb4\0\0\0\0IEND\xae\x42\x60\x82",
+    67);
+
 TEST_F(SkinsOnDisk, ResolvesTokensImagesAndFontsThroughTheRules) {
-  const std::string png = "\x89PNG\r\n\x1a\nfake";
+  const std::string png = kTinyPng;
   write(skins_dir / "s" / "logo.PNG", png);
-  write(skins_dir / "s" / "exact.png", std::string(4u << 20, 'x'));
-  write(skins_dir / "s" / "over.png", std::string((4u << 20) + 1, 'x'));
+  // Bytes after a picture's end count for the file's size limit; decoders pass over them.
+  write(skins_dir / "s" / "exact.png", png + std::string((4u << 20) - png.size(), 'x'));
+  write(skins_dir / "s" / "over.png", png + std::string((4u << 20) + 1 - png.size(), 'x'));
   write(skins_dir / "s" / "f.ttf", "font");
   write(skins_dir / "s" / "sub" / "x.png", png);
   write(skins_dir / "s" / "a..png", png);
@@ -113,6 +120,92 @@ TEST_F(SkinsOnDisk, ResolvesTokensImagesAndFontsThroughTheRules) {
             R"([{"family":"Face","src":"data:font/ttf;base64,)" + b64("font") + R"(","weight":"100 900","style":null}])");
   EXPECT_NE(log::captured().find("plik skórki " + (skins_dir / "s" / "over.png").string() + " jest za duży"),
             std::string::npos);
+}
+
+TEST_F(SkinsOnDisk, APictureOfTooManyPixelsIsDroppedWhateverItsFileSize) {
+  // Real pictures made by ffmpeg, each far below the 4 MiB file limit: 8000 × 8000 black is a PNG
+  // of 187 KB and a quarter of a gigabyte decoded.
+  const fs::path folder = skins_dir / "big";
+  auto picture = [&](const std::string& name, int width, int height, const std::string& codec = "") {
+    const fs::path path = folder / name;
+    fs::create_directories(folder);
+    EXPECT_TRUE(fixtures::run("ffmpeg -v error -f lavfi -i color=black:s=" + std::to_string(width) + "x" +
+                              std::to_string(height) + " -frames:v 1 " + codec + " -y " + fixtures::shell_word(path.string())))
+        << name;
+    return fixtures::bytes_of(path.string());
+  };
+  const std::string huge = picture("huge.png", 8000, 8000);
+  ASSERT_LT(huge.size(), 4u << 20);
+  const std::string exact = picture("exact.png", 4096, 4096);
+  struct Case {
+    const char* slot;
+    std::string file;
+    bool kept;
+  };
+  std::vector<Case> cases = {
+      // The same picture named by six slots: each is dropped.
+      {"backdrop", "huge.png", false}, {"backdrop-main", "huge.png", false}, {"screen", "huge.png", false},
+      {"playlist", "huge.png", false}, {"frame", "huge.png", false}, {"logo", "huge.png", false},
+      {"thumb", "exact.png", true},
+      {"corner-top", "over.jpg", false}, {"corner-bottom", "small.jpg", true},
+      {"titlebar-left", "over.webp", false}, {"titlebar-right", "small.webp", true},
+      {"title-side", "over-lossless.webp", false}, {"icon-prev", "small-lossless.webp", true},
+      {"icon-play", "over-alpha.webp", false}, {"icon-pause", "small-alpha.webp", true},
+      {"icon-stop", "over.gif", false}, {"icon-next", "small.gif", true},
+      // A GIF that claims a 1 × 1 screen: its frame decides what it costs.
+      {"icon-eq", "frame-over-screen.gif", false},
+      // The name says PNG, the content is a JPEG: read as what it is.
+      {"icon-minimize", "jpeg-named.png", false}, {"icon-maximize", "small-jpeg-named.png", true},
+      // Content of no picture format the windows show: its size cannot be read.
+      {"icon-close", "bitmap.png", false},
+  };
+  // 4096 × 4098 pixels: just past the bound (odd sizes are evened out by the encoder's format).
+  picture("over.jpg", 4096, 4098);
+  picture("small.jpg", 64, 32);
+  picture("over.webp", 4096, 4098, "-c:v libwebp");
+  picture("small.webp", 64, 32, "-c:v libwebp");
+  picture("over-lossless.webp", 4096, 4098, "-c:v libwebp -lossless 1");
+  picture("small-lossless.webp", 64, 32, "-c:v libwebp -lossless 1");
+  picture("over-alpha.webp", 4096, 4098, "-vf format=rgba,colorchannelmixer=aa=0.5 -c:v libwebp");
+  picture("small-alpha.webp", 64, 32, "-vf format=rgba,colorchannelmixer=aa=0.5 -c:v libwebp");
+  picture("over.gif", 4096, 4098);
+  picture("small.gif", 64, 32);
+  std::string gif = picture("frame.gif", 5000, 5000);
+  gif.replace(6, 4, std::string("\x01\x00\x01\x00", 4));
+  write(folder / "frame-over-screen.gif", gif);
+  write(folder / "jpeg-named.png", picture("j.jpg", 4096, 4098));
+  write(folder / "small-jpeg-named.png", picture("s.jpg", 64, 32));
+  picture("bitmap.bmp", 64, 32);
+  fs::rename(folder / "bitmap.bmp", folder / "bitmap.png");
+
+  Json images = Json::object();
+  for (const auto& c : cases) images[c.slot] = c.file;
+  skin("big", Json{{"name", "Big"}, {"images", images}}.dump());
+  log::captured();
+  auto loaded = load_skin("disk:big");
+  ASSERT_TRUE(loaded);
+  const Json j = skin_json(*loaded);
+  const std::string logged = log::captured();
+  for (const auto& c : cases) {
+    const std::string warning = "plik skórki " + (folder / c.file).string() + " jest za duży";
+    if (c.kept) {
+      ASSERT_TRUE(j["images"].contains(c.slot)) << c.slot << " " << c.file;
+      const std::string url = j["images"][c.slot];
+      EXPECT_EQ(url.substr(url.find(',') + 1), b64(fixtures::bytes_of((folder / c.file).string()))) << c.file;
+      EXPECT_EQ(logged.find(warning), std::string::npos) << c.file;
+    } else {
+      EXPECT_FALSE(j["images"].contains(c.slot)) << c.slot << " " << c.file;
+      if (c.file != "bitmap.png") {
+        EXPECT_NE(logged.find(warning), std::string::npos) << c.file << "\n" << logged;
+      }
+    }
+  }
+  // One warning for each slot that named the huge picture.
+  std::size_t warnings = 0;
+  const std::string huge_warning = "plik skórki " + (folder / "huge.png").string() + " jest za duży";
+  for (auto at = logged.find(huge_warning); at != std::string::npos; at = logged.find(huge_warning, at + 1)) ++warnings;
+  EXPECT_EQ(warnings, 6u);
+  EXPECT_EQ(logged.find("bitmap.png"), std::string::npos);
 }
 
 TEST_F(SkinsOnDisk, TriesAtMostEightFontCandidatesCountingMissingFiles) {

@@ -19,7 +19,9 @@
 // its group that closed its pipes; its pid in leftover.pid), mono-stems, short-stem and
 // huge-stem (answer "done" for an entry whose stems are written in mono, one stem a byte short,
 // one stem 8 GiB long), stderr-warn-flood (20 MiB of WARN lines, then the answer), fds (writes
-// what its descriptors above 2 lead to into fds.txt, then the answer as normal).
+// what its descriptors above 2 lead to into fds.txt, then the answer as normal), paced-helper (the
+// paced analysis, which first starts a helper in a session of its own that keeps the output pipes
+// and waits for ever; its pid in helper.pid).
 #include <fcntl.h>
 #include <fftw3.h>
 #include <poll.h>
@@ -82,7 +84,7 @@ void wait_forever() {
 
 // Between two phases of a paced analysis: a second, or less once cancelled.
 void pace() {
-  if (behaviour != "paced") return;
+  if (behaviour != "paced" && behaviour != "paced-helper") return;
   for (int i = 0; i < 50 && !cancelled; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
@@ -172,7 +174,20 @@ void write_entry(const fs::path& entry, const std::string& generation, const std
   out(json{{"event", "done"}, {"analysis", a}}.dump());
 }
 
+// A helper out of the add-on's group, as a daemonising tool makes one: a session of its own, the
+// add-on's output pipes kept. Its pid is in helper.pid before the add-on goes on.
+void start_session_helper() {
+  if (::fork() == 0) {
+    ::setsid();
+    { std::ofstream(self_dir / "helper.pid.tmp") << ::getpid(); }
+    fs::rename(self_dir / "helper.pid.tmp", self_dir / "helper.pid");
+    wait_forever();
+  }
+  while (!fs::exists(self_dir / "helper.pid")) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
 int analyze(const json& req) {
+  if (behaviour == "paced-helper") start_session_helper();
   const fs::path cache = req["cache_dir"].get<std::string>();
   const std::string key = req["key"];
   const uint32_t rate = req["sample_rate"];
