@@ -715,9 +715,25 @@ GtkFramework::~GtkFramework() {
   if (pacing_timer_) g_source_remove(pacing_timer_);
 }
 
+// A tooltip lets the pointer through to the window under it. The tooltip of a button the pointer
+// rested on stays up until the toolkit has read that the pointer left, and a click that comes
+// before that (a window that just opened below the button, its Close under the tooltip) would
+// reach the tooltip, which hides, instead of the button the person sees under the pointer.
+static gboolean tooltip_lets_pointer_through(GSignalInvocationHint*, guint, const GValue* params, gpointer) {
+  GObject* widget = static_cast<GObject*>(g_value_get_object(&params[0]));
+  if (GTK_IS_WINDOW(widget) && gtk_window_get_type_hint(GTK_WINDOW(widget)) == GDK_WINDOW_TYPE_HINT_TOOLTIP) {
+    cairo_region_t* nothing = cairo_region_create();
+    gtk_widget_input_shape_combine_region(GTK_WIDGET(widget), nothing);
+    cairo_region_destroy(nothing);
+  }
+  return TRUE;  // stays for every tooltip to come
+}
+
 void GtkFramework::init(GtkApplication* app) {
   app_ = app;
   main_id_ = std::this_thread::get_id();
+  g_signal_add_emission_hook(g_signal_lookup("map", GTK_TYPE_WIDGET), 0, &tooltip_lets_pointer_through, nullptr,
+                             nullptr);
   context_ = new_web_context();
   webkit_web_context_register_uri_scheme(context_, kPageScheme, &GtkCallbacks::on_uri_scheme, this, nullptr);
   WebKitSecurityManager* sec = webkit_web_context_get_security_manager(context_);
