@@ -726,13 +726,15 @@ class PlaylistScrolling(unittest.TestCase):
         xdo("click", "--repeat", 5, "--delay", 80, 4)
         self.settled(lambda at: at["top"] == 0, "the wheel moving the list back up")
 
-        # Keys in the focused list (a click on a row focuses it and selects that row).
+        # Keys in the focused list (a click on a row focuses it and selects that row). End and Home
+        # select the last and the first row and bring them into view; Page Down scrolls a page and
+        # leaves the selection; Down then selects the second row and brings it back into view.
         xdo("click", 1)
         cases = [  # the key, and what the scroll position must then be, given the one before
             ("End", lambda at, before: at["top"] >= at["max"] - 2),
             ("Home", lambda at, before: at["top"] == 0),
             ("Page_Down", lambda at, before: 0 < at["top"] < at["max"] - 2),
-            ("Down", lambda at, before: at["top"] > before),
+            ("Down", lambda at, before: 0 < at["top"] <= 28),
         ]
         for key, want in cases:
             with self.subTest(key=key):
