@@ -344,6 +344,25 @@ class PlaylistKeyboard(unittest.TestCase):
         wait_until(lambda: (self.selected() or {}).get("title") == "Utwór 00004", what="the next row selected")
 
 
+class PhoneDialogEscape(unittest.TestCase):
+    """Escape in the playlist window hides it while the phone dialog is open, as it does without."""
+
+    def test_escape_hides_the_playlist_window_with_the_phone_dialog_open(self):
+        p = Player(BINARY).start()
+        try:
+            self.assertTrue(p.call("main", "playlist_toggle")["ok"])
+            wait_until(lambda: p.windows().get("playlist", {}).get("visible"), what="the playlist window")
+            p.wait_ready("playlist")
+            click(*element_centre(p, "playlist", ".foot button:has(svg)"))
+            p.wait_for("playlist", "document.querySelector('[role=dialog]') !== null")
+            key("Escape")
+            wait_until(lambda: not p.windows()["playlist"]["visible"], what="Escape to hide the window")
+            self.assertEqual(p.call("main", "playlist_visible"), {"ok": True, "value": False})
+        finally:
+            p.stop()
+            p.cleanup()
+
+
 class LyricsKeyboard(unittest.TestCase):
     SYNCED = "[00:00.50]first line\n[00:04.00]second line\n[00:09.00]third line\n"
     PLAIN = "a line without a time\nanother plain line\n"
