@@ -2,6 +2,7 @@
 lies where it is drawn, the library window works by keys alone, and its rows are named by their
 lists; the lyrics window's lines are a list of buttons that seek by key or by their action; texts
 are drawn whole."""
+import json
 import os
 import subprocess
 import sys
@@ -258,6 +259,108 @@ class LibraryKeyboard(unittest.TestCase):
         click(*at("[role=treeitem] .star"))
         key("Escape")
         wait_until(lambda: self.player.call("main", "library_visible")["value"] is False, what="Escape to hide the window")
+
+
+class PlaylistKeyboard(unittest.TestCase):
+    """A queue of 10,000 entries in the playlist window, used by keys alone: Tab reaches the list,
+    Up, Down, Home and End move the selection and bring it into view, a screen reader hears the
+    selected row, Enter plays it and Delete removes it."""
+    COUNT = 10000
+
+    @classmethod
+    def setUpClass(cls):
+        os.makedirs(SHOTS, exist_ok=True)
+        player = Player(BINARY)
+        folder = os.path.join(player.env["XDG_DATA_HOME"], "app.nuvra.player")
+        os.makedirs(folder, exist_ok=True)
+        # Streams keep the titles they were given (a local file's come from the file); nothing
+        # answers at their address, so the one played stays silent.
+        entries = [{"path": "http://127.0.0.1:9/radio/%05d" % i, "title": "Utwór %05d" % i, "duration": None,
+                    "source": "stream"} for i in range(cls.COUNT)]
+        with open(os.path.join(folder, "state.json"), "w") as f:
+            json.dump({"entries": entries}, f)
+        cls.player = player.start()
+        cls.app = accessible_app()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.player.stop()
+        cls.player.cleanup()
+
+    def pl(self, js):
+        return self.player.eval("playlist", js)
+
+    def selected(self):
+        """The selected row's title, whether it lies whole inside the list's view, and the list's focus."""
+        return self.pl("""(() => { const l = document.querySelector('[role=listbox]');
+            const r = document.querySelector('[role=option][aria-selected=true]');
+            if (!r) return null;
+            const a = r.getBoundingClientRect(), b = l.getBoundingClientRect();
+            return {title: r.querySelector('.name').textContent, inView: a.top >= b.top - 1 && a.bottom <= b.bottom + 1,
+                    active: l.getAttribute('aria-activedescendant') === r.id, focused: document.activeElement === l}; })()""")
+
+    def test_rows_are_selected_played_and_removed_by_keys(self):
+        p = self.player
+        self.assertTrue(p.call("main", "playlist_toggle")["ok"])
+        wait_until(lambda: p.windows().get("playlist", {}).get("visible"), what="the playlist window")
+        p.wait_ready("playlist")
+        p.wait_for("playlist", "document.querySelector('.foot .count').textContent.trim() === '%d'" % self.COUNT)
+
+        # From the search field, Tab reaches the list.
+        click(*element_centre(p, "playlist", "input.search"))
+        for _ in range(10):
+            key("Tab")
+            if p.eval("playlist", "document.activeElement.getAttribute('role')") == "listbox":
+                break
+        self.assertEqual(p.eval("playlist", "document.activeElement.getAttribute('role')"), "listbox")
+
+        steps = [  # the key, and the row then selected
+            ("Down", 0), ("Down", 1), ("End", self.COUNT - 1), ("Up", self.COUNT - 2), ("Home", 0),
+            ("Down", 1), ("Down", 2), ("Down", 3),
+        ]
+        for name, row in steps:
+            key(name)
+            want = "Utwór %05d" % row
+            got = wait_until(lambda: (lambda s: s if s and s["title"] == want else None)(self.selected()),
+                             what="%s to select %s (now %r)" % (name, want, self.selected()))
+            self.assertEqual(got, {"title": want, "inView": True, "active": True, "focused": True}, name)
+
+        # A screen reader hears the selected row.
+        def heard():
+            return [n.get_name() for n in accessible_nodes(self.app)
+                    if role_name(n) == "list item" and "selected" in states_of(n)]
+        names = wait_until(lambda: heard() or None, what="the selected row in the accessibility tree")
+        self.assertEqual(len(names), 1, names)
+        self.assertIn("Utwór 00003", names[0])
+        p.snapshot("playlist", os.path.join(SHOTS, "playlist-keys.png"))
+
+        # Enter plays the selected row; Delete removes it, and the next row takes the selection.
+        key("Return")
+        wait_until(lambda: p.call("main", "playlist_view")["value"]["current"] == 3, what="Enter to play row 4")
+        key("Delete")
+        wait_until(lambda: len(p.call("main", "playlist_view")["value"]["entries"]) == self.COUNT - 1,
+                   what="Delete to remove row 4")
+        self.assertEqual(p.call("main", "playlist_view")["value"]["entries"][3]["title"], "Utwór 00004")
+        wait_until(lambda: (self.selected() or {}).get("title") == "Utwór 00004", what="the next row selected")
+
+
+class PhoneDialogEscape(unittest.TestCase):
+    """Escape in the playlist window hides it while the phone dialog is open, as it does without."""
+
+    def test_escape_hides_the_playlist_window_with_the_phone_dialog_open(self):
+        p = Player(BINARY).start()
+        try:
+            self.assertTrue(p.call("main", "playlist_toggle")["ok"])
+            wait_until(lambda: p.windows().get("playlist", {}).get("visible"), what="the playlist window")
+            p.wait_ready("playlist")
+            click(*element_centre(p, "playlist", ".foot button:has(svg)"))
+            p.wait_for("playlist", "document.querySelector('[role=dialog]') !== null")
+            key("Escape")
+            wait_until(lambda: not p.windows()["playlist"]["visible"], what="Escape to hide the window")
+            self.assertEqual(p.call("main", "playlist_visible"), {"ok": True, "value": False})
+        finally:
+            p.stop()
+            p.cleanup()
 
 
 class LyricsKeyboard(unittest.TestCase):

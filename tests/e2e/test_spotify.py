@@ -116,6 +116,10 @@ class SpotifyPlayback(unittest.TestCase):
                          [("spotify:track:" + t, "Stand-in — " + n, s) for t, n, s, _ in TRACKS])
         p.wait_for("library", "!!document.querySelector('.favorites .item.loaded')")
         p.snapshot("library", os.path.join(SHOTS, "spotify-favourites.png"))
+        # The playlist window's title bar names the queue after the loaded list.
+        self.assertTrue(p.call("main", "playlist_toggle")["ok"])
+        p.wait_ready("playlist")
+        p.wait_for("playlist", "document.querySelector('header.titlebar .title').textContent.trim() === 'Polubione utwory'")
 
         # Played from the queue: the page asks the Web API to play on its device, the stand-in
         # plays the file, and the sound reaches the sound server.

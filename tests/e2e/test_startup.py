@@ -73,6 +73,32 @@ class StartUp(unittest.TestCase):
         v = self.player.eval("main", "window.__NUVRA__.post(JSON.stringify({op:'plugin:window|unminimize',args:{}})).then(JSON.parse)")
         self.assertFalse(v["ok"])
 
+    def test_an_answer_reaches_the_page_before_an_event_the_program_sent_after_it(self):
+        # The page asks for the version (answered at once) and for an event to itself, then keeps
+        # its thread busy while the program answers the first and sends the event: both reach the
+        # page together, and the page must take them in the order they were sent.
+        probe = """new Promise((resolve) => {
+            const seen = [];
+            const inner = window.__nuvra_event;
+            window.__nuvra_event = (n, p, s) => { if (n === 'test:order') seen.push('event'); else inner(n, p, s); };
+            const post = (m) => window.__NUVRA__.post(JSON.stringify(m));
+            const answered = post({op: 'plugin:app|version', args: {}}).then(() => seen.push('answer'));
+            const emitted = post({op: 'plugin:event|emit_to', args: {target: 'main', event: 'test:order', payload: null}});
+            window.addEventListener('message', function busy(ev) {
+                if (ev.data !== 'test:busy') return;
+                window.removeEventListener('message', busy);
+                const until = performance.now() + 400;
+                while (performance.now() < until) {}
+            });
+            window.postMessage('test:busy', '*');
+            Promise.all([answered, emitted]).then(() => {
+                const wait = () => seen.length >= 2 ? (window.__nuvra_event = inner, resolve(seen)) : setTimeout(wait, 10);
+                wait();
+            });
+        })"""
+        for _ in range(5):
+            self.assertEqual(self.player.eval("main", probe), ["answer", "event"])
+
     def test_a_frame_of_another_origin_reaches_nothing(self):
         server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), StrangerPage)
         threading.Thread(target=server.serve_forever, daemon=True).start()

@@ -16,6 +16,7 @@ import unittest
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(__file__))
+from desktop import click, click_element, element_centre  # noqa: E402
 from driver import Player  # noqa: E402
 
 BINARY = os.environ.get("NUVRA_BINARY", "nuvra")
@@ -550,6 +551,62 @@ class FileDrops(unittest.TestCase):
             p.cleanup()
 
 
+def shown_tooltips():
+    """The program's tooltips on view, as (x, y, width, height) on the screen."""
+    ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "Nuvra"], capture_output=True, text=True,
+                         timeout=30).stdout.split()
+    tips = []
+    for wid in ids:
+        kind = subprocess.run(["xprop", "-id", wid, "_NET_WM_WINDOW_TYPE"], capture_output=True, text=True,
+                              timeout=30).stdout
+        if "TOOLTIP" not in kind:
+            continue
+        geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", wid], capture_output=True, text=True,
+                                  timeout=30).stdout
+        g = dict(line.split("=", 1) for line in geometry.split())
+        tips.append((int(g["X"]), int(g["Y"]), int(g["WIDTH"]), int(g["HEIGHT"])))
+    return tips
+
+
+class FirstClickOnClose(unittest.TestCase):
+    """A window opened with a button of another window, its Close clicked once: the window hides.
+    The pointer rests on the button meanwhile, whose tooltip comes up and may stand over the new
+    window's Close (below main, the playlist's does), and is still there when the click comes."""
+
+    # The window that opens it, the button's text, the window opened.
+    CASES = [("main", "PL", "playlist", []), ("playlist", "LIB", "library", ["playlist_toggle"])]
+
+    def test_one_click_on_close_hides_a_freshly_opened_window(self):
+        for opener, button, label, before in self.CASES:
+            with self.subTest(label):
+                p = Player(BINARY).start()
+                try:
+                    d = Desk(p)
+                    for command in before:
+                        d.show(command, opener)
+                    p.wait_ready(opener)
+                    p.eval(opener, """(() => { const b = [...document.querySelectorAll('button')]
+                        .find((b) => b.textContent.trim() === %r); b.dataset.opens = 'yes'; return true; })()"""
+                           % button)
+                    click_element(p, opener, "button[data-opens=yes]")
+                    wait_until("%s shown" % label, lambda: (d.win(label) or {}).get("visible"))
+                    p.wait_ready(label)
+                    tip = wait_until("the tooltip of the %s button" % button, lambda: (shown_tooltips() or [None])[0])
+                    # The window's Close goes under the tooltip's middle.
+                    x, y = element_centre(p, label, "header.titlebar button.close")
+                    at = d.pos(label)
+                    d.move(label, int(at[0] + tip[0] + tip[2] // 2 - x), int(at[1] + tip[1] + tip[3] // 2 - y))
+                    x, y = element_centre(p, label, "header.titlebar button.close")
+                    tips = shown_tooltips()
+                    self.assertTrue(any(t[0] <= x < t[0] + t[2] and t[1] <= y < t[1] + t[3] for t in tips), (tips, x, y))
+                    screenshot("first-click-%s.png" % label)
+                    click(x, y)
+                    wait_until("%s hidden after one click" % label, lambda: not d.win(label)["visible"], timeout=15)
+                finally:
+                    p.stop()
+                    p.cleanup()
+
+
 class LargeQueueInTheWindows(unittest.TestCase):
     """A queue long enough that each `playlist:changed` reaches the pages as a part of the last one:
     the windows must end with exactly the queue, in order, with titles beyond Latin-1 and beyond the
@@ -669,13 +726,15 @@ class PlaylistScrolling(unittest.TestCase):
         xdo("click", "--repeat", 5, "--delay", 80, 4)
         self.settled(lambda at: at["top"] == 0, "the wheel moving the list back up")
 
-        # Keys in the focused list (a click on a row focuses it and selects that row).
+        # Keys in the focused list (a click on a row focuses it and selects that row). End and Home
+        # select the last and the first row and bring them into view; Page Down scrolls a page and
+        # leaves the selection; Down then selects the second row and brings it back into view.
         xdo("click", 1)
         cases = [  # the key, and what the scroll position must then be, given the one before
             ("End", lambda at, before: at["top"] >= at["max"] - 2),
             ("Home", lambda at, before: at["top"] == 0),
             ("Page_Down", lambda at, before: 0 < at["top"] < at["max"] - 2),
-            ("Down", lambda at, before: at["top"] > before),
+            ("Down", lambda at, before: 0 < at["top"] <= 28),
         ]
         for key, want in cases:
             with self.subTest(key=key):

@@ -6,6 +6,12 @@
 // frames cannot reach it directly. The main-world shim below forwards each call to the isolated
 // world with window.postMessage; the isolated side accepts only messages whose source is its own
 // top-level window, which a frame of another origin cannot forge.
+//
+// Answers come back the way events do: the program runs a script in the page's main world
+// (kAnswerCall), so the page takes answers and events in the order the program sent them. An
+// answer that came back through the isolated world would wait for a window message, a task of
+// its own, and an event sent after it would overtake it. Each page names itself with a random
+// token in its calls, so an answer to a page that has since been replaced resolves nothing.
 #include <string>
 
 namespace nuvra::platform::gtk {
@@ -38,12 +44,9 @@ inline constexpr const char* kIsolatedBridge = R"JS(
   window.addEventListener('message', (ev) => {
     if (ev.source !== window) return;
     const d = ev.data;
-    if (!d || d.__nuvra !== 'call' || typeof d.body !== 'string') return;
-    const id = d.id;
-    Promise.resolve(handler.postMessage(d.body)).then(
-      (reply) => window.postMessage({ __nuvra: 'reply', id, reply: String(reply) }, '*'),
-      (err) => window.postMessage({ __nuvra: 'reply', id,
-        reply: JSON.stringify({ ok: false, error: String(err && err.message || err) }) }, '*'));
+    if (!d || d.__nuvra !== 'call' || typeof d.body !== 'string' || typeof d.page !== 'string' ||
+        !Number.isSafeInteger(d.id)) return;
+    handler.postMessage({ page: d.page, id: d.id, body: d.body });
   });
 })();
 )JS";
@@ -55,20 +58,21 @@ inline constexpr const char* kMainShim = R"JS(
 (() => {
   const pending = new Map();
   let next = 1;
-  window.addEventListener('message', (ev) => {
-    if (ev.source !== window) return;
-    const d = ev.data;
-    if (!d || d.__nuvra !== 'reply') return;
-    const p = pending.get(d.id);
-    if (!p) return;
-    pending.delete(d.id);
-    p(d.reply);
-    ev.stopImmediatePropagation();
+  const page = Array.from(crypto.getRandomValues(new Uint32Array(4)), (n) => n.toString(36)).join('-');
+  Object.defineProperty(window, '__nuvra_answer', {
+    value: (to, id, reply) => {
+      if (to !== page) return;
+      const p = pending.get(id);
+      if (!p) return;
+      pending.delete(id);
+      p(reply);
+    },
+    configurable: false, writable: false,
   });
   const post = (body) => new Promise((resolve) => {
     const id = next++;
     pending.set(id, resolve);
-    window.postMessage({ __nuvra: 'call', id, body: String(body) }, '*');
+    window.postMessage({ __nuvra: 'call', page, id, body: String(body) }, '*');
   });
   const nuvra = { postMessage: post };
   try {
@@ -128,5 +132,8 @@ inline constexpr const char* kEventCall =
 inline constexpr const char* kPartCall =
     "return window.__nuvra_event_part ? "
     "window.__nuvra_event_part(name, part, base, JSON.parse(keys), kept, text, source) : false;";
+// The answer to a call, on the same road as the events: page (the caller's token), id (its call),
+// text (the answer's envelope).
+inline constexpr const char* kAnswerCall = "if (window.__nuvra_answer) window.__nuvra_answer(page, id, text);";
 
 }  // namespace nuvra::platform::gtk

@@ -462,25 +462,44 @@ struct GtkCallbacks {
     if (fw->on_window_event) fw->on_window_event(WindowEvent{label, WindowEventKind::Destroyed});
   }
 
-  static gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
-                             gpointer p) {
+  // A call from the isolated bridge: the caller's page token, the call's id and the message.
+  static void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer p) {
     auto* w = static_cast<GtkFramework::Win*>(p);
-    // Only our own top-level page may talk: check the view's current address.
+    // Only our own top-level page may talk: check the view's current address. A page of ours has
+    // the bridge; anything else that posts here gets no answer.
     const char* uri = webkit_web_view_get_uri(w->view);
     std::string prefix = std::string(kPageScheme) + "://";
     if (!uri || std::string(uri).rfind(prefix, 0) != 0) {
-      webkit_script_message_reply_return_error_message(reply, "odmowa: obca strona");
-      return TRUE;
+      log::warn("nuvra_lib", "odmowa: obca strona");
+      return;
     }
-    if (!jsc_value_is_string(value)) {
-      webkit_script_message_reply_return_error_message(reply, "odmowa: nieprawidłowa wiadomość");
-      return TRUE;
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    auto text = [value](const char* name) -> std::optional<std::string> {
+      JSCValue* v = jsc_value_object_get_property(value, name);
+      std::optional<std::string> out;
+      if (jsc_value_is_string(v)) {
+        char* s = jsc_value_to_string(v);
+        out = s ? s : "";
+        g_free(s);
+      }
+      g_object_unref(v);
+      return out;
+    };
+    if (!jsc_value_is_object(value)) {
+      log::warn("nuvra_lib", "odmowa: nieprawidłowa wiadomość");
+      return;
     }
-    char* s = jsc_value_to_string(value);
-    std::string body = s ? s : "";
-    g_free(s);
-    w->fw->handle_message(w, body, reply, jsc_value_get_context(value));
-    return TRUE;
+    JSCValue* idv = jsc_value_object_get_property(value, "id");
+    const double id = jsc_value_is_number(idv) ? jsc_value_to_double(idv) : -1;
+    g_object_unref(idv);
+    auto page = text("page");
+    auto body = text("body");
+    // Call ids are whole numbers the page counts up from 1, far below 2^53.
+    if (!page || !body || !(id >= 1 && id <= 9007199254740991.0) || id != std::floor(id)) {
+      log::warn("nuvra_lib", "odmowa: nieprawidłowa wiadomość");
+      return;
+    }
+    w->fw->handle_message(w, GtkFramework::Caller{std::move(*page), id}, *body);
   }
 
   // A link the user followed in our own top-level page (see the isolated bridge): only web
@@ -696,9 +715,25 @@ GtkFramework::~GtkFramework() {
   if (pacing_timer_) g_source_remove(pacing_timer_);
 }
 
+// A tooltip lets the pointer through to the window under it. The tooltip of a button the pointer
+// rested on stays up until the toolkit has read that the pointer left, and a click that comes
+// before that (a window that just opened below the button, its Close under the tooltip) would
+// reach the tooltip, which hides, instead of the button the person sees under the pointer.
+static gboolean tooltip_lets_pointer_through(GSignalInvocationHint*, guint, const GValue* params, gpointer) {
+  GObject* widget = static_cast<GObject*>(g_value_get_object(&params[0]));
+  if (GTK_IS_WINDOW(widget) && gtk_window_get_type_hint(GTK_WINDOW(widget)) == GDK_WINDOW_TYPE_HINT_TOOLTIP) {
+    cairo_region_t* nothing = cairo_region_create();
+    gtk_widget_input_shape_combine_region(GTK_WIDGET(widget), nothing);
+    cairo_region_destroy(nothing);
+  }
+  return TRUE;  // stays for every tooltip to come
+}
+
 void GtkFramework::init(GtkApplication* app) {
   app_ = app;
   main_id_ = std::this_thread::get_id();
+  g_signal_add_emission_hook(g_signal_lookup("map", GTK_TYPE_WIDGET), 0, &tooltip_lets_pointer_through, nullptr,
+                             nullptr);
   context_ = new_web_context();
   webkit_web_context_register_uri_scheme(context_, kPageScheme, &GtkCallbacks::on_uri_scheme, this, nullptr);
   WebKitSecurityManager* sec = webkit_web_context_get_security_manager(context_);
@@ -823,10 +858,10 @@ bool GtkFramework::create_window(const WindowConfig& c) {
       gtk::kBridgeWorld, allow, nullptr);
   webkit_user_content_manager_add_script(w->ucm, bridge);
   webkit_user_script_unref(bridge);
-  webkit_user_content_manager_register_script_message_handler_with_reply(w->ucm, gtk::kHandlerName,
-                                                                         gtk::kBridgeWorld);
-  g_signal_connect(w->ucm, (std::string("script-message-with-reply-received::") + gtk::kHandlerName).c_str(),
+  g_signal_connect(w->ucm, (std::string("script-message-received::") + gtk::kHandlerName).c_str(),
                    G_CALLBACK(&GtkCallbacks::on_message), w);
+  webkit_user_content_manager_register_script_message_handler_in_world(w->ucm, gtk::kHandlerName,
+                                                                       gtk::kBridgeWorld);
   g_signal_connect(w->ucm, (std::string("script-message-received::") + gtk::kLinkHandlerName).c_str(),
                    G_CALLBACK(&GtkCallbacks::on_link), w);
   webkit_user_content_manager_register_script_message_handler_in_world(w->ucm, gtk::kLinkHandlerName,
@@ -1644,24 +1679,28 @@ void GtkFramework::exit(int code) {
   });
 }
 
-void GtkFramework::handle_message(Win* w, const std::string& body, WebKitScriptMessageReply* reply,
-                                  JSCContext* context) {
-  webkit_script_message_reply_ref(reply);
-  // The answer is a value of the message's own script context.
-  g_object_ref(context);
+void GtkFramework::deliver_answer(const std::string& label, const Caller& to, const std::string& envelope) {
+  // An answer may hold a state newer than a broadcast that waits: the page gets that first.
+  send_waiting();
+  Win* w = find(label);
+  if (!w) return;
+  GVariantDict dict;
+  g_variant_dict_init(&dict, nullptr);
+  g_variant_dict_insert_value(&dict, "page", g_variant_new_string(to.page.c_str()));
+  g_variant_dict_insert_value(&dict, "id", g_variant_new_double(to.id));
+  g_variant_dict_insert_value(&dict, "text", g_variant_new_string(envelope.c_str()));
+  webkit_web_view_call_async_javascript_function(w->view, gtk::kAnswerCall, -1, g_variant_dict_end(&dict), nullptr,
+                                                 nullptr, nullptr, nullptr, nullptr);
+}
+
+void GtkFramework::handle_message(Win* w, Caller from, const std::string& body) {
   std::string caller = w->label;
-  // Answered once, from any thread: the reply hops to the main thread.
+  // Answered once, from any thread: the answer hops to the main thread, where the events go out,
+  // and reaches the page in its place among them.
   auto answer = std::make_shared<std::function<void(bool, const std::string&)>>(
-      [this, reply, context](bool ok, const std::string& json_text) mutable {
-        std::string envelope = reply_envelope(ok, json_text);
-        auto send = [this, reply, envelope, context] {
-          // An answer may hold a state newer than a broadcast that waits: the page gets that first.
-          send_waiting();
-          JSCValue* v = jsc_value_new_string(context, envelope.c_str());
-          webkit_script_message_reply_return_value(reply, v);
-          g_object_unref(v);
-          g_object_unref(context);
-          webkit_script_message_reply_unref(reply);
+      [this, caller, from](bool ok, const std::string& json_text) mutable {
+        auto send = [this, caller, from, envelope = reply_envelope(ok, json_text)] {
+          deliver_answer(caller, from, envelope);
         };
         if (on_main_thread())
           send();

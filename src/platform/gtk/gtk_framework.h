@@ -124,7 +124,14 @@ class GtkFramework : public Framework {
   // a page; the timer sends it when its gap ends. [main]
   void send_waiting();
   void time_waiting();
-  void handle_message(Win* w, const std::string& body, WebKitScriptMessageReply* reply, JSCContext* context);
+  // The page that made a call: its token and the call's id, which its answer names.
+  struct Caller {
+    std::string page;
+    double id;
+  };
+  void handle_message(Win* w, Caller from, const std::string& body);
+  // Sends a call's answer to the caller's page, in order with the events sent to it. [main]
+  void deliver_answer(const std::string& label, const Caller& to, const std::string& envelope);
 
   // Large broadcasts reach the pages at most once per this gap per event, as the pages draw them.
   BroadcastPacing pacing_{std::chrono::milliseconds(50)};

@@ -5,10 +5,12 @@ import {
   blockStart,
   matchingRows,
   pastedPaths,
+  rowAfterKey,
   rowNumber,
   ROW_HEIGHT,
   ROW_MARGIN,
   rowWindow,
+  scrollToShow,
   selectionAfterRemoval,
   sourceBadge,
 } from './playlistMath'
@@ -149,4 +151,36 @@ describe('rows', () => {
     [8, '09.'],
     [99, '100.'],
   ])('index %i is numbered %s', (index, text) => expect(rowNumber(index)).toBe(text))
+})
+
+describe('selection by keys', () => {
+  const titles = ['a1', 'b2', 'a3', 'b4', 'a5']
+  const five = matchingRows(titles.map((title) => entry(title, 1)), '')
+  const onlyA = matchingRows(titles.map((title) => entry(title, 1)), 'a')
+  const none = matchingRows([], '')
+  // The rows, the key, the selected queue index, the first row in view, and the row selected then.
+  it.each([
+    ['Down moves one row down', five, 'ArrowDown', 1, 0, 2],
+    ['Down stays on the last row', five, 'ArrowDown', 4, 0, 4],
+    ['Up moves one row up', five, 'ArrowUp', 3, 0, 2],
+    ['Up stays on the first row', five, 'ArrowUp', 0, 0, 0],
+    ['Home takes the first row', five, 'Home', 3, 2, 0],
+    ['End takes the last row', five, 'End', 1, 0, 4],
+    ['without a selection Down takes the first row in view', five, 'ArrowDown', null, 3, 3],
+    ['without a selection Up takes the first row in view', five, 'ArrowUp', null, 2, 2],
+    ['a selection the search hides counts as none', onlyA, 'ArrowDown', 1, 1, 1],
+    ['with a search Down moves to the next row shown', onlyA, 'ArrowDown', 2, 0, 2],
+    ['another key moves nothing', five, 'PageDown', 1, 0, null],
+    ['an empty list selects nothing', none, 'End', null, 0, null],
+  ] as const)('%s', (_name, rows, key, selected, firstInView, row) =>
+    expect(rowAfterKey(key, rows, selected, firstInView)).toBe(row),
+  )
+
+  // The row, the scroll position and the list's height, and the position that shows the row.
+  it.each([
+    ['a row in view leaves the list', 3, 0, 200, 0],
+    ['a row above the view comes to its top', 2, 200, 200, 2 * ROW_HEIGHT],
+    ['a row below the view comes to its bottom', 20, 0, 200, 21 * ROW_HEIGHT - 200],
+    ['a row cut at the bottom edge comes whole', 7, 0, 200, 8 * ROW_HEIGHT - 200],
+  ])('%s', (_name, at, top, client, want) => expect(scrollToShow(at, top, client)).toBe(want))
 })

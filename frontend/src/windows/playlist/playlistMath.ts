@@ -143,3 +143,40 @@ export function sourceBadge(source: EntrySource): string {
 export function rowNumber(index: number): string {
   return `${String(index + 1).padStart(2, '0')}.`
 }
+
+/** The keys of the focused list that move its selection (the others scroll it). */
+export const SELECTION_KEYS: readonly string[] = ['ArrowDown', 'ArrowUp', 'Home', 'End']
+
+/**
+ * The row (its place among the rows) a selection key moves the selection to: Down and Up by one
+ * row, Home and End to the first and the last. Without a selection among the rows (none, or one
+ * the search hides) Down and Up take `firstInView`, the first row in view. Null for another key or
+ * no rows.
+ */
+export function rowAfterKey(key: string, rows: Rows, selected: number | null, firstInView: number): number | null {
+  const last = rows.length - 1
+  if (last < 0) return null
+  const at = selected === null ? -1 : rows.positionOf(selected)
+  const clamp = (n: number) => Math.min(last, Math.max(0, n))
+  switch (key) {
+    case 'Home':
+      return 0
+    case 'End':
+      return last
+    case 'ArrowDown':
+      return at < 0 ? clamp(firstInView) : clamp(at + 1)
+    case 'ArrowUp':
+      return at < 0 ? clamp(firstInView) : clamp(at - 1)
+    default:
+      return null
+  }
+}
+
+/** The scroll position that shows row `at` whole, moving the list as little as that takes. */
+export function scrollToShow(at: number, top: number, client: number): number {
+  const rowTop = at * ROW_HEIGHT
+  const rowBottom = rowTop + ROW_HEIGHT
+  if (rowTop < top) return rowTop
+  if (rowBottom > top + client) return Math.max(0, rowBottom - client)
+  return top
+}
