@@ -105,8 +105,10 @@ def listen(monitor, started):
     """Waits until both tones have been heard and the monitor is quiet again; the join in ms."""
     mark = monitor.frames()
     started()
-    wait_until(lambda: monitor.sounding_frames() > RATE * SECONDS * 1.8 and monitor.frames() > mark
-               and monitor.quiet_tail(RATE // 2), timeout=60, what="both tracks at the monitor")
+    # Over once more than a track's worth has sounded and the monitor has been quiet for longer
+    # than any join lasts.
+    wait_until(lambda: monitor.sounding_frames() > RATE * SECONDS * 1.2 and monitor.frames() > mark
+               and monitor.quiet_tail(RATE * 3), timeout=60, what="both tracks at the monitor")
     return monitor.join_ms()
 
 
