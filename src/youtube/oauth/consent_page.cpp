@@ -2,6 +2,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "platform/framework.h"
 #include "platform/log.h"
@@ -31,20 +35,56 @@ void follow_consent(const std::string& address, sources::AgentOptions agent) {
   (void)sources::web_request(target, get, agent);
 }
 
+// The stand-in browsers not joined yet. One left at the end of the run is let go, as a detached
+// thread would be.
+struct StandInBrowsers {
+  std::mutex mutex;
+  std::vector<std::thread> threads;
+  ~StandInBrowsers() {
+    for (auto& t : threads) t.detach();
+  }
+};
+
+StandInBrowsers& stand_in_browsers() {
+  static StandInBrowsers browsers;
+  return browsers;
+}
+
 }  // namespace
 #endif
 
 bool open_consent_page(App& app, const std::string& address, const sources::AgentOptions& agent, std::string* cause) {
 #ifdef NUVRA_TEST_HOOKS
   if (const char* v = std::getenv("NUVRA_TEST_CONSENT_BROWSER"); v && std::strcmp(v, "follow") == 0) {
-    if (tasks::spawn_thread("consent-browser", [address, agent] { follow_consent(address, agent); })) return true;
-    if (cause) *cause = "nie mogę uruchomić wątku";
-    return false;
+    auto& browsers = stand_in_browsers();
+    std::lock_guard lock(browsers.mutex);
+    try {
+      browsers.threads.emplace_back([address, agent] {
+        tasks::set_thread_name("consent-browser");
+        follow_consent(address, agent);
+      });
+    } catch (const std::system_error&) {
+      if (cause) *cause = "nie mogę uruchomić wątku";
+      return false;
+    }
+    return true;
   }
 #else
   (void)agent;
 #endif
   return app.fw().open_uri(address, cause);
+}
+
+void join_stand_in_browsers() {
+#ifdef NUVRA_TEST_HOOKS
+  std::vector<std::thread> running;
+  {
+    auto& browsers = stand_in_browsers();
+    std::lock_guard lock(browsers.mutex);
+    running.swap(browsers.threads);
+  }
+  for (auto& t : running) t.join();
+#endif
 }
 
 }  // namespace nuvra::oauth

@@ -138,6 +138,28 @@ TEST_F(YoutubeSignIn, ASignOutWhileTheBrowserIsOpenKeepsNothingOfTheSignIn) {
   EXPECT_EQ(files_holding("LATE-REFRESH"), std::vector<std::string>{});
 }
 
+// The sign-in ends at the sign-out while the browser still waits for the consent page. The test
+// build's stand-in browser must be done once the sign-in is: one still reading the late page when
+// the process exits uses the TLS library while the exit tears it down, and the process crashes.
+// This page leads nowhere, so the browser's last word is its warning in the log.
+TEST_F(YoutubeSignIn, ASignOutWhileTheConsentPageLoadsLeavesNoBrowserAtWork) {
+  Json r = routes(Json{{"code", "c"}}, Json{{"access_token", "a"}, {"refresh_token", "LATE-REFRESH"}});
+  r["/o/oauth2/v2/auth"] = Json{{"delay", 1.5}, {"status", 200}, {"body", "<p>Zaloguj się</p>"}};
+  server.set_routes(r);
+  call("youtube_connect");
+  ASSERT_TRUE(wait_until([&] {
+    for (const auto& line : requests())
+      if (line.starts_with("GET /o/oauth2/v2/auth?")) return true;
+    return false;
+  }));
+  call("youtube_disconnect");
+  wait_job();
+  EXPECT_EQ(last("youtube:changed")["error"], "wylogowano w trakcie logowania");
+  EXPECT_NE(log::captured().find("zastępcza przeglądarka: brak przekierowania ze strony zgody"), std::string::npos);
+  EXPECT_TRUE(requests().empty());
+  EXPECT_FALSE(youtube->account.refresh_token.has_value());
+}
+
 TEST_F(YoutubeSignIn, TheChannelIsNamedByItsTitleOrAsAnAccount) {
   struct Case {
     Json answer;

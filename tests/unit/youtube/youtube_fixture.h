@@ -24,6 +24,7 @@
 #include "settings/settings.h"
 #include "youtube/account_store.h"
 #include "youtube/commands.h"
+#include "youtube/oauth/consent_page.h"
 #include "youtube/youtube.h"
 
 namespace nuvra::testing {
@@ -63,15 +64,18 @@ class YoutubeHarness : public AppHarness<> {
     caller_label = "library";
   }
   ~YoutubeHarness() override {
-    // Every job has ended before the objects go.
+    // Every job has ended before the objects go, and so has every stand-in browser a sign-in
+    // started: one still at work when the process exits uses the TLS library while the exit tears
+    // it down.
     wait_until([&] {
       std::lock_guard lock(youtube->progress_mutex);
       return !youtube->busy.load() && !youtube->loading.load() && youtube->pins.load() == 0;
     });
+    oauth::join_stand_in_browsers();
     for (const char* v : kYoutubeEnv) ::unsetenv(v);
   }
 
-  // Waits for the running job to end and its closing broadcast.
+  // Waits for the running job to end, its closing broadcast and the stand-in browser it started.
   void wait_job() {
     ASSERT_TRUE(wait_until([&] {
       auto last = this->last("youtube:changed");
@@ -79,6 +83,7 @@ class YoutubeHarness : public AppHarness<> {
              !last["busy"].get<bool>() &&
              !last["loading"].get<bool>() && !last["progress"]["active"].get<bool>();
     }));
+    oauth::join_stand_in_browsers();
   }
 
   // A connected account, as a sign-in leaves it.
