@@ -231,17 +231,23 @@ function later<T>(): { answer: Promise<T>; settle: (value: T) => void } {
   return { answer, settle }
 }
 
+/** An engine client playing a 10 s track, past the hold after its Play. */
+async function playingEngine() {
+  const { EngineClient } = await import('./engineClient.svelte')
+  const engine = new EngineClient()
+  const finished = vi.fn()
+  engine.onFinished = finished
+  answers.audio_load = () => info(10)
+  answers.audio_state = () => state({ playing: true })
+  await engine.load('/a.flac')
+  engine.play()
+  await vi.advanceTimersByTimeAsync(1000)
+  return { engine, finished }
+}
+
 describe('the end of a track', () => {
   it('is read at once when the engine tells it, not at the next poll', async () => {
-    const { EngineClient } = await import('./engineClient.svelte')
-    const engine = new EngineClient()
-    const finished = vi.fn()
-    engine.onFinished = finished
-    answers.audio_load = () => info(10)
-    answers.audio_state = () => state({ playing: true })
-    await engine.load('/a.flac')
-    engine.play()
-    await vi.advanceTimersByTimeAsync(1000)
+    const { engine, finished } = await playingEngine()
     answers.audio_state = () => state({ playing: false, finished: true })
     const reads = commands('audio_state').length
     engine.engineMoved('end')
@@ -252,15 +258,7 @@ describe('the end of a track', () => {
   })
 
   it('of the old track, read before the next track loaded and answered after, does not end the new one', async () => {
-    const { EngineClient } = await import('./engineClient.svelte')
-    const engine = new EngineClient()
-    const finished = vi.fn()
-    engine.onFinished = finished
-    answers.audio_load = () => info(10)
-    answers.audio_state = () => state({ playing: true })
-    await engine.load('/a.flac')
-    engine.play()
-    await vi.advanceTimersByTimeAsync(1000)
+    const { engine, finished } = await playingEngine()
     // A read goes out while the old track is at its end; its answer is slow.
     const slow = later<AudioState>()
     answers.audio_state = () => slow.answer
