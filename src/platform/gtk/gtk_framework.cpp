@@ -15,6 +15,7 @@
 #include "common/json.h"
 #include "common/path_text.h"
 #include "common/strict_json.h"
+#include "platform/gtk/bridge_recorder.h"
 #include "platform/gtk/bridge_scripts.h"
 #include "platform/gtk/gl_adapter.h"
 #include "platform/gtk/window_manager_x11.h"
@@ -1344,6 +1345,7 @@ void GtkFramework::send_event(Win* w, const std::string& event, const std::strin
 void GtkFramework::send_event(Win* w, const std::string& event, const SharedText& payload_json,
                               const std::string& source, SharedElementsMemo* memo) {
   send_waiting();
+  if (gtk::recording()) gtk::record_event(w->label, event, *payload_json, source);
   deliver_event(w, w->parts.delivery(event, payload_json, source, memo));
 }
 
@@ -1353,7 +1355,10 @@ void GtkFramework::send_waiting() {
   if (pacing_timer_) g_source_remove(std::exchange(pacing_timer_, 0));
   for (const auto& h : held) {
     SharedElementsMemo memo;
-    for (auto& [label, w] : windows_) deliver_event(w, w->parts.delivery(h.event, h.text, "backend", &memo));
+    for (auto& [label, w] : windows_) {
+      if (gtk::recording()) gtk::record_event(label, h.event, *h.text, "backend");
+      deliver_event(w, w->parts.delivery(h.event, h.text, "backend", &memo));
+    }
   }
 }
 
@@ -1650,13 +1655,15 @@ void GtkFramework::handle_message(Win* w, const std::string& body, WebKitScriptM
   // The answer is a value of the message's own script context.
   g_object_ref(context);
   std::string caller = w->label;
+  std::string recorded = gtk::recording() ? body : std::string();
   // Answered once, from any thread: the reply hops to the main thread.
   auto answer = std::make_shared<std::function<void(bool, const std::string&)>>(
-      [this, reply, context](bool ok, const std::string& json_text) mutable {
+      [this, reply, context, caller, recorded](bool ok, const std::string& json_text) mutable {
         std::string envelope = reply_envelope(ok, json_text);
-        auto send = [this, reply, envelope, context] {
+        auto send = [this, reply, envelope, context, caller, recorded] {
           // An answer may hold a state newer than a broadcast that waits: the page gets that first.
           send_waiting();
+          if (!recorded.empty()) gtk::record_call(caller, recorded, envelope);
           JSCValue* v = jsc_value_new_string(context, envelope.c_str());
           webkit_script_message_reply_return_value(reply, v);
           g_object_unref(v);
