@@ -17,7 +17,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 DIST = os.path.join(HERE, "..", "frontend", "dist")
 
 # (row name, what is taken out). "state": the state answers stand still, so no reactive update
-# runs; "transparency" also gives the window no alpha channel.
+# runs; "transparency" also gives the window no alpha channel; "hops" is no removal but the
+# answers' way through window messages that the player's bridge adds in the page.
 STEPS = [
     ("whole page", []),
     ("without the zoom", ["zoom"]),
@@ -28,6 +29,13 @@ STEPS = [
     ("without the reactive state updates", ["state"]),
     ("without every element but the visualiser", ["others"]),
     ("all of these out", ["zoom", "transparency", "pictures", "filters", "clock", "state", "others"]),
+    # The visualiser's own share: its glow, and its drawing (the page still polls and computes).
+    ("without the bars' glow", ["glow"]),
+    ("the visualiser drawing nothing", ["draw"]),
+    ("all of these out and nothing drawn", ["zoom", "transparency", "pictures", "filters", "clock", "state", "others",
+                                            "draw"]),
+    # The page's share of the bridge: each answer through two window messages, as the player's goes.
+    ("answered through the bridge's window messages", ["hops"]),
 ]
 
 
@@ -92,8 +100,10 @@ def script(recording, mode, strip, folder, freeze=0):
     with open(os.path.join(HERE, "page_replay.js")) as f:
         replay = f.read()
     path = tempfile.mkstemp(prefix="replay-", suffix=".js", dir=folder)[1]
+    setup = {**recording, "mode": mode, "strip": [s for s in strip if s != "hops"], "freeze": freeze,
+             "hops": "hops" in strip}
     with open(path, "w") as f:
-        f.write("window.__REPLAY__ = %s;\n" % json.dumps({**recording, "mode": mode, "strip": strip, "freeze": freeze}))
+        f.write("window.__REPLAY__ = %s;\n" % json.dumps(setup))
         f.write(replay)
     return path
 

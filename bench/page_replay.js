@@ -12,7 +12,9 @@
 //   freeze   (for pictures) after this many spectrum or waveform answers the poll is never answered
 //            again, and the state stands still: the visualiser keeps the frame the fixed sequence
 //            led to, to be compared pixel by pixel
-//   strip    the features taken out of the page, for the benchmark's take-apart rows (see STRIPS)
+//   strip    the features taken out of the page, for the benchmark's take-apart rows (see STRIPS,
+//            and "draw", "glow", "state" below)
+//   hops     each answer goes the way the player's bridge sends it, through window messages
 // Every call is answered at once from the recording: the spectrum and the waveform from their
 // sequences, the engine state from the recorded one moving on with the clock, anything else with the
 // recorded answer of the same message (the n-th call gets the n-th answer, the last one after that),
@@ -75,13 +77,33 @@
       }, Math.max(0, t * 1000))
     }
   }
+  let hop = 0
+  const waiting = new Map()
+  const replied = new Map()
+  window.addEventListener('message', (event) => {
+    const d = event.data
+    if (!d || !d.__benchHop) return
+    const next = (d.__benchHop === 'call' ? waiting : replied).get(d.id)
+    if (d.__benchHop === 'call') waiting.delete(d.id)
+    else replied.delete(d.id)
+    if (next) next(d.reply)
+  })
   const post = (body) => {
     if (started === null) {
       started = performance.now()
       schedule()
     }
     const reply = answer(String(body))
-    return reply === null ? new Promise(() => {}) : Promise.resolve(reply)
+    if (reply === null) return new Promise(() => {})
+    if (!R.hops) return Promise.resolve(reply)
+    // As the player's bridge goes: the call and its answer each cross to the other script world and
+    // back as a window message (platform/gtk/bridge_scripts.h), here within the page's own world.
+    return new Promise((resolve) => {
+      const id = ++hop
+      waiting.set(id, () => window.postMessage({ __benchHop: 'reply', id, reply }, '*'))
+      replied.set(id, resolve)
+      window.postMessage({ __benchHop: 'call', id, body: String(body) }, '*')
+    })
   }
   Object.defineProperty(window, 'webkit', {
     value: Object.freeze({ messageHandlers: Object.freeze({ nuvra: { postMessage: post } }) }),
@@ -116,6 +138,23 @@
       ' body * { visibility: hidden !important } .visualiser, .visualiser * { visibility: visible !important }',
     // The clock and the position slider: still updated, never painted.
     clock: '.clock, .position { visibility: hidden !important }',
+  }
+  // The visualiser draws nothing: its canvas calls do nothing, so the page does all its work but
+  // the canvas never changes.
+  if (strip.has('draw')) {
+    for (const name of ['fill', 'stroke', 'drawImage', 'clearRect', 'fillRect', 'strokeRect']) {
+      const call = CanvasRenderingContext2D.prototype[name]
+      CanvasRenderingContext2D.prototype[name] = function (...args) {
+        return this.canvas.isConnected && this.canvas.closest('.visualiser') ? undefined : call.apply(this, args)
+      }
+    }
+  }
+  // The skin's glow of the lit segments, as the skin's own style would take it away.
+  if (strip.has('glow')) {
+    const off = () => document.documentElement.style.setProperty('--meter-glow', 'none', 'important')
+    new MutationObserver(() => document.documentElement.style.getPropertyValue('--meter-glow') !== 'none' && off())
+      .observe(document.documentElement, { attributes: true, attributeFilter: ['style'] })
+    off()
   }
   const css = [...strip].map((name) => STRIPS[name] || '').join('\n')
   if (css) {
