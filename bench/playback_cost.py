@@ -516,7 +516,8 @@ def print_ratios(raw):
     for label, floor, aim in floor_pairs(ours):
         if floor in floors:
             player, bare = median(ours[label], "total"), median(floors[floor], "total")
-            lines.append("%-62s %6.2f × %-50s%s" % ("nuvra " + label, player / bare if bare else 0, floor,
+            name = label if label in raw.get("take-apart", {}) else "nuvra " + label
+            lines.append("%-62s %6.2f × %-50s%s" % (name, player / bare if bare else 0, floor,
                                                     "  (aim %.1f ×)" % aim if aim else ""))
     if lines:
         print("player / floor, same run:")
