@@ -14,10 +14,14 @@ For each it prints the median over the repeats, the split between the player's o
 WebKit's web process, the page's round trips per second, the session sound server's CPU meanwhile
 (beside the total, not in it: a player that leaves rate conversion to the server costs it there),
 and once the CPU of one round trip (a burst of state requests while paused, less the paused cost).
+The rows are taken in turn (each round measures every row once), so a row and its floor share
+the machine's load. The take-apart (bench/page_apart.py) runs the main window's own page in the
+floor's bare view, its bridge answered in the page, whole and with one feature at a time taken out.
 Run through scripts/bench.sh.
 
 Usage: playback_cost.py NUVRA [--seconds 20] [--repeats 3] [--only nuvra,qmmp,...]
-       [--conditions "visible,screen,paused,..."] [--shots DIR] [--floor WEBKIT_FLOOR]
+       [--conditions "visible,screen,paused,take-apart,..."] [--sequential] [--shots DIR]
+       [--floor WEBKIT_FLOOR] [--dist FRONTEND_DIST] [--recording FILE]
 """
 import argparse
 import json
@@ -33,6 +37,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
 from driver import Player  # noqa: E402
 from process_tree import tree_pids  # noqa: E402
+import page_apart  # noqa: E402
 
 TICK = os.sysconf("SC_CLK_TCK")
 EQ_GAINS = [6, 4, 2, -2, -4, -2, 2, 4, 5, 6]
@@ -233,8 +238,9 @@ def repeated(label, repeats, once):
     return results
 
 
-def nuvra_conditions(binary, flac, seconds, repeats, shots, conditions=()):
-    rows = {}
+def nuvra_rows(binary, flac, seconds, shots, conditions=()):
+    """The player's conditions as rows: (label, once(r)), each once() one measuring window."""
+    rows = []
 
     def once(label, setup, window, shot):
         with Nuvra(binary) as n:
@@ -249,8 +255,7 @@ def nuvra_conditions(binary, flac, seconds, repeats, shots, conditions=()):
     def run(label, setup, window=seconds):
         if conditions and not any(label.startswith(c) for c in conditions):
             return
-        rows[label] = repeated(label, repeats, lambda r: once(label, setup, window, shots and r == 0))
-        print_row("nuvra " + label, rows[label])
+        rows.append((label, lambda r: once(label, setup, window, shots and r == 0)))
 
     for mode in ("bars", "scope", "waterfall", "logo"):
         run("visible, " + mode, lambda n, m=mode: n.mode(m))
@@ -261,10 +266,11 @@ def nuvra_conditions(binary, flac, seconds, repeats, shots, conditions=()):
     # Paused, the track does not run out, and a cost near a clock tick a second needs a longer window.
     run("paused, visible", lambda n: n.pause(), max(seconds, 45))
     run("engine + EQ, no window", lambda n: (n.equaliser(), n.hide()))
+    return rows
 
-    # One round trip: a burst of state requests while paused, less what paused costs anyway.
-    if conditions and "round trip" not in conditions:
-        return rows
+
+def round_trip(binary, flac, seconds):
+    """One round trip: a burst of state requests while paused, less what paused costs anyway."""
     with Nuvra(binary) as n:
         n.play(flac)
         n.pause()
@@ -274,8 +280,7 @@ def nuvra_conditions(binary, flac, seconds, repeats, shots, conditions=()):
         count = 2000
         took = n.burst(count)
         spent = sum(c for _, c in tree_cpu(n.pid).values()) - before - idle * took
-        rows["_round_trip"] = {"cpu_ms": spent / count * 1000, "wall_ms": took / count * 1000}
-    return rows
+        return {"cpu_ms": spent / count * 1000, "wall_ms": took / count * 1000}
 
 
 NO_GLOW = "visible, bars, no glow"
@@ -287,20 +292,19 @@ def screen_label(kind, gl):
     return "screen window%s, %s" % (", GL on CPU" if gl else "", kind or "visualisation off")
 
 
-def screen_conditions(binary, flac, seconds, repeats, shots, conditions=()):
+def screen_rows(binary, flac, seconds, shots, conditions=()):
     """The screen window open while the track plays and the main window is hidden: with its
     visualisation off, with each 2D kind as this machine draws it (no graphics card: WebGL2 is
     refused and the frames show on the 2D canvas), and with every kind of bench/visuals.py through
     WebGL2 on the processor, which only a test build accepts."""
     from visuals import KINDS, condition  # noqa: E402 (it builds on this file's helpers)
-    rows = {}
+    rows = []
     for kind, gl in [(None, False)] + [(k, False) for k in SCREEN_2D_KINDS] + [(k, True) for k in KINDS]:
         label = screen_label(kind, gl)
         if conditions and not any(label.startswith(c) for c in conditions):
             continue
-        rows[label] = repeated(label, repeats, lambda r: condition(binary, flac, kind, seconds, shots if r == 0 else None,
-                                                                   gl=gl, main_hidden=True))
-        print_row("nuvra " + label, rows[label])
+        rows.append((label, lambda r, k=kind, g=gl: condition(binary, flac, k, seconds, shots if r == 0 else None,
+                                                                gl=g, main_hidden=True)))
     return rows
 
 
@@ -448,21 +452,35 @@ def measure_boxes(binary, flac):
     return boxes
 
 
-def floor_conditions(binary, seconds, repeats, floors=FLOORS):
-    rows = {}
-    for label, argv in floors.items():
-        results = []
-        for _ in range(repeats):
-            proc = subprocess.Popen([binary, *argv], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-            try:
-                proc.stdout.readline()
-                time.sleep(2)
-                results.append(measure(proc.pid, seconds))
-            finally:
-                proc.terminate()
-                proc.wait(timeout=10)
-        rows[label] = results
-    return rows
+def floor_once(binary, argv, seconds):
+    """One measuring window of webkit_floor with `argv`, from its page loaded."""
+    proc = subprocess.Popen([binary, *argv], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    try:
+        if not proc.stdout.readline():
+            raise RuntimeError("webkit_floor %s ended before its page loaded" % " ".join(argv))
+        time.sleep(2)
+        return measure(proc.pid, seconds)
+    finally:
+        proc.terminate()
+        proc.wait(timeout=10)
+
+
+def floor_rows(binary, seconds, floors=FLOORS):
+    return [(label, lambda r, a=argv: floor_once(binary, a, seconds)) for label, argv in floors.items()]
+
+
+def run_rows(rows, repeats, interleave, prefix):
+    """Measures every row `repeats` times. Interleaved, each round measures every row once, so the
+    rows that are compared share the machine's load however it changes over the run; each row is
+    printed once its last window is measured."""
+    results = {label: [] for label, _ in rows}
+    order = ([(r, row) for r in range(repeats) for row in rows] if interleave
+             else [(r, row) for row in rows for r in range(repeats)])
+    for r, (label, once) in order:
+        results[label].append(repeated(label, 1, lambda _: once(r))[0])
+        if len(results[label]) == repeats:
+            print_row(prefix(label), results[label])
+    return results
 
 
 # ---- report -----------------------------------------------------------------------------------
@@ -473,28 +491,42 @@ def median(results, key):
 
 def print_row(label, results):
     """One condition's medians, printed as soon as it is measured."""
-    print("%-52s %8.2f %8.2f %8.2f %10.1f %8.2f" % (label, median(results, "total"), median(results, "player"),
+    print("%-62s %8.2f %8.2f %8.2f %10.1f %8.2f" % (label, median(results, "total"), median(results, "player"),
                                                    median(results, "web"), median(results, "calls"),
                                                    median(results, "server")), flush=True)
 
 
-def print_ratios(raw):
-    """Each picture the player shows against the engine's floor of the same picture, in this run."""
-    ours, floors = raw.get("nuvra", {}), raw.get("floor", {})
-    pairs = [("visible, " + kind, picture_label(kind), 1.5 if kind == "bars" else None) for kind in PICTURES]
+def floor_pairs(labels):
+    """(player's label, floor's label, aim) of each of the player's rows that has a floor."""
+    pairs = [("visible, " + kind, picture_label(kind), 1.5) for kind in PICTURES]
     pairs.append(("visible, bars", "engine floor: 24x16 glowing bars at 30 Hz", None))
     pairs.append((NO_GLOW, picture_label("bars"), None))
     pairs += [(label, SCREEN_FLOOR, 2.0 if label in [screen_label(k, False) for k in SCREEN_2D_KINDS] else None)
-              for label in ours if label.startswith("screen window")]
+              for label in labels if label.startswith("screen window")]
+    # A take-apart row is the main window's page of one mode, beside the same mode's floor.
+    pairs += [(label, picture_label(label.split(",")[1].split(":")[0].strip()), None)
+              for label in labels if label.startswith("take-apart, ")]
+    return [p for p in pairs if p[0] in labels]
+
+
+def print_ratios(raw):
+    """Each picture the player shows against the engine's floor of the same picture, in this run."""
+    ours, floors = {**raw.get("nuvra", {}), **raw.get("take-apart", {})}, raw.get("floor", {})
     lines = []
-    for label, floor, aim in pairs:
-        if label in ours and floor in floors:
+    for label, floor, aim in floor_pairs(ours):
+        if floor in floors:
             player, bare = median(ours[label], "total"), median(floors[floor], "total")
-            lines.append("%-52s %6.2f × %-50s%s" % ("nuvra " + label, player / bare if bare else 0, floor,
+            name = label if label in raw.get("take-apart", {}) else "nuvra " + label
+            lines.append("%-62s %6.2f × %-50s%s" % (name, player / bare if bare else 0, floor,
                                                     "  (aim %.1f ×)" % aim if aim else ""))
     if lines:
         print("player / floor, same run:")
         print("\n".join(lines))
+
+
+def apart_conditions(conditions):
+    """The take-apart rows asked for: "take-apart" alone is the bars'."""
+    return ["take-apart, bars" if c == "take-apart" else c for c in conditions if c.startswith("take-apart")]
 
 
 def main():
@@ -505,10 +537,18 @@ def main():
     ap.add_argument("--only", default="", help="comma-separated: nuvra and peer names")
     ap.add_argument("--conditions", default="",
                     help="beginnings of the player's condition labels, parted by commas without a space"
-                         " after them ('visible,screen window, logo'), or 'round trip'")
+                         " after them ('visible,screen window, logo'), 'round trip', or 'take-apart'"
+                         " ('take-apart, scope', 'take-apart, bars: whole page'): the main window's page"
+                         " in the engine's bare view, whole and with one feature at a time taken out"
+                         " (bench/page_apart.py), beside the player's row and the floor of that mode")
+    ap.add_argument("--sequential", action="store_true",
+                    help="measure each row's repeats one after another instead of taking the rows in turn")
     ap.add_argument("--shots", help="a folder for the main window's snapshot in each condition")
     ap.add_argument("--floor", help="the webkit_floor program: a bare view changing at 30 Hz")
+    ap.add_argument("--dist", default=page_apart.DIST, help="the built frontend, for the take-apart")
     ap.add_argument("--json", help="also write the raw figures here")
+    ap.add_argument("--recording", help="keep the take-apart's recording of the player's bridge here"
+                                        " (bench/page_apart.py makes the visualiser's pictures from it)")
     a = ap.parse_args()
     only = [x.strip() for x in a.only.split(",") if x.strip()]
     want = lambda name: not only or any(name.startswith(o) for o in only)  # noqa: E731
@@ -517,39 +557,69 @@ def main():
     if a.shots:
         os.makedirs(a.shots, exist_ok=True)
     raw = {}
-    print("CPU s per 60 s of playback (user+sys of the process tree), median of %d × %.0f s"
-          % (a.repeats, a.seconds))
-    print("%-52s %8s %8s %8s %10s %8s" % ("condition", "total", "player", "web", "calls/s", "server"))
+    print("CPU s per 60 s of playback (user+sys of the process tree), median of %d × %.0f s%s"
+          % (a.repeats, a.seconds, "" if a.sequential else ", the rows taken in turn"))
     binary = os.path.abspath(a.binary)
     # The labels themselves hold ", " ("screen window, logo"): only a comma without a space after it parts two.
     conditions = [x.strip() for x in re.split(r",(?! )", a.conditions) if x.strip()]
+    apart = apart_conditions(conditions)
+    # A take-apart of a mode is measured beside the player's own row of that mode.
+    apart_modes = [m for m in PICTURES if any(("take-apart, " + m).startswith(c) or c.startswith("take-apart, " + m)
+                                              for c in apart)]
+    ours_wanted = [c for c in conditions if not c.startswith("take-apart")] + ["visible, " + m for m in apart_modes]
+    if conditions and not ours_wanted:
+        ours_wanted = ["-"]  # none of the player's own rows
+    rows, labels = [], {}
     if want("nuvra"):
-        rows = nuvra_conditions(binary, flac, a.seconds, a.repeats, a.shots, conditions)
-        rows.update(screen_conditions(binary, flac, a.seconds, a.repeats, a.shots, conditions))
-        raw["nuvra"] = rows
-        rt = rows.get("_round_trip")
-        if rt:
-            print("nuvra one round trip: %.3f ms CPU (both processes), %.3f ms wall" % (rt["cpu_ms"], rt["wall_ms"]))
-    if a.floor and want("engine floor"):
+        for label, once in nuvra_rows(binary, flac, a.seconds, a.shots, ours_wanted):
+            rows.append((label, once))
+            labels[label] = "nuvra"
+        for label, once in screen_rows(binary, flac, a.seconds, a.shots, ours_wanted):
+            rows.append((label, once))
+            labels[label] = "nuvra"
+    boxes = None
+    if (a.floor and want("engine floor")) or apart:
         boxes = measure_boxes(binary, flac)
         print("boxes in window pixels (x, y, width, height, window width, height): %s" % json.dumps(boxes))
-        rows = floor_conditions(a.floor, a.seconds, a.repeats, {**FLOORS, **picture_floors(boxes)})
-        raw["floor"] = rows
-        for label, results in rows.items():
-            print("%-52s %8.2f %8.2f %8.2f" % (label, median(results, "total"), median(results, "player"),
-                                              median(results, "web")), flush=True)
+    if apart and a.floor:
+        recording = page_apart.record(Nuvra, binary, flac, folder)
+        window = boxes["main"][4:6]
+        if a.recording:
+            with open(a.recording, "w") as f:
+                json.dump({"recording": recording, "window": window}, f)
+        for label, argv in page_apart.rows(recording, apart_modes, window, folder, a.dist):
+            if any(label.startswith(c) for c in apart):
+                rows.append((label, lambda r, v=argv: floor_once(a.floor, v, a.seconds)))
+                labels[label] = "take-apart"
+    if a.floor and want("engine floor"):
+        floors = {**FLOORS, **picture_floors(boxes)}
+        if conditions:
+            # Only the floors of the rows asked for.
+            paired = {f for _, f, _ in floor_pairs([lb for lb in labels])}
+            floors = {k: v for k, v in floors.items() if k in paired}
+        for label, once in floor_rows(a.floor, a.seconds, floors):
+            rows.append((label, once))
+            labels[label] = "floor"
+    print("%-62s %8s %8s %8s %10s %8s" % ("condition", "total", "player", "web", "calls/s", "server"))
+    results = run_rows(rows, a.repeats, not a.sequential,
+                       lambda label: ("nuvra " if labels[label] == "nuvra" else "") + label)
+    for label, values in results.items():
+        raw.setdefault(labels[label], {})[label] = values
+    if want("nuvra") and (not conditions or "round trip" in conditions):
+        rt = raw.setdefault("nuvra", {})["_round_trip"] = round_trip(binary, flac, a.seconds)
+        print("nuvra one round trip: %.3f ms CPU (both processes), %.3f ms wall" % (rt["cpu_ms"], rt["wall_ms"]))
     for name in PEERS:
         if not want(name):
             continue
-        rows = peer_conditions(name, flac, wav, a.seconds, a.repeats)
-        if rows is None:
-            print("%-52s not installed" % name)
+        peer = peer_conditions(name, flac, wav, a.seconds, a.repeats)
+        if peer is None:
+            print("%-62s not installed" % name)
             continue
-        raw[name] = rows
-        for cond, results in rows.items():
-            print("%-52s %8.2f %8s %8s %10s %8.2f" % (name + " " + cond if cond != "playing" else name,
-                                                      median(results, "total"), "", "", "",
-                                                      median(results, "server")))
+        raw[name] = peer
+        for cond, values in peer.items():
+            print("%-62s %8.2f %8s %8s %10s %8.2f" % (name + " " + cond if cond != "playing" else name,
+                                                      median(values, "total"), "", "", "",
+                                                      median(values, "server")))
     print_ratios(raw)
     if a.json:
         with open(a.json, "w") as f:

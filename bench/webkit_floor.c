@@ -5,7 +5,8 @@
  * player's own.
  *
  * Usage: webkit_floor [views] [--tick HZ] [--bars] [--transparent] [--policy always|never]
- *                     [--size W H] [--list ROWS X Y W H]
+ *                     [--size W H] [--list ROWS X Y W H] [--picture KIND X Y W H] [--page DIR SCRIPT]
+ *                     [--zoom Z]
  *   --tick HZ      the page changes its text (or its bars) HZ times a second, on its own clock
  *   --bars         what changes is a 24 × 16 grid of glowing segments instead of one line of text
  *   --transparent  an RGBA window with a clear view background, as the player's windows are
@@ -21,7 +22,13 @@
  *                  points over three fading older ones), "waterfall" (14 filled outlines of 24 levels)
  *                  and "canvas" (a full 2D frame: black, 24 bars and a ring added in light) each drawn
  *                  into one canvas of the element's size; "logo" (an image whose glow, size and
- *                  opacity follow a level, under scan lines, a moving sweep and a vignette, as CSS) */
+ *                  opacity follow a level, under scan lines, a moving sweep and a vignette, as CSS)
+ *   --page DIR SCRIPT
+ *                  the view shows the player's own built page (DIR: the frontend's dist folder, served
+ *                  under the player's scheme as the player serves it) with SCRIPT put in at document
+ *                  start before any of the page's scripts: the benchmark's stand-in for the player's
+ *                  bridge, which answers the page in the page itself (bench/page_replay.js)
+ *   --zoom Z       the view's own zoom level (the page's CSS zoom, taken out, is put there instead) */
 #include <gtk/gtk.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -102,6 +109,43 @@ static const char PICTURE_PAGE[] =
     "g.arc(W/2,H/2,Math.min(W,H)*(.25+.1*lv(0,n)),0,7); g.stroke(); g.globalCompositeOperation='source-over'}}}"
     "draw(); if(hz>0)setInterval(()=>{n++; draw()},1000/hz)</script></body></html>";
 
+/* The player's scheme, served from a folder: the built page's files as the player embeds them. */
+static const char* page_dir = NULL;
+
+static const char* content_type(const char* path) {
+  static const char* types[][2] = {{".html", "text/html"}, {".js", "text/javascript"}, {".css", "text/css"},
+                                   {".svg", "image/svg+xml"}, {".png", "image/png"}, {".json", "application/json"},
+                                   {".woff2", "font/woff2"}, {".woff", "font/woff"}, {".ttf", "font/ttf"},
+                                   {".jpg", "image/jpeg"}, {".webp", "image/webp"}, {".wasm", "application/wasm"}};
+  const char* dot = strrchr(path, '.');
+  for (size_t i = 0; dot && i < sizeof types / sizeof types[0]; i++)
+    if (!strcmp(dot, types[i][0])) return types[i][1];
+  return "application/octet-stream";
+}
+
+static void on_scheme(WebKitURISchemeRequest* request, gpointer data) {
+  (void)data;
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  if (!path || !*path || !strcmp(path, "/")) path = "/index.html";
+  char* file = g_build_filename(page_dir, path, NULL);
+  gchar* bytes = NULL;
+  gsize size = 0;
+  if (strstr(path, "..") || !g_file_get_contents(file, &bytes, &size, NULL)) {
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+  } else {
+    GInputStream* stream = g_memory_input_stream_new_from_data(bytes, (gssize)size, g_free);
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, (gint64)size);
+    webkit_uri_scheme_response_set_content_type(response, content_type(path));
+    webkit_uri_scheme_response_set_status(response, 200, "OK");
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+  }
+  g_free(file);
+}
+
 static void on_load(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   (void)view;
   (void)data;
@@ -120,6 +164,8 @@ int main(int argc, char** argv) {
   int views = 1, tick = 0, bars = 0, transparent = 0, width = 440, height = 195;
   int list_rows = 0, box[4] = {0, 0, 0, 0};
   const char* picture = NULL;
+  gchar* page_script = NULL;
+  double zoom = 1;
   WebKitHardwareAccelerationPolicy policy = WEBKIT_HARDWARE_ACCELERATION_POLICY_ON_DEMAND;
   for (int i = 1; i < argc; i++) {
     if (!strcmp(argv[i], "--tick") && i + 1 < argc) tick = atoi(argv[++i]);
@@ -136,6 +182,14 @@ int main(int argc, char** argv) {
       picture = argv[++i];
       for (int k = 0; k < 4; k++) box[k] = atoi(argv[++i]);
     }
+    else if (!strcmp(argv[i], "--zoom") && i + 1 < argc) zoom = atof(argv[++i]);
+    else if (!strcmp(argv[i], "--page") && i + 2 < argc) {
+      page_dir = argv[++i];
+      if (!g_file_get_contents(argv[++i], &page_script, NULL, NULL)) {
+        fprintf(stderr, "cannot read %s\n", argv[i]);
+        return 2;
+      }
+    }
     else if (!strcmp(argv[i], "--policy") && i + 1 < argc) {
       const char* p = argv[++i];
       policy = !strcmp(p, "never") ? WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER
@@ -151,6 +205,15 @@ int main(int argc, char** argv) {
     snprintf(page, sizeof page, "%s", PAGE_HEAD);
     snprintf(page + strlen(page), sizeof page - strlen(page), PAGE_SCRIPT, tick, bars);
   }
+  if (page_dir) {
+    /* The player's own setting for its pages' scripts (app/run.cpp), which the web process inherits. */
+    setenv("JSC_useFTLJIT", "0", 0);
+    WebKitWebContext* context = webkit_web_context_get_default();
+    webkit_web_context_register_uri_scheme(context, "nuvra-app", on_scheme, NULL, NULL);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+    webkit_security_manager_register_uri_scheme_as_secure(security, "nuvra-app");
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "nuvra-app");
+  }
   WebKitWebView* first = NULL;
   for (int i = 0; i < views; i++) {
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -164,9 +227,18 @@ int main(int argc, char** argv) {
     WebKitSettings* settings = webkit_settings_new();
     webkit_settings_set_hardware_acceleration_policy(settings, policy);
     webkit_settings_set_enable_smooth_scrolling(settings, FALSE);
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    if (page_script) {
+      WebKitUserScript* script = webkit_user_script_new(page_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, NULL, NULL);
+      webkit_user_content_manager_add_script(content, script);
+      webkit_user_script_unref(script);
+    }
     GtkWidget* view = first ? GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", first, "settings",
-                                                      settings, NULL))
-                            : GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", settings, NULL));
+                                                      settings, "user-content-manager", content, NULL))
+                            : GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", settings,
+                                                      "user-content-manager", content, NULL));
+    g_object_unref(content);
     g_object_unref(settings);
     if (transparent) {
       GdkRGBA clear = {0, 0, 0, 0};
@@ -177,7 +249,11 @@ int main(int argc, char** argv) {
       g_signal_connect(view, "load-changed", G_CALLBACK(on_load), NULL);
     }
     gtk_container_add(GTK_CONTAINER(window), view);
-    webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), page, "about:blank");
+    if (zoom != 1) webkit_web_view_set_zoom_level(WEBKIT_WEB_VIEW(view), zoom);
+    if (page_dir)
+      webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), "nuvra-app://app/index.html");
+    else
+      webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), page, "about:blank");
     gtk_widget_show_all(window);
   }
   g_signal_connect(gtk_widget_get_toplevel(GTK_WIDGET(first)), "destroy", G_CALLBACK(gtk_main_quit), NULL);

@@ -4,7 +4,9 @@
 # Usage: scripts/bench.sh [startup|catalogue|playback|seek|gap|render|decode|handoff|lyrics|skins|skin-memory|plugins|scale|stems|visuals|youtube]... [-- extra arguments for the playback benchmark]
 # With no names it runs every benchmark. The engine's floor (bench/webkit_floor.c) is measured beside
 # the player: for playback, the same pictures as the main window's visualiser modes and the screen
-# window's 2D visualisation, each at its size, with the ratio of the player to each printed at the end; the catalogue parsing (bench/catalogue_bench.cpp) beside xmllint, and the add-on package
+# window's 2D visualisation, each at its size, with the ratio of the player to each printed at the end (the rows are
+# taken in turn, so each shares its floor's load; `playback -- --conditions take-apart` also runs the main window's
+# own page in that bare view, whole and with one feature at a time taken out, bench/page_apart.py); the catalogue parsing (bench/catalogue_bench.cpp) beside xmllint, and the add-on package
 # verification (bench/plugin_verify_bench.cpp) beside sha256sum; the queue at scale
 # (bench/queue_scale.py) beside the probing floor (bench/probe_floor_bench.cpp), and playback from
 # four stems (bench/stem_playback_bench.cpp) beside the same track without stems, and the screen

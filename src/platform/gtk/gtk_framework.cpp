@@ -15,6 +15,7 @@
 #include "common/json.h"
 #include "common/path_text.h"
 #include "common/strict_json.h"
+#include "platform/gtk/bridge_recorder.h"
 #include "platform/gtk/bridge_scripts.h"
 #include "platform/gtk/gl_adapter.h"
 #include "platform/gtk/window_manager_x11.h"
@@ -1379,6 +1380,7 @@ void GtkFramework::send_event(Win* w, const std::string& event, const std::strin
 void GtkFramework::send_event(Win* w, const std::string& event, const SharedText& payload_json,
                               const std::string& source, SharedElementsMemo* memo) {
   send_waiting();
+  if (gtk::recording()) gtk::record_event(w->label, event, *payload_json, source);
   deliver_event(w, w->parts.delivery(event, payload_json, source, memo));
 }
 
@@ -1388,7 +1390,10 @@ void GtkFramework::send_waiting() {
   if (pacing_timer_) g_source_remove(std::exchange(pacing_timer_, 0));
   for (const auto& h : held) {
     SharedElementsMemo memo;
-    for (auto& [label, w] : windows_) deliver_event(w, w->parts.delivery(h.event, h.text, "backend", &memo));
+    for (auto& [label, w] : windows_) {
+      if (gtk::recording()) gtk::record_event(label, h.event, *h.text, "backend");
+      deliver_event(w, w->parts.delivery(h.event, h.text, "backend", &memo));
+    }
   }
 }
 
@@ -1695,11 +1700,13 @@ void GtkFramework::deliver_answer(const std::string& label, const Caller& to, co
 
 void GtkFramework::handle_message(Win* w, Caller from, const std::string& body) {
   std::string caller = w->label;
+  std::string recorded = gtk::recording() ? body : std::string();
   // Answered once, from any thread: the answer hops to the main thread, where the events go out,
   // and reaches the page in its place among them.
   auto answer = std::make_shared<std::function<void(bool, const std::string&)>>(
-      [this, caller, from](bool ok, const std::string& json_text) mutable {
-        auto send = [this, caller, from, envelope = reply_envelope(ok, json_text)] {
+      [this, caller, from, recorded](bool ok, const std::string& json_text) mutable {
+        auto send = [this, caller, from, recorded, envelope = reply_envelope(ok, json_text)] {
+          if (!recorded.empty()) gtk::record_call(caller, recorded, envelope);
           deliver_answer(caller, from, envelope);
         };
         if (on_main_thread())

@@ -1,0 +1,174 @@
+"""The main window's page taken apart (scripts/bench.sh playback -- --conditions take-apart).
+
+The player's own built page runs in the bare view of bench/webkit_floor.c (--page), with no player
+behind it: its bridge is answered in the page by bench/page_replay.js, from a recording of what the
+player answered in a real run (a test build's NUVRA_TEST_RECORD_BRIDGE), the spectrum polled at the
+page's own 30 Hz. Then one feature at a time is taken out of it (page_replay.js, STRIPS), and at
+last all of them, so each row's CPU beside the whole page's and the engine's floor of the same
+picture names what the page adds. Used by bench/playback_cost.py, which measures the rows.
+"""
+import json
+import os
+import subprocess
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+DIST = os.path.join(HERE, "..", "frontend", "dist")
+
+# (row name, what is taken out). "state": the state answers stand still, so no reactive update
+# runs; "transparency" also gives the window no alpha channel; "hops" is no removal but the
+# answers' way through window messages that the player's bridge adds in the page.
+STEPS = [
+    ("whole page", []),
+    ("without the zoom", ["zoom"]),
+    ("without the transparency", ["transparency"]),
+    ("without the backdrop and bevel pictures", ["pictures"]),
+    ("without filters and shadows", ["filters"]),
+    ("without the clock and slider", ["clock"]),
+    ("without the reactive state updates", ["state"]),
+    ("without every element but the visualiser", ["others"]),
+    ("all of these out", ["zoom", "transparency", "pictures", "filters", "clock", "state", "others"]),
+    # The visualiser's own share: its glow, and its drawing (the page still polls and computes).
+    ("without the bars' glow", ["glow"]),
+    ("the visualiser drawing nothing", ["draw"]),
+    ("all of these out and nothing drawn", ["zoom", "transparency", "pictures", "filters", "clock", "state", "others",
+                                            "draw"]),
+    # The page's share of the bridge: each answer through two window messages, as the player's goes.
+    ("answered through the bridge's window messages", ["hops"]),
+]
+
+
+def label(mode, step):
+    return "take-apart, %s: %s" % (mode, step)
+
+
+def record(nuvra, binary, flac, folder):
+    """One real run of the player, recorded at its bridge: started, playing, each visualiser mode
+    for a few seconds. Answers the recording of the main window's page."""
+    path = os.path.join(folder, "bridge.jsonl")
+    n = nuvra(binary)
+    n.p.env["NUVRA_TEST_RECORD_BRIDGE"] = path
+    with n:
+        n.play(flac)
+        ready = time.monotonic()
+        scale = float(n.p.eval("main", "getComputedStyle(document.documentElement).getPropertyValue('--scale')") or 1)
+        for mode in ("bars", "scope", "bars"):
+            n.mode(mode)
+            time.sleep(4)  # the poll's answers are what is recorded: a few seconds of each
+    lines = []
+    with open(path) as f:
+        for line in f:
+            try:
+                lines.append(json.loads(line))
+            except ValueError:
+                pass
+    main = [x for x in lines if x.get("label") == "main"]
+    first = next((x["t"] for x in main if "call" in x), ready)
+    calls, events, spectra, waves, state = [], [], [], [], None
+    for x in main:
+        if "event" in x:
+            # The start's events (the queue, the settings, the play request); later ones were the
+            # recording's own mode changes.
+            if x["t"] <= ready + 1:
+                events.append({"t": x["t"] - first, "event": x["event"], "payload": x["payload"],
+                               "source": x["source"]})
+            continue
+        calls.append({"call": x["call"], "reply": x["reply"]})
+        try:
+            body, reply = json.loads(x["call"]), json.loads(x["reply"])
+        except ValueError:
+            continue
+        value = reply.get("value")
+        name = body.get("cmd")
+        if name in ("audio_spectrum", "audio_waveform") and x["t"] > ready:
+            values = value["values"] if isinstance(value, dict) else value
+            if values:
+                (spectra if name == "audio_spectrum" else waves).append(values)
+            if isinstance(value, dict) and value.get("state", {}).get("playing"):
+                state = value["state"]
+        elif name == "audio_state" and isinstance(value, dict) and value.get("playing"):
+            state = value
+    if not spectra or not waves or state is None:
+        raise RuntimeError("the recording holds no playing state, spectrum or waveform")
+    return {"label": "main", "scale": scale, "calls": calls, "events": events, "state": state, "spectra": spectra,
+            "waves": waves}
+
+
+def script(recording, mode, strip, folder, freeze=0):
+    """The file webkit_floor puts into the page: the recording, the row's mode and strip, the stand-in."""
+    with open(os.path.join(HERE, "page_replay.js")) as f:
+        replay = f.read()
+    path = tempfile.mkstemp(prefix="replay-", suffix=".js", dir=folder)[1]
+    setup = {**recording, "mode": mode, "strip": [s for s in strip if s != "hops"], "freeze": freeze,
+             "hops": "hops" in strip}
+    with open(path, "w") as f:
+        f.write("window.__REPLAY__ = %s;\n" % json.dumps(setup))
+        f.write(replay)
+    return path
+
+
+def page_argv(recording, mode, strip, window, folder, dist=DIST, freeze=0):
+    """webkit_floor's arguments for one row: the page at the main window's size, set up as the
+    player sets up the main window (no compositing, a window with alpha unless that is taken out)."""
+    ww, wh = window
+    argv = ["--tick", "0", "--size", str(ww), str(wh), "--policy", "never",
+            "--page", os.path.abspath(dist), script(recording, mode, strip, folder, freeze)]
+    if "transparency" not in strip:
+        argv.insert(0, "--transparent")
+    if "zoom" in strip:
+        # The page laid out at the size it is drawn, the view zoomed instead, so the picture keeps its size.
+        argv += ["--zoom", str(recording["scale"])]
+    return argv
+
+
+def rows(recording, modes, window, folder, dist=DIST):
+    """(label, webkit_floor arguments) of every take-apart row of each mode."""
+    out = []
+    for mode in modes:
+        for step, strip in STEPS:
+            out.append((label(mode, step), page_argv(recording, mode, strip, window, folder, dist)))
+    return out
+
+
+def shot(floor, argv, path, settle=4):
+    """A screenshot of one row's window (the visualiser running), with import(1)."""
+    proc = subprocess.Popen([floor, *argv], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    try:
+        proc.stdout.readline()
+        time.sleep(settle)  # the page starts, plays and turns to its mode
+        xid = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(proc.pid)],
+                             capture_output=True, text=True, timeout=30).stdout.split()[0]
+        subprocess.run(["import", "-window", xid, path], check=True, timeout=30)
+    finally:
+        proc.terminate()
+        proc.wait(timeout=10)
+    return path
+
+
+def pictures(floor, recording, window, folder, out, dist=DIST, frames=90):
+    """Each visualiser mode's window after the same `frames` answers of the recording, as PNGs in
+    `out`: the pictures of two builds of the page, from one recording, compare pixel by pixel."""
+    os.makedirs(out, exist_ok=True)
+    paths = []
+    for mode in ("bars", "scope", "waterfall", "logo"):
+        # The poll's answers run out before the shot: the mode turns within a second, then the frames come.
+        argv = page_argv(recording, mode, [], window, folder, dist, freeze=frames)
+        paths.append(shot(floor, argv, os.path.join(out, "visualiser-%s.png" % mode), settle=4 + frames / 30))
+    return paths
+
+
+if __name__ == "__main__":
+    import argparse
+    ap = argparse.ArgumentParser(description="The visualiser's picture in each mode after a fixed sequence of"
+                                             " answers, from a saved recording (playback_cost.py --recording)")
+    ap.add_argument("floor")
+    ap.add_argument("recording")
+    ap.add_argument("out")
+    ap.add_argument("--dist", default=DIST)
+    ap.add_argument("--frames", type=int, default=90)
+    a = ap.parse_args()
+    with open(a.recording) as f:
+        saved = json.load(f)
+    print("\n".join(pictures(a.floor, saved["recording"], saved["window"], tempfile.mkdtemp(prefix="apart-shots-"),
+                             a.out, a.dist, a.frames)))
