@@ -72,6 +72,8 @@ export class EngineClient implements Player {
   private loading: Promise<void> = Promise.resolve()
   // The end of a track was told while a state read was on its way: read again at once after it.
   private readAgain = false
+  // The end of a track was told: the next read goes out even while the visual poll brings the state.
+  private endTold = false
   // Once the engine could not be reached the client stays down; a new window starts over.
   private disposed = false
 
@@ -263,6 +265,7 @@ export class EngineClient implements Player {
       return
     }
     if (!this.statePolling) return
+    this.endTold = true
     if (this.stateInFlight) this.readAgain = true
     else this.scheduleStatePoll(0)
   }
@@ -308,7 +311,9 @@ export class EngineClient implements Player {
     this.stateTimer = undefined
     // While the visualisation poll runs it brings the state along with one answer in three, so the
     // clock, the slider and the visualiser change in the same frame; this timer only stands by.
-    if (this.visualTimer !== undefined && performance.now() - this.lastStateRead < 2 * STATE_POLL_MS) {
+    const told = this.endTold
+    this.endTold = false
+    if (!told && this.visualTimer !== undefined && performance.now() - this.lastStateRead < 2 * STATE_POLL_MS) {
       this.scheduleStatePoll()
       return
     }

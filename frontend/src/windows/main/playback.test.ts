@@ -257,6 +257,19 @@ describe('the end of a track', () => {
     engine.dispose()
   })
 
+  it('is read at once while the visualiser brings the state along', async () => {
+    const { engine, finished } = await playingEngine()
+    answers.audio_spectrum = () => ({ values: [0.5], state: state({ playing: true }) })
+    engine.setVisualizationActive(true)
+    await vi.advanceTimersByTimeAsync(500)
+    answers.audio_state = () => state({ playing: false, finished: true })
+    answers.audio_spectrum = () => ({ values: [0.5], state: state({ playing: true, position: 9.9 }) })
+    engine.engineMoved('end')
+    await vi.advanceTimersByTimeAsync(1)
+    expect(finished).toHaveBeenCalledTimes(1)
+    engine.dispose()
+  })
+
   it('of the old track, read before the next track loaded and answered after, does not end the new one', async () => {
     const { engine, finished } = await playingEngine()
     // A read goes out while the old track is at its end; its answer is slow.
