@@ -272,34 +272,51 @@ PAINTED = """(() => { const out = [];
   }
   return out.join(' '); })()"""
 
+# Every place where the page's styles hold a url(): custom properties (on any element's own style or
+# in any rule) and the other declarations, each with where it stands.
+URLS_IN_STYLES = """(() => { const out = {custom: [], plain: []};
+  const scan = (style, where) => { for (let i = 0; i < style.length; i++) {
+    const name = style[i], value = style.getPropertyValue(name);
+    if (/url\\(/i.test(value)) out[name.startsWith('--') ? 'custom' : 'plain'].push(where + ' ' + name + ': ' + value); } };
+  for (const e of document.querySelectorAll('[style]')) scan(e.style, e.tagName.toLowerCase() + ' style');
+  const walk = (rules) => { for (const r of rules) { if (r.style) scan(r.style, r.selectorText || r.cssText.slice(0, 20));
+    if (r.cssRules) walk(r.cssRules); } };
+  for (const sheet of document.styleSheets) walk(sheet.cssRules);
+  return out; })()"""
+
 STYLE = """((selector, properties) => { const e = document.querySelector(selector); if (!e) return null;
   const s = getComputedStyle(e); return Object.fromEntries(properties.map((p) => [p, s.getPropertyValue(p).trim()])); })"""
 
 
-class EverySlot(unittest.TestCase):
-    """A skin that sets all 21 picture slots and tokens that other defaults follow: every picture is
-    painted by some window, the four backgrounds where their slots say, and the derived tokens
-    follow the tokens the stylesheet builds them from."""
+def every_slot_skin():
+    """A skin folder that sets all 21 picture slots, each its own picture, and the tokens that place
+    them; with the base64 text of each slot's picture."""
+    folder = tempfile.mkdtemp(prefix="nuvra-every-slot-")
+    pictures = {}
+    for i, slot in enumerate(SLOTS):
+        data = png(10 * i + 5, 200 - 7 * i, (37 * i) % 256)
+        with open(os.path.join(folder, slot + ".png"), "wb") as f:
+            f.write(data)
+        pictures[slot] = base64.b64encode(data).decode()
+    description = {"name": "Wszystkie miejsca", "author": "Test",
+                   "images": {slot: slot + ".png" for slot in SLOTS},
+                   "tokens": {"screen": "#102030", "danger-deep": "#402010", "check-size": "14px",
+                              "check-fill": "#203040", "playlist-image-position": "left top",
+                              "playlist-image-size": "50% auto", "frame-width": "6px", "frame-slice": "2",
+                              "corner-top-width": "8px", "corner-top-height": "8px",
+                              "corner-bottom-width": "8px", "corner-bottom-height": "8px",
+                              "title-side-width": "10px"}}
+    with open(os.path.join(folder, "skin.json"), "w") as f:
+        json.dump(description, f)
+    return folder, pictures
+
+
+class WithEverySlotSkin(unittest.TestCase):
+    """A player (not started) and the every-slot skin's folder, for the classes below."""
 
     @classmethod
     def setUpClass(cls):
-        cls.folder = tempfile.mkdtemp(prefix="nuvra-every-slot-")
-        cls.pictures = {}
-        for i, slot in enumerate(SLOTS):
-            data = png(10 * i + 5, 200 - 7 * i, (37 * i) % 256)
-            with open(os.path.join(cls.folder, slot + ".png"), "wb") as f:
-                f.write(data)
-            cls.pictures[slot] = base64.b64encode(data).decode()
-        description = {"name": "Wszystkie miejsca", "author": "Test",
-                       "images": {slot: slot + ".png" for slot in SLOTS},
-                       "tokens": {"screen": "#102030", "danger-deep": "#402010", "check-size": "14px",
-                                  "check-fill": "#203040", "playlist-image-position": "left top",
-                                  "playlist-image-size": "50% auto", "frame-width": "6px", "frame-slice": "2",
-                                  "corner-top-width": "8px", "corner-top-height": "8px",
-                                  "corner-bottom-width": "8px", "corner-bottom-height": "8px",
-                                  "title-side-width": "10px"}}
-        with open(os.path.join(cls.folder, "skin.json"), "w") as f:
-            json.dump(description, f)
+        cls.folder, cls.pictures = every_slot_skin()
         cls.player = Player(BINARY)
         os.makedirs(SHOTS, exist_ok=True)
 
@@ -308,6 +325,12 @@ class EverySlot(unittest.TestCase):
         cls.player.stop()
         cls.player.cleanup()
         shutil.rmtree(cls.folder, ignore_errors=True)
+
+
+class EverySlot(WithEverySlotSkin):
+    """A skin that sets all 21 picture slots and tokens that other defaults follow: every picture is
+    painted by some window, the four backgrounds where their slots say, and the derived tokens
+    follow the tokens the stylesheet builds them from."""
 
     def style(self, label, selector, *properties):
         return self.player.eval(label, "%s(%s, %s)" % (STYLE, json.dumps(selector), json.dumps(list(properties))))
@@ -359,6 +382,47 @@ class EverySlot(unittest.TestCase):
         self.assertEqual((round(float(led["width"].rstrip("px"))), led["background-color"]), (14, "rgb(32, 48, 64)"))
         for label in labels:
             p.snapshot(label, os.path.join(SHOTS, "skins-every-slot-%s.png" % label))
+
+
+class SwitchingBack(WithEverySlotSkin):
+    """The every-slot skin switched to and back: where its pictures stand in the page's styles."""
+
+    def test_pictures_reach_the_rules_themselves_and_leave_with_the_skin(self):
+        """A picture read through a custom property is decoded anew at every switch to the skin and
+        its old decodes stay: each switch left every picture's pixels held. With every slot set, no
+        custom property in any window holds a url(), the pictures are painted all the same, and
+        after the switch back no style in any window names one of them."""
+        p = self.player
+        p.start()
+        self.assertTrue(p.call("main", "playlist_toggle")["ok"])
+        labels = ("main", "playlist")
+        for label in labels:
+            wait_until(lambda: p.windows().get(label, {}).get("visible"), what="the %s window" % label)
+            p.wait_ready(label)
+        installed = p.call("main", "skin_install", {"path": self.folder})
+        self.assertTrue(installed["ok"], installed)
+        skin = installed["value"]["id"]
+
+        def switch(to):
+            self.assertTrue(p.call("main", "skin_set", {"id": to})["ok"])
+            for label in labels:
+                p.wait_for(label, "document.documentElement.dataset.skin === %s" % json.dumps(to), timeout=60)
+
+        def named(text):
+            return sorted(slot for slot in SLOTS if self.pictures[slot] in text)
+
+        # Twice there and back: the second apply is the one that used to add a second decode.
+        for _ in range(2):
+            switch(skin)
+            urls = {label: p.eval(label, URLS_IN_STYLES) for label in labels}
+            for label in labels:
+                self.assertEqual(urls[label]["custom"], [], label)
+            painted = " ".join(p.eval(label, PAINTED) for label in labels)
+            self.assertEqual(named(painted), sorted(SLOTS))
+            switch(CLASSIC)
+            for label in labels:
+                left = p.eval(label, URLS_IN_STYLES)
+                self.assertEqual(named(" ".join(left["custom"] + left["plain"]) + p.eval(label, PAINTED)), [], label)
 
 
 if __name__ == "__main__":

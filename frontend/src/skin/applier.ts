@@ -4,12 +4,9 @@ import { logMessage } from '../shell/log'
 import {
   SKIN_TOKENS,
   frameScale,
-  imageProperty,
   skinAssetRules,
-  skinImageUrl,
   tokenAccepted,
 } from './checks'
-import { SKIN_IMAGES } from './tokenTable'
 
 const DEFAULT_SCALE = 0.625
 let baseScale: number | null = null
@@ -67,11 +64,6 @@ export function applySkin(skin: Skin | null | undefined): void {
     }
   }
   const images = skin?.images ?? {}
-  for (const name of SKIN_IMAGES) {
-    const url = skinImageUrl(images[name])
-    if (url) root.style.setProperty(imageProperty(name), url)
-    else root.style.removeProperty(imageProperty(name))
-  }
   let style = document.getElementById('skin-assets')
   if (!style) {
     style = document.createElement('style')

@@ -200,19 +200,33 @@ describe('font faces', () => {
 describe('skin asset rules', () => {
   const fonts = [{ family: 'Neon', src: WOFF2 }, { family: 'Bad"', src: WOFF2 }]
 
-  it('puts the font faces first and one pair of rules per accepted icon', () => {
+  it('puts the font faces first, then the pictures, then one pair of rules per accepted icon', () => {
     const rules = skinAssetRules(fonts, { 'icon-play': PNG, 'icon-stop': 'https://x/y.png', thumb: PNG }, 'tint').split('\n')
-    expect(rules).toHaveLength(3)
+    expect(rules).toHaveLength(4)
     expect(rules[0]).toMatch(/^@font-face/)
     expect(rules[1]).toBe(
-      'svg[data-icon="play"] { background: var(--skin-icon-color, currentColor); -webkit-mask: var(--icon-play-image) center / contain no-repeat; mask: var(--icon-play-image) center / contain no-repeat; }',
+      `#app [data-picture='thumb'] { background: url("${PNG}") center / cover no-repeat, var(--thumb-fill); }`,
     )
-    expect(rules[2]).toBe('svg[data-icon="play"] > * { display: none; }')
+    expect(rules[2]).toBe(
+      `svg[data-icon="play"] { background: var(--skin-icon-color, currentColor); -webkit-mask: url("${PNG}") center / contain no-repeat; mask: url("${PNG}") center / contain no-repeat; }`,
+    )
+    expect(rules[3]).toBe('svg[data-icon="play"] > * { display: none; }')
   })
 
   it('paints the picture itself with the image paint', () => {
     const rules = skinAssetRules([], { 'icon-close': PNG }, 'image')
-    expect(rules).toContain('svg[data-icon="close"] { background: var(--icon-close-image) center / contain no-repeat; }')
+    expect(rules).toContain(`svg[data-icon="close"] { background: url("${PNG}") center / contain no-repeat; }`)
+  })
+
+  // A picture read through a custom property is decoded anew at every apply and the old decode
+  // is kept: no rule may hand a picture on through one, and a slot without a picture has no rule.
+  it('writes every picture straight into its rules and leaves out the slots without one', () => {
+    const all = Object.fromEntries(SKIN_IMAGES.map((name, i) => [name, `data:image/png;base64,P${i}`]))
+    const rules = skinAssetRules([], all, 'tint')
+    expect(rules).not.toMatch(/--[a-z-]+\s*:/)
+    for (const [i, name] of SKIN_IMAGES.entries()) expect(rules, name).toContain(`url("data:image/png;base64,P${i}")`)
+    const none = skinAssetRules([], { backdrop: 'https://x/y.png', logo: 'data:image/svg+xml;base64,AA' }, 'tint')
+    expect(none).toBe('')
   })
 
   it('keeps the icon table order', () => {
@@ -239,8 +253,8 @@ describe('default look', () => {
   const css = readFileSync(new URL('./tokens.css', import.meta.url), 'utf8')
   const defaults = new Set([...css.matchAll(/^\s*--([a-z0-9-]+):/gm)].map((match) => match[1]))
 
-  it('gives every token and image a default', () => {
-    const missing = [...SKIN_TOKENS.keys(), ...SKIN_IMAGES.map((name) => `${name}-image`)].filter((name) => !defaults.has(name))
+  it('gives every token a default', () => {
+    const missing = [...SKIN_TOKENS.keys()].filter((name) => !defaults.has(name))
     expect(missing).toEqual([])
   })
 
@@ -259,8 +273,6 @@ describe('default look', () => {
     ['icon-paint', 'tint'],
     ['clock-weight', '700'],
     ['scale', '0.625'],
-    ['logo-image', 'normal'],
-    ['backdrop-main-image', 'var(--backdrop-image)'],
     ['confirm-fill', 'var(--danger-deep)'],
     ['playlist', 'var(--screen)'],
   ])('--%s defaults to %s', (name, value) => {

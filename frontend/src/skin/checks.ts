@@ -1,4 +1,5 @@
 import type { SkinFont } from '../records/skins'
+import { PICTURE_PLACES } from './picturePlaces'
 import { SKIN_IMAGES, TOKEN_KINDS } from './tokenTable'
 
 export type TokenKind = keyof typeof TOKEN_KINDS
@@ -90,11 +91,11 @@ export type IconPaint = 'tint' | 'image'
 
 const ICON_IMAGES = SKIN_IMAGES.filter((name) => name.startsWith('icon-'))
 
-export function imageProperty(name: string): string {
-  return `--${name}-image`
-}
-
-/** The text of the skin's style element: font faces first, then the icon replacements. */
+/**
+ * The text of the skin's style element: font faces first, then the rules that draw the skin's
+ * pictures where they belong, then the icon replacements. Every picture is written in as its
+ * url() (see PICTURE_PLACES for why).
+ */
 export function skinAssetRules(
   fonts: readonly SkinFont[],
   images: Readonly<Record<string, unknown>>,
@@ -105,14 +106,18 @@ export function skinAssetRules(
     const rule = fontFaceRule(font)
     if (rule) rules.push(rule)
   }
+  for (const [name, selector, declaration] of PICTURE_PLACES) {
+    const url = skinImageUrl(images[name])
+    if (url) rules.push(`${selector} { ${declaration.replace('$', () => url)}; }`)
+  }
   for (const name of ICON_IMAGES) {
-    if (!skinImageUrl(images[name])) continue
+    const url = skinImageUrl(images[name])
+    if (!url) continue
     const selector = `svg[data-icon="${name.slice('icon-'.length)}"]`
-    const property = imageProperty(name)
     const fill =
       paint === 'image'
-        ? `background: var(${property}) center / contain no-repeat;`
-        : `background: var(--skin-icon-color, currentColor); -webkit-mask: var(${property}) center / contain no-repeat; mask: var(${property}) center / contain no-repeat;`
+        ? `background: ${url} center / contain no-repeat;`
+        : `background: var(--skin-icon-color, currentColor); -webkit-mask: ${url} center / contain no-repeat; mask: ${url} center / contain no-repeat;`
     rules.push(`${selector} { ${fill} }`)
     rules.push(`${selector} > * { display: none; }`)
   }

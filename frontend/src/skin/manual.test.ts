@@ -48,16 +48,32 @@ function readByWindows(): Set<string> {
   return read
 }
 
+/** The pictures some element draws: a rule is written for the picture, and every element it names is in some window. */
+function picturesDrawn(): Set<string> {
+  const text = sources(src)
+    .map((path) => readFileSync(path, 'utf8'))
+    .join('\n')
+  const drawn = new Set<string>()
+  for (const name of SKIN_IMAGES) {
+    const rules = skinAssetRules([], { [name]: 'data:image/png;base64,AAAA' }, 'tint')
+    const places = [...rules.matchAll(/\[data-picture='([a-z-]+)'\]/g)].map((m) => `data-picture="${m[1]}"`)
+    const icons = [...rules.matchAll(/svg\[data-icon="([a-z]+)"\]/g)].map((m) => `data-icon="${m[1]}"`)
+    if (rules !== '' && [...places, ...icons].every((hook) => text.includes(hook))) drawn.add(name)
+  }
+  return drawn
+}
+
 describe("the skin authors' manual", () => {
   const named = new Set([...manual.matchAll(/`([a-z0-9-]+)`/g)].map((match) => match[1]))
 
   it('names only tokens and images that some window draws with', () => {
     const read = readByWindows()
+    const drawn = picturesDrawn()
     // icon-paint is read by the applier itself: it picks how the icon rules paint.
     const unread = [...named].filter(
       (name) =>
         (SKIN_TOKENS.has(name) && name !== 'icon-paint' && !read.has(name)) ||
-        ((SKIN_IMAGES as readonly string[]).includes(name) && !read.has(`${name}-image`)),
+        ((SKIN_IMAGES as readonly string[]).includes(name) && !drawn.has(name)),
     )
     expect(unread).toEqual([])
     expect(SKIN_IMAGES.filter((name) => !named.has(name))).toEqual([])

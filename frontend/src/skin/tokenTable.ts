@@ -85,7 +85,7 @@ export const TOKEN_KINDS = {
   ],
 } as const
 
-// Image names; each sets the custom property --<name>-image.
+// Picture names; skin/picturePlaces.ts says where each is drawn.
 export const SKIN_IMAGES = [
    'backdrop', 'backdrop-main', 'screen', 'playlist', 'frame', 'thumb', 'corner-top',
    'corner-bottom', 'logo', 'titlebar-left', 'titlebar-right', 'title-side', 'icon-prev',
