@@ -71,12 +71,11 @@ export class EngineClient implements Player {
   private loading: Promise<void> = Promise.resolve()
   // The end of a track was told while a state read was on its way: read again at once after it.
   private readAgain = false
-  // The end of a track was told: the next read goes out even while the visual poll brings the state.
+  // The end of a track was told: the next read goes out even while the visual frames bring the state.
   private endTold = false
   // Once the engine could not be reached the client stays down; a new window starts over.
   private disposed = false
 
-  /** A track is loaded: play and stop have something to act on. */
   get scopeMode(): boolean {
     return this.scope
   }
@@ -88,6 +87,7 @@ export class EngineClient implements Player {
     if (this.visualWatching) this.watchVisual()
   }
 
+  /** A track is loaded: play and stop have something to act on. */
   get isLoaded(): boolean {
     return this.loaded
   }
