@@ -67,6 +67,20 @@ def record(nuvra, binary, flac, folder):
     first = next((x["t"] for x in main if "call" in x), ready)
     calls, events, spectra, waves, state = [], [], [], [], None
     for x in main:
+        if x.get("event") == "audio:visual":
+            # The visual frames the page watched: replayed as the player sends them, not at their times.
+            try:
+                frame = json.loads(x["payload"])
+            except ValueError:
+                continue
+            if x["t"] > ready:
+                if frame.get("spectrum"):
+                    spectra.append(frame["spectrum"])
+                if frame.get("waveform"):
+                    waves.append(frame["waveform"])
+                if frame.get("state", {}).get("playing"):
+                    state = frame["state"]
+            continue
         if "event" in x:
             # The start's events (the queue, the settings, the play request); later ones were the
             # recording's own mode changes.

@@ -7,16 +7,18 @@
 //   events   [{t, event, payload, source}]: the events the player sent that page, t seconds after
 //            its first call
 //   state    the last engine state the player answered while playing
-//   spectra, waves   the spectrum and waveform answers of the recording, replayed in turn
+//   spectra, waves   the spectrum and waveform of the recording (its visual frames, or the answers
+//            of a player that was polled for them), replayed in turn
 //   mode     the visualiser mode to show
-//   freeze   (for pictures) after this many spectrum or waveform answers the poll is never answered
-//            again, and the state stands still: the visualiser keeps the frame the fixed sequence
-//            led to, to be compared pixel by pixel
+//   freeze   (for pictures) after this many spectra or waveforms none is sent or answered again,
+//            and the state stands still: the visualiser keeps the frame the fixed sequence led
+//            to, to be compared pixel by pixel
 //   strip    the features taken out of the page, for the benchmark's take-apart rows (see STRIPS,
 //            and "draw", "glow", "state" below)
 //   hops     each answer goes the way the player's bridge sends it, through window messages
-// Every call is answered at once from the recording: the spectrum and the waveform from their
-// sequences, the engine state from the recorded one moving on with the clock, anything else with the
+// A page that watches the visual data (audio_visual_watch) is sent its "audio:visual" frames 30
+// times a second, as the player sends them, the state in one frame in three; one that polls for
+// them is answered from the same sequences. Every call is answered at once from the recording: the engine state from the recorded one moving on with the clock, anything else with the
 // recorded answer of the same message (the n-th call gets the n-th answer, the last one after that),
 // or of the same command, or an empty success.
 (() => {
@@ -52,12 +54,40 @@
     }
     return s
   }
+  const next = (kind) => {
+    const spectral = kind === 'spectrum'
+    if (R.freeze && (spectral ? spectrum : wave) >= R.freeze) return null
+    const list = spectral ? R.spectra : R.waves
+    return list.length === 0 ? [] : list[(spectral ? spectrum++ : wave++) % list.length]
+  }
+  let watch = null
+  let frames = 0
+  const watched = (args) => {
+    clearInterval(watch)
+    watch = setInterval(() => {
+      const frame = {}
+      for (const kind of ['spectrum', 'waveform']) {
+        const values = args[kind] ? next(kind) : null
+        if (values !== null) frame[kind] = values
+      }
+      if (Object.keys(frame).length === 0) return
+      if (frames++ % 3 === 0) frame.state = state()
+      if (window.__nuvra_event) window.__nuvra_event('audio:visual', frame, 'backend')
+    }, 33)
+  }
   const answer = (body) => {
     const [name, args] = nameOf(body)
+    if (name === 'audio_visual_watch') {
+      watched(args)
+      return ok(null)
+    }
+    if (name === 'audio_visual_unwatch') {
+      clearInterval(watch)
+      return ok(null)
+    }
     if (name === 'audio_spectrum' || name === 'audio_waveform') {
-      if (R.freeze && (name === 'audio_spectrum' ? spectrum : wave) >= R.freeze) return null
-      const list = name === 'audio_spectrum' ? R.spectra : R.waves
-      const values = list.length === 0 ? [] : list[(name === 'audio_spectrum' ? spectrum++ : wave++) % list.length]
+      const values = next(name === 'audio_spectrum' ? 'spectrum' : 'waveform')
+      if (values === null) return null
       return ok(args.with_state ? { values, state: state() } : values)
     }
     if (name === 'audio_state') return ok(state())

@@ -21,7 +21,7 @@ Run through scripts/bench.sh.
 
 Usage: playback_cost.py NUVRA [--seconds 20] [--repeats 3] [--only nuvra,qmmp,...]
        [--conditions "visible,screen,paused,take-apart,..."] [--sequential] [--shots DIR]
-       [--floor WEBKIT_FLOOR] [--dist FRONTEND_DIST] [--recording FILE]
+       [--floor WEBKIT_FLOOR] [--dist FRONTEND_DIST] [--recording FILE] [--before OTHER_NUVRA]
 """
 import argparse
 import json
@@ -284,6 +284,8 @@ def round_trip(binary, flac, seconds):
 
 
 NO_GLOW = "visible, bars, no glow"
+# The rows of the build given with --before.
+BEFORE = "before: "
 
 SCREEN_2D_KINDS = ["logo", "logoTunnel"]
 
@@ -510,13 +512,18 @@ def floor_pairs(labels):
 
 
 def print_ratios(raw):
-    """Each picture the player shows against the engine's floor of the same picture, in this run."""
+    """Each picture the player shows against the engine's floor of the same picture, in this run
+    (and those of the other build given with --before)."""
     ours, floors = {**raw.get("nuvra", {}), **raw.get("take-apart", {})}, raw.get("floor", {})
+    before = {label[len(BEFORE):]: values for label, values in raw.get("nuvra before", {}).items()}
     lines = []
-    for label, floor, aim in floor_pairs(ours):
+    pairs = [(label, floor, aim, "nuvra ") for label, floor, aim in floor_pairs(ours)]
+    pairs += [(label, floor, aim, "before: nuvra ") for label, floor, aim in floor_pairs(before)]
+    for label, floor, aim, prefix in pairs:
         if floor in floors:
-            player, bare = median(ours[label], "total"), median(floors[floor], "total")
-            name = label if label in raw.get("take-apart", {}) else "nuvra " + label
+            rows = before if prefix.startswith("before") else ours
+            player, bare = median(rows[label], "total"), median(floors[floor], "total")
+            name = label if label in raw.get("take-apart", {}) else prefix + label
             lines.append("%-62s %6.2f × %-50s%s" % (name, player / bare if bare else 0, floor,
                                                     "  (aim %.1f ×)" % aim if aim else ""))
     if lines:
@@ -547,6 +554,8 @@ def main():
     ap.add_argument("--floor", help="the webkit_floor program: a bare view changing at 30 Hz")
     ap.add_argument("--dist", default=page_apart.DIST, help="the built frontend, for the take-apart")
     ap.add_argument("--json", help="also write the raw figures here")
+    ap.add_argument("--before", help="another build of the player (main's, say): its rows are measured in turn"
+                                     " with this one's and beside the same floors, for a before and after in one run")
     ap.add_argument("--recording", help="keep the take-apart's recording of the player's bridge here"
                                         " (bench/page_apart.py makes the visualiser's pictures from it)")
     a = ap.parse_args()
@@ -577,6 +586,12 @@ def main():
         for label, once in screen_rows(binary, flac, a.seconds, a.shots, ours_wanted):
             rows.append((label, once))
             labels[label] = "nuvra"
+        if a.before:
+            other = os.path.abspath(a.before)
+            for label, once in (nuvra_rows(other, flac, a.seconds, None, ours_wanted)
+                                + screen_rows(other, flac, a.seconds, None, ours_wanted)):
+                rows.append((BEFORE + label, once))
+                labels[BEFORE + label] = "nuvra before"
     boxes = None
     if (a.floor and want("engine floor")) or apart:
         boxes = measure_boxes(binary, flac)
@@ -602,7 +617,8 @@ def main():
             labels[label] = "floor"
     print("%-62s %8s %8s %8s %10s %8s" % ("condition", "total", "player", "web", "calls/s", "server"))
     results = run_rows(rows, a.repeats, not a.sequential,
-                       lambda label: ("nuvra " if labels[label] == "nuvra" else "") + label)
+                       lambda label: ("nuvra " if labels[label] == "nuvra" else "")
+                       + label.replace(BEFORE, "before: nuvra ", 1))
     for label, values in results.items():
         raw.setdefault(labels[label], {})[label] = values
     if want("nuvra") and (not conditions or "round trip" in conditions):

@@ -4,6 +4,7 @@
 
 #include "audio/decode/extensions.h"
 #include "audio/engine/engine.h"
+#include "audio/visual_push.h"
 #include "common/json_writer.h"
 #include "settings/settings.h"
 
@@ -11,13 +12,6 @@ namespace nuvra {
 namespace {
 
 using audio::Engine;
-
-template <std::size_t N>
-Json f32_array(const std::array<float, N>& values) {
-  Json a = Json::array();
-  for (float v : values) a.push_back(json_f32(v));
-  return a;
-}
 
 // The spectrum or the waveform as the array it is; with "with_state" set, the array under "values"
 // beside the engine's state under "state" (the answer of audio_state), so a window that moves its
@@ -160,12 +154,35 @@ void register_analysis(CommandTable& t) {
   t.add("audio_spectrum", [](Call& c) -> Answer {
     auto engine = c.shared<Engine>("engine");
     if (!engine) return engine.take_error();
-    return analysis(c, **engine, f32_array((*engine)->spectrum()));
+    return analysis(c, **engine, json_f32_array((*engine)->spectrum()));
   });
   t.add("audio_waveform", [](Call& c) -> Answer {
     auto engine = c.shared<Engine>("engine");
     if (!engine) return engine.take_error();
-    return analysis(c, **engine, f32_array((*engine)->waveform()));
+    return analysis(c, **engine, json_f32_array((*engine)->waveform()));
+  });
+  // The page is sent the spectrum, the waveform or both as "audio:visual" events until it asks
+  // to stop (or its window or page is gone); "quiet" stops the frames while the sound is silent.
+  t.add("audio_visual_watch", [](Call& c) -> Answer {
+    audio::VisualWatch what;
+    for (auto [key, flag] : {std::pair{"spectrum", &what.spectrum}, std::pair{"waveform", &what.waveform},
+                             std::pair{"quiet", &what.quiet}}) {
+      auto value = c.opt<bool>(key);
+      if (!value) return value.take_error();
+      *flag = value->value_or(false);
+    }
+    if (!what.spectrum && !what.waveform) return Answer::failure("audio_visual_watch: brak rodzaju danych");
+    if (auto engine = c.shared<Engine>("engine"); !engine) return engine.take_error();
+    auto push = c.shared<audio::VisualPush>("visual push");
+    if (!push) return push.take_error();
+    (*push)->watch(c.app, c.window_label, what);
+    return {};
+  });
+  t.add("audio_visual_unwatch", [](Call& c) -> Answer {
+    auto push = c.shared<audio::VisualPush>("visual push");
+    if (!push) return push.take_error();
+    (*push)->unwatch(c.window_label);
+    return {};
   });
   t.add("audio_mood", [](Call& c) -> Answer {
     auto engine = c.shared<Engine>("engine");

@@ -3,6 +3,7 @@
 #include "audio/commands.h"
 #include "audio/decode/file_track.h"
 #include "audio/engine/engine.h"
+#include "audio/visual_push.h"
 #include "state/state_store.h"
 #include "tags/files/container_tags.h"
 
@@ -46,6 +47,10 @@ Result<void> install_audio(Install& in) {
   (*engine)->on_track_end([&app] { app.emit("audio:transport", Json("end")); });
   (*engine)->on_moved([&app] { app.emit("audio:transport", Json("moved")); });
   in.app.manage(std::move(engine).value());
+  auto push = std::make_shared<audio::VisualPush>();
+  // A reloaded page has not asked for anything yet.
+  app.fw().on_new_page = [raw = push.get()](const std::string& label) { raw->unwatch(label); };
+  in.app.manage(std::move(push));
   register_audio_commands(in.commands);
   add_state_part(in.app, audio_state_part(in.app));
   in.app.provide(ContainerTagReading{audio::container_metadata});

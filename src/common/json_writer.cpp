@@ -121,6 +121,12 @@ Json json_f32(float value) {
   return Json(std::strtod(buf, nullptr));
 }
 
+Json json_f32_array(std::span<const float> values) {
+  Json a = Json::array();
+  for (float v : values) a.push_back(json_f32(v));
+  return a;
+}
+
 bool append_json_string(std::string& out, std::string_view text) {
   if (!valid_utf8(text)) return false;
   out += '"';

@@ -10,6 +10,7 @@
 //
 // A 32-bit float field goes in through json_f32: it holds the double nearest to the float's
 // shortest decimal, so the writer prints that decimal ("0.1", not "0.10000000149011612").
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,8 @@ Result<std::string> write_json(const Json& value, JsonStyle style = JsonStyle::I
 
 // The JSON value of a 32-bit float field: null when it is not finite.
 Json json_f32(float value);
+// An array of them.
+Json json_f32_array(std::span<const float> values);
 
 // The shortest decimal that reads back as the same float ("0.1", "1.0", "1e+20").
 std::string f32_text(float value);

@@ -10,6 +10,7 @@
 // thread (use post_to_main from elsewhere). Operations marked [any] may be called from any thread;
 // the window queries among them read a mirror that window events keep current, so they never wait
 // for the main thread.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -166,6 +167,9 @@ class Framework {
   // Runs fn on the main thread and waits for it. Never call it while holding a lock that a main
   // thread task may take.
   virtual void run_on_main_sync(std::function<void()> fn) = 0;       // [any, not main]
+  // Runs `tick` on the main thread every `period` (the first time one period from now) until it
+  // answers false. [main]
+  virtual void every(std::chrono::milliseconds period, std::function<bool()> tick) = 0;
 
   // --- windows -----------------------------------------------------------------------------------
   virtual bool create_window(const WindowConfig& config) = 0;         // [main] false if it exists
@@ -252,6 +256,9 @@ class Framework {
   std::function<void(IpcCall)> on_command;               // program commands (already gated)
   std::function<void(const WindowEvent&)> on_window_event;
   std::function<void(const std::string& label, const std::string& url)> on_page_load;
+  // A window's view has begun to show a new page (a load or a reload committed): whatever the old
+  // page asked for is void, and the new page has not run a script yet.
+  std::function<void(const std::string& label)> on_new_page;
   // A page emitted an event (page-to-page events are relayed to the pages by the framework itself).
   std::function<void(const std::string& from_label, const std::string& event,
                      const std::string& payload_json)> on_page_event;

@@ -49,3 +49,13 @@ export interface EqSettings {
   frequencies: number[]
   qualities: number[]
 }
+
+/**
+ * One frame of the visual data a window asked for (audio_visual_watch): the spectrum, the
+ * waveform or both, and one frame in three the engine's state of the same moment.
+ */
+export interface VisualFrame {
+  spectrum?: number[]
+  waveform?: number[]
+  state?: AudioState
+}

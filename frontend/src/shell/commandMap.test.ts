@@ -72,7 +72,7 @@ const MAP_NAMES: Record<CommandName, true> = {
   set_clock_countdown: true, set_playback_modes: true, visualisation_active_set: true, audio_load: true,
   audio_play: true, audio_pause: true, audio_stop: true, audio_seek: true, audio_set_volume: true,
   audio_set_balance: true, audio_state: true, audio_listen: true, audio_unlisten: true, audio_spectrum: true,
-  audio_waveform: true, audio_extensions: true, eq_state: true, eq_set: true, eq_on_set: true, eq_save: true,
+  audio_waveform: true, audio_visual_watch: true, audio_visual_unwatch: true, audio_extensions: true, eq_state: true, eq_set: true, eq_on_set: true, eq_save: true,
   skip_silence: true, skip_silence_set: true, level_match: true, level_match_set: true, playlist_view: true,
   playlist_add: true, playlist_select: true, playlist_remove: true, playlist_next: true, playlist_previous: true,
   playlist_clear: true, playlist_cut: true, playlist_load_streams: true, library_view: true, library_create: true,

@@ -106,6 +106,9 @@ export interface Commands {
   audio_unlisten: [NoArgs, null]
   audio_spectrum: [{ with_state?: boolean }, number[] | VisualWithState]
   audio_waveform: [{ with_state?: boolean }, number[] | VisualWithState]
+  /** Sends this window "audio:visual" frames until unwatched; `quiet`: none while the sound is silent. */
+  audio_visual_watch: [{ spectrum?: boolean; waveform?: boolean; quiet?: boolean }, null]
+  audio_visual_unwatch: [NoArgs, null]
   audio_extensions: [NoArgs, string[]]
   /** Null until the state file has been restored. */
   eq_state: [NoArgs, EqStateRecord | null]

@@ -1,6 +1,7 @@
 // Every event the pages follow or send, with its payload. `listen` and `emit` take their
 // types from here. Payloads from other pages are still read defensively where a wrong one
 // would do harm: the map says what a sender must send, not what arrives.
+import type { VisualFrame } from '../records/audio'
 import type { DeconstructStatus } from '../records/deconstruct'
 import type { LibraryView } from '../records/library'
 import type { ReportedPlayState, ScreenCommand } from '../records/players'
@@ -57,6 +58,8 @@ export interface Events {
   'handoff:done': unknown
   /** A transport command (its name) moved the engine, whichever window sent it, or "end": a track ran out. */
   'audio:transport': string
+  /** The visual data this window watches, thirty frames a second (audio_visual_watch). */
+  'audio:visual': VisualFrame
 
   // ---- the hosting window (sent by the framework to this window only) ----
   'nuvra://moved': Position

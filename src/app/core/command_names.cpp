@@ -29,6 +29,7 @@ const std::vector<CommandSpec> kSpecs = {
     {"audio_load", P}, {"audio_play", S}, {"audio_pause", S}, {"audio_stop", S},
     {"audio_seek", S}, {"audio_set_volume", S}, {"audio_set_balance", S}, {"audio_state", S},
     {"audio_listen", S}, {"audio_unlisten", S}, {"audio_spectrum", S}, {"audio_waveform", S},
+    {"audio_visual_watch", S}, {"audio_visual_unwatch", S},
     {"audio_mood", S}, {"audio_extensions", S}, {"eq_state", S}, {"eq_set", S},
     {"eq_on_set", S}, {"skip_silence", S}, {"skip_silence_set", S}, {"level_match", S},
     {"level_match_set", S},

@@ -1,5 +1,5 @@
 #pragma once
-// The fixed table of the program's 126 command names and the way each one runs.
+// The fixed table of the program's 128 command names and the way each one runs.
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -13,7 +13,7 @@ struct CommandSpec {
   RunMode mode;
 };
 
-// All 126 commands, in the order of their subsystems.
+// All 128 commands, in the order of their subsystems.
 const std::vector<CommandSpec>& command_specs();
 
 // Exact lookup: case, spaces and prefixes count; names below 4, above 24, or of 22 or 23 bytes

@@ -123,11 +123,7 @@ EqState Equalizer::state() const {
 }
 
 Json to_json(const EqState& s) {
-  auto list = [](const auto& values) {
-    Json a = Json::array();
-    for (float v : values) a.push_back(json_f32(v));
-    return a;
-  };
+  auto list = [](const auto& values) { return json_f32_array(values); };
   Json j = Json::object();
   j["on"] = s.on;
   j["preamp"] = json_f32(s.preamp);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <future>
+#include <iterator>
 
 namespace nuvra::platform {
 
@@ -45,6 +46,27 @@ int FakeFramework::run_pending() {
     ++n;
   }
   return n;
+}
+
+void FakeFramework::every(std::chrono::milliseconds, std::function<bool()> tick) {
+  std::lock_guard lock(m_);
+  timers_.push_back(std::move(tick));
+}
+
+int FakeFramework::run_timers() {
+  std::vector<std::function<bool()>> due;
+  {
+    std::lock_guard lock(m_);
+    due.swap(timers_);
+  }
+  std::vector<std::function<bool()>> kept;
+  for (auto& tick : due)
+    if (tick()) kept.push_back(std::move(tick));
+  std::lock_guard lock(m_);
+  // A tick may have started a new timer meanwhile.
+  kept.insert(kept.end(), std::make_move_iterator(timers_.begin()), std::make_move_iterator(timers_.end()));
+  timers_.swap(kept);
+  return static_cast<int>(timers_.size());
 }
 
 void FakeFramework::record(const std::string& op, const std::string& label) {

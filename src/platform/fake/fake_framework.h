@@ -28,6 +28,8 @@ class FakeFramework : public Framework {
   bool on_main_thread() const override;
   void post_to_main(std::function<void()> fn) override;
   void run_on_main_sync(std::function<void()> fn) override;
+  // Kept until the test runs it with run_timers.
+  void every(std::chrono::milliseconds period, std::function<bool()> tick) override;
 
   bool create_window(const WindowConfig& config) override;
   void show(const std::string& label) override;
@@ -89,6 +91,9 @@ class FakeFramework : public Framework {
   void inject_event(const WindowEvent& e);
   // Runs the tasks posted to the main thread; returns how many ran.
   int run_pending();
+  // Runs every timer's tick once, as when one period has gone by; drops those that answer false.
+  // Returns how many timers are left.
+  int run_timers();
   std::vector<Emitted> emitted() const;
   void clear_emitted();
   std::vector<Op> ops() const;
@@ -124,6 +129,7 @@ class FakeFramework : public Framework {
   std::vector<std::string> order_;
   std::vector<Monitor> monitors_;
   std::deque<std::function<void()>> pending_;
+  std::vector<std::function<bool()>> timers_;
   std::vector<Emitted> emitted_;
   std::vector<Op> ops_;
   std::optional<int> exit_code_;

@@ -532,6 +532,7 @@ struct GtkCallbacks {
     auto* w = static_cast<GtkFramework::Win*>(p);
     // A page that loads again has lost the payload texts it held.
     if (ev == WEBKIT_LOAD_STARTED || ev == WEBKIT_LOAD_COMMITTED) w->parts.forget();
+    if (ev == WEBKIT_LOAD_COMMITTED && w->fw->on_new_page) w->fw->on_new_page(w->label);
     // The page-load hook hears both ends of every load (and of every reload).
     if ((ev == WEBKIT_LOAD_STARTED || ev == WEBKIT_LOAD_FINISHED) && w->fw->on_page_load) {
       const char* uri = webkit_web_view_get_uri(view);
@@ -761,6 +762,13 @@ void GtkFramework::run_on_main_sync(std::function<void()> fn) {
     done.set_value();
   });
   fut.wait();
+}
+
+void GtkFramework::every(std::chrono::milliseconds period, std::function<bool()> tick) {
+  g_timeout_add_full(
+      G_PRIORITY_DEFAULT, static_cast<guint>(std::max<long long>(1, period.count())),
+      [](gpointer p) -> gboolean { return (*static_cast<std::function<bool()>*>(p))() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE; },
+      new std::function<bool()>(std::move(tick)), [](gpointer p) { delete static_cast<std::function<bool()>*>(p); });
 }
 
 GtkFramework::Win* GtkFramework::find(const std::string& label) const {

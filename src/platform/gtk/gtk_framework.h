@@ -37,6 +37,7 @@ class GtkFramework : public Framework {
   bool on_main_thread() const override;
   void post_to_main(std::function<void()> fn) override;
   void run_on_main_sync(std::function<void()> fn) override;
+  void every(std::chrono::milliseconds period, std::function<bool()> tick) override;
 
   bool create_window(const WindowConfig& config) override;
   void show(const std::string& label) override;

@@ -3,6 +3,7 @@
 #include "audio/commands.h"
 #include "audio/engine/engine.h"
 #include "audio/output/fake_host.h"
+#include "audio/visual_push.h"
 #include "common/json_writer.h"
 #include "platform/fake/fake_framework.h"
 #include "settings/settings.h"
@@ -25,11 +26,12 @@ struct CommandRig {
     opt.host = std::make_shared<audio::output::FakeHost>();
     engine = *Engine::create(opt);
     app.manage(engine);
+    app.manage(std::make_shared<audio::VisualPush>());
     app.manage(settings);
     app.provide(SaveRequests{[this] { ++saves; }});
   }
-  Answer call(const std::string& name, Json args = Json::object()) {
-    Call c(app, name, "main", std::move(args));
+  Answer call(const std::string& name, Json args = Json::object(), const std::string& label = "main") {
+    Call c(app, name, label, std::move(args));
     const Handler* h = table.find(name);
     EXPECT_TRUE(h) << name;
     return h ? (*h)(c) : Answer::failure("no handler");
@@ -131,7 +133,7 @@ TEST(AudioCommands, EqualiserCommands) {
 TEST(AudioCommands, ExtensionsAndIdleViews) {
   CommandRig rig;
   EXPECT_TRUE(rig.table.problems().empty()) << rig.table.problems().front();
-  EXPECT_EQ(rig.table.names().size(), 21u);
+  EXPECT_EQ(rig.table.names().size(), 23u);
   auto ext = rig.call("audio_extensions").value;
   ASSERT_EQ(ext.size(), 26u);
   EXPECT_EQ(ext.front(), "mp3");
@@ -151,4 +153,61 @@ TEST(AudioCommands, ExtensionsAndIdleViews) {
   }
   EXPECT_EQ(rig.call("audio_mood").value, Json(0.0));
   EXPECT_TRUE(rig.call("audio_unlisten").ok);
+}
+
+namespace {
+// The "audio:visual" events sent to one window since the last look.
+std::vector<Json> frames_to(platform::FakeFramework& fw, const std::string& label) {
+  std::vector<Json> out;
+  for (const auto& e : fw.emitted())
+    if (e.target == label && e.event == "audio:visual") out.push_back(Json::parse(e.payload));
+  return out;
+}
+}  // namespace
+
+TEST(AudioCommands, VisualFramesGoToTheWindowsThatWatchUntilTheyStopOrAreGone) {
+  CommandRig rig;
+  for (const char* label : {"main", "tube"}) rig.fw.create_window({.label = label});
+  EXPECT_FALSE(rig.call("audio_visual_watch", {}).ok);
+  EXPECT_FALSE(rig.call("audio_visual_watch", {{"spectrum", "yes"}}).ok);
+  ASSERT_TRUE(rig.call("audio_visual_watch", {{"spectrum", true}}).ok);
+  ASSERT_TRUE(rig.call("audio_visual_watch", {{"spectrum", true}, {"waveform", true}}, "tube").ok);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(rig.fw.run_timers(), 1);
+  // The main window: the spectrum every frame, the state (audio_state's answer) one frame in three.
+  auto main = frames_to(rig.fw, "main");
+  ASSERT_EQ(main.size(), 6u);
+  for (std::size_t i = 0; i < main.size(); ++i) {
+    EXPECT_EQ(main[i]["spectrum"].size(), 24u);
+    EXPECT_FALSE(main[i].contains("waveform"));
+    EXPECT_EQ(main[i].contains("state"), i % 3 == 0) << i;
+  }
+  EXPECT_EQ(main[0]["state"], rig.call("audio_state").value);
+  auto tube = frames_to(rig.fw, "tube");
+  ASSERT_EQ(tube.size(), 6u);
+  EXPECT_EQ(tube[0]["waveform"].size(), 128u);
+  // Asked again, the window is sent what it now asks for, by the same timer.
+  ASSERT_TRUE(rig.call("audio_visual_watch", {{"waveform", true}}).ok);
+  rig.fw.clear_emitted();
+  EXPECT_EQ(rig.fw.run_timers(), 1);
+  main = frames_to(rig.fw, "main");
+  ASSERT_EQ(main.size(), 1u);
+  EXPECT_TRUE(main[0].contains("waveform") && !main[0].contains("spectrum"));
+  // Minimised, the window is sent nothing; a window that is gone loses its watch.
+  rig.fw.inject_event({.label = "main", .kind = platform::WindowEventKind::Minimized});
+  rig.fw.destroy("tube");
+  rig.fw.clear_emitted();
+  EXPECT_EQ(rig.fw.run_timers(), 1);
+  EXPECT_TRUE(rig.fw.emitted().empty());
+  rig.fw.inject_event({.label = "main", .kind = platform::WindowEventKind::Unminimized});
+  EXPECT_EQ(rig.fw.run_timers(), 1);
+  EXPECT_EQ(frames_to(rig.fw, "main").size(), 1u);
+  // Unwatched, the timer stops with the last watch.
+  ASSERT_TRUE(rig.call("audio_visual_unwatch").ok);
+  rig.fw.clear_emitted();
+  EXPECT_EQ(rig.fw.run_timers(), 0);
+  EXPECT_TRUE(rig.fw.emitted().empty());
+  // A quiet watch is sent thirty silent frames (the engine is idle), then none until the sound is back.
+  ASSERT_TRUE(rig.call("audio_visual_watch", {{"spectrum", true}, {"quiet", true}}).ok);
+  for (int i = 0; i < 40; ++i) rig.fw.run_timers();
+  EXPECT_EQ(frames_to(rig.fw, "main").size(), 30u);
 }

@@ -32,9 +32,9 @@ Reply call(App& app, const CommandTable& table, const std::string& name, const s
 }
 }  // namespace
 
-TEST(CommandNames, TableHas126NamesWithTheirModes) {
+TEST(CommandNames, TableHas128NamesWithTheirModes) {
   const auto& specs = command_specs();
-  ASSERT_EQ(specs.size(), 126u);
+  ASSERT_EQ(specs.size(), 128u);
   int sync = 0, task = 0, pool = 0;
   for (const auto& s : specs) {
     EXPECT_TRUE(find_command(s.name).has_value()) << s.name;
@@ -44,7 +44,7 @@ TEST(CommandNames, TableHas126NamesWithTheirModes) {
     EXPECT_NE(s.name.size(), 23u);
     (s.mode == RunMode::Sync ? sync : s.mode == RunMode::Task ? task : pool)++;
   }
-  EXPECT_EQ(sync, 97);
+  EXPECT_EQ(sync, 99);
   EXPECT_EQ(task, 9);
   EXPECT_EQ(pool, 20);
 }

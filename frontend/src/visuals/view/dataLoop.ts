@@ -1,25 +1,23 @@
-// The visualisation's data loop: about thirty readings a second while music plays, never two at
-// a time, none while the page is hidden, and only every eighth tick after thirty silent readings.
+// The visualisation's data loop: the program sends about thirty frames a second while it is
+// started and the page is shown, and none while the page is hidden; after thirty silent frames
+// it sends none until the sound is back, and none of those thirty is drawn once the music stopped.
 import { isSilent } from './reaction'
 
-export const TICK_MS = 33
 const QUIET_AFTER = 30
-const QUIET_EVERY = 8
 
 export interface LoopHooks {
-  /** The spectrum and the waveform; empty lists when they cannot be had. */
-  read: () => Promise<[number[], number[]]>
-  /** Draws one reading. */
+  /** Asks the program to send the frames (true) or to stop them (false); frames go to `take`. */
+  watch: (on: boolean) => void
+  /** Draws one frame. */
   draw: (bands: number[], wave: number[]) => void
   active: () => boolean
   hidden: () => boolean
 }
 
 export class DataLoop {
-  private timer: ReturnType<typeof setInterval> | undefined
-  private busy = false
+  private started = false
+  private watching = false
   private silent = 0
-  private ticks = 0
 
   constructor(private readonly hooks: LoopHooks) {}
 
@@ -28,29 +26,33 @@ export class DataLoop {
   }
 
   start(): void {
-    if (this.timer !== undefined) return
-    this.timer = setInterval(() => void this.tick(), TICK_MS)
+    this.started = true
+    this.follow()
   }
 
   stop(): void {
-    clearInterval(this.timer)
-    this.timer = undefined
+    this.started = false
+    this.follow()
   }
 
-  /** One tick; resolves when its work (if any) is done. */
-  async tick(): Promise<void> {
-    if (this.busy || this.hooks.hidden()) return
-    this.ticks += 1
-    if (this.quiet && this.ticks % QUIET_EVERY !== 0) return
-    this.busy = true
-    try {
-      const [bands, wave] = await this.hooks.read()
-      const stillActive = this.hooks.active()
-      const silent = !stillActive || isSilent(bands, wave)
-      if (stillActive && !(this.quiet && silent)) this.hooks.draw(bands, wave)
-      this.silent = silent ? this.silent + 1 : 0
-    } finally {
-      this.busy = false
-    }
+  /** The page was hidden or shown again: the frames stop or come again. */
+  visibilityChanged(): void {
+    this.follow()
+  }
+
+  /** One frame of the spectrum and the waveform (empty lists when they cannot be had). */
+  take(bands: number[], wave: number[]): void {
+    if (!this.watching || this.hooks.hidden()) return
+    const stillActive = this.hooks.active()
+    const silent = !stillActive || isSilent(bands, wave)
+    if (stillActive && !(this.quiet && silent)) this.hooks.draw(bands, wave)
+    this.silent = silent ? this.silent + 1 : 0
+  }
+
+  private follow(): void {
+    const want = this.started && !this.hooks.hidden()
+    if (want === this.watching) return
+    this.watching = want
+    this.hooks.watch(want)
   }
 }

@@ -66,56 +66,54 @@ describe('the scene renderer', () => {
 })
 
 describe('the data loop', () => {
-  function loop(reading: () => [number[], number[]], options: { active?: () => boolean; hidden?: () => boolean } = {}) {
+  function loop(options: { active?: () => boolean; hidden?: () => boolean } = {}) {
     const drawn: number[][] = []
-    let reads = 0
+    const watches: boolean[] = []
     const l = new DataLoop({
-      read: async () => {
-        reads += 1
-        return reading()
-      },
+      watch: (on) => watches.push(on),
       draw: (bands) => drawn.push(bands),
       active: options.active ?? (() => true),
       hidden: options.hidden ?? (() => false),
     })
-    return { l, drawn, reads: () => reads }
+    return { l, drawn, watches }
   }
 
-  it('after thirty silent readings asks only every eighth tick and draws nothing until sound returns', async () => {
-    let sound = false
-    const { l, drawn, reads } = loop(() => [sound ? [0.5] : [0], []])
-    for (let i = 0; i < 30; i++) await l.tick()
-    expect([reads(), drawn.length, l.quiet]).toEqual([30, 30, true])
-    for (let i = 0; i < 16; i++) await l.tick()
-    expect([reads(), drawn.length]).toEqual([32, 30])
-    sound = true
-    for (let i = 0; i < 8 && reads() === 32; i++) await l.tick()
-    expect([reads(), drawn.length, l.quiet]).toEqual([33, 31, false])
-    await l.tick()
-    expect([reads(), drawn.length]).toEqual([34, 32])
+  it('after thirty silent frames draws nothing until sound returns', () => {
+    const { l, drawn } = loop()
+    l.start()
+    for (let i = 0; i < 30; i++) l.take([0], [])
+    expect([drawn.length, l.quiet]).toEqual([30, true])
+    for (let i = 0; i < 16; i++) l.take([0], [0.0005])
+    expect(drawn).toHaveLength(30)
+    l.take([0.5], [])
+    expect([drawn.length, l.quiet]).toEqual([31, false])
+    l.take([0], [])
+    expect(drawn).toHaveLength(32)
   })
 
-  it('never overlaps a reading, skips a hidden page and draws nothing once music stopped', async () => {
+  it('watches only while started and shown, takes no frame meanwhile and draws nothing once music stopped', () => {
     let hidden = true
     let active = true
-    let release = () => {}
-    const { l, drawn, reads } = loop(() => [[0.5], []], { hidden: () => hidden, active: () => active })
-    await l.tick()
-    expect(reads()).toBe(0)
+    const { l, drawn, watches } = loop({ hidden: () => hidden, active: () => active })
+    l.start()
+    l.take([0.5], [])
+    expect([watches, drawn]).toEqual([[], []])
     hidden = false
-    const slow = new DataLoop({
-      read: () => new Promise((resolve) => (release = () => resolve([[0.5], []]))),
-      draw: () => drawn.push([]),
-      active: () => true,
-      hidden: () => false,
-    })
-    const first = slow.tick()
-    await slow.tick() // still busy: skipped
-    release()
-    await first
-    expect(drawn).toHaveLength(1)
+    l.visibilityChanged()
+    l.visibilityChanged()
+    l.take([0.5], [])
+    expect([watches, drawn.length]).toEqual([[true], 1])
+    hidden = true
+    l.visibilityChanged()
+    l.take([0.5], [])
+    hidden = false
+    l.visibilityChanged()
     active = false
-    await l.tick()
-    expect([reads(), drawn.length]).toEqual([1, 1])
+    l.take([0.5], [])
+    l.stop()
+    l.stop()
+    active = true
+    l.take([0.5], [])
+    expect([watches, drawn.length]).toEqual([[true, false, true, false], 1])
   })
 })

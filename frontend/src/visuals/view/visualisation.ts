@@ -2,7 +2,7 @@
 // the data loop, draws 2D presets with their painter (shown through the bloom pass where WebGL2
 // works) and scene presets with the renderer on animation frames.
 import { effectiveZoom } from '../../controls/pointer'
-import { errorText, inFramework, invoke } from '../../shell/framework'
+import { errorText, inFramework, invoke, listen } from '../../shell/framework'
 import { logMessage } from '../../shell/log'
 import { emptyMemory, type LogoImage, type PaintMemory } from '../paint/kit'
 import { glowOf } from '../paint/painters'
@@ -33,15 +33,11 @@ export interface VisualisationParts {
   onBeat: (scale: number) => void
 }
 
-async function readEngine(): Promise<[number[], number[]]> {
-  if (!inFramework()) return [[], []]
-  try {
-    const [bands, wave] = await Promise.all([invoke('audio_spectrum'), invoke('audio_waveform')])
-    return [Array.isArray(bands) ? bands : [], Array.isArray(wave) ? wave : []]
-  } catch (error) {
-    logMessage('error', `wizualizacja bez danych: ${errorText(error)}`)
-    return [[], []]
-  }
+/** Asks the program for both lists in one frame, and none while the sound is silent; or for no more. */
+function watchEngine(on: boolean): void {
+  if (!inFramework()) return
+  const asked = on ? invoke('audio_visual_watch', { spectrum: true, waveform: true, quiet: true }) : invoke('audio_visual_unwatch')
+  asked.catch((error) => logMessage('error', `wizualizacja bez danych: ${errorText(error)}`))
 }
 
 export class Visualisation {
@@ -60,16 +56,23 @@ export class Visualisation {
   private readonly pacing = startPace()
   private logo: LogoImage | null = null
   private readonly loop: DataLoop
+  private stopFrames: (() => void) | null = () => {}
+  private readonly visibility = () => this.loop.visibilityChanged()
 
   constructor(private readonly parts: VisualisationParts) {
     this.preset = readPreset(parts.packs.preset(this.shownKey))
     this.trail = document.createElement('canvas')
     this.loop = new DataLoop({
-      read: readEngine,
+      watch: watchEngine,
       draw: (bands, wave) => this.draw(bands, wave),
       active: () => this.active,
       hidden: () => document.hidden,
     })
+    document.addEventListener('visibilitychange', this.visibility)
+    if (inFramework())
+      void listen('audio:visual', (frame) =>
+        this.loop.take(Array.isArray(frame.spectrum) ? frame.spectrum : [], Array.isArray(frame.waveform) ? frame.waveform : []),
+      ).then((stop) => (this.stopFrames === null ? stop() : (this.stopFrames = stop)))
     try {
       this.renderer = new SceneRenderer((name) => this.source(name), parts.allowSoftware, parts.glCanvas, parts.adapter)
       this.renderer.onReady = () => this.renderOnce()
@@ -119,6 +122,9 @@ export class Visualisation {
 
   dispose(): void {
     this.loop.stop()
+    this.stopFrames?.()
+    this.stopFrames = null
+    document.removeEventListener('visibilitychange', this.visibility)
     cancelAnimationFrame(this.frameId)
     this.frameId = 0
     this.renderer?.dispose()

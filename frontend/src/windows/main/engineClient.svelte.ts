@@ -1,6 +1,6 @@
-import type { AudioState, TrackInfo } from '../../records/audio'
+import type { AudioState, TrackInfo, VisualFrame } from '../../records/audio'
 import type { ArgsOf, CommandName } from '../../shell/commandMap'
-import { errorText, inFramework, invoke } from '../../shell/framework'
+import { errorText, inFramework, invoke, listen } from '../../shell/framework'
 import { logMessage } from '../../shell/log'
 
 const STATE_POLL_MS = 100
@@ -9,7 +9,6 @@ const STATE_POLL_MS = 100
 // local action or the window being shown again needs the answer, and each of them reads at once. Only while
 // a remote player's sound is heard is the state read once a second.
 const QUIET_POLL_MS = 1000
-const VISUAL_POLL_MS = 33
 const HOLD_MS = 300
 
 const clamp01 = (value: number) => (Number.isFinite(value) ? Math.min(1, Math.max(0, value)) : 0)
@@ -38,11 +37,11 @@ export class EngineClient implements Player {
   info: TrackInfo | null = $state(null)
   underruns = $state(0)
   transparent = $state(false)
-  // The latest answers of the visual poll. Not reactive: each answer goes straight to the sinks
+  // The latest frames the program sent. Not reactive: each frame goes straight to the sinks
   // (the visualiser draws it), and nothing else on the page changes with it.
   spectrum: number[] = []
   wave: number[] = []
-  scopeMode = $state(false)
+  private scope = $state(false)
   listening = $state(false)
   onFinished: () => void = () => {}
 
@@ -51,10 +50,10 @@ export class EngineClient implements Player {
   private stateInFlight = false
   private lastStateRead = Number.NEGATIVE_INFINITY
   private shown = true
-  private visualTimer: ReturnType<typeof setInterval> | undefined
   private visualActive = false
-  private visualInFlight = false
-  private visualGeneration = 0
+  // The program sends the frames while this is set (audio_visual_watch).
+  private visualWatching = false
+  private stopFrames: (() => void) | undefined
   private readonly visualSinks = new Set<(values: readonly number[], scope: boolean) => void>()
   private scrubbing = false
   private holdUntil = 0
@@ -72,10 +71,21 @@ export class EngineClient implements Player {
   private loading: Promise<void> = Promise.resolve()
   // The end of a track was told while a state read was on its way: read again at once after it.
   private readAgain = false
-  // The end of a track was told: the next read goes out even while the visual poll brings the state.
+  // The end of a track was told: the next read goes out even while the visual frames bring the state.
   private endTold = false
   // Once the engine could not be reached the client stays down; a new window starts over.
   private disposed = false
+
+  get scopeMode(): boolean {
+    return this.scope
+  }
+
+  /** The scope shows the waveform, every other mode the spectrum: the watch follows the mode. */
+  set scopeMode(scope: boolean) {
+    if (scope === this.scope) return
+    this.scope = scope
+    if (this.visualWatching) this.watchVisual()
+  }
 
   /** A track is loaded: play and stop have something to act on. */
   get isLoaded(): boolean {
@@ -230,7 +240,7 @@ export class EngineClient implements Player {
     this.send('audio_unlisten')
   }
 
-  /** Hands every answer of the visual poll to `sink`, and the empty lists when it stops; answers how to stop. */
+  /** Hands every visual frame to `sink`, and the empty lists when the frames stop; answers how to stop. */
   onVisual(sink: (values: readonly number[], scope: boolean) => void): () => void {
     this.visualSinks.add(sink)
     return () => this.visualSinks.delete(sink)
@@ -243,8 +253,8 @@ export class EngineClient implements Player {
   setVisualizationActive(active: boolean): void {
     if (active === this.visualActive) return
     this.visualActive = active
-    if (active) this.startVisualPoll()
-    else this.stopVisualPoll()
+    if (active) this.startVisual()
+    else this.stopVisual()
   }
 
   /** Whether the window is shown: while it is not, the state is not read. */
@@ -276,7 +286,9 @@ export class EngineClient implements Player {
     clearTimeout(this.stateTimer)
     this.stateTimer = undefined
     this.visualActive = false
-    this.stopVisualPoll()
+    this.stopVisual()
+    this.stopFrames?.()
+    this.stopFrames = undefined
   }
 
   private startStatePoll(): void {
@@ -309,11 +321,11 @@ export class EngineClient implements Player {
 
   private async pollState(): Promise<void> {
     this.stateTimer = undefined
-    // While the visualisation poll runs it brings the state along with one answer in three, so the
+    // While the visual frames come they bring the state along with one frame in three, so the
     // clock, the slider and the visualiser change in the same frame; this timer only stands by.
     const told = this.endTold
     this.endTold = false
-    if (!told && this.visualTimer !== undefined && performance.now() - this.lastStateRead < 2 * STATE_POLL_MS) {
+    if (!told && this.visualWatching && performance.now() - this.lastStateRead < 2 * STATE_POLL_MS) {
       this.scheduleStatePoll()
       return
     }
@@ -370,64 +382,52 @@ export class EngineClient implements Player {
     if (!this.scrubbing && typeof state.position === 'number') this.position = state.position
   }
 
-  private startVisualPoll(): void {
-    clearInterval(this.visualTimer)
-    void this.requestVisual()
-    this.visualTimer = setInterval(() => void this.requestVisual(), VISUAL_POLL_MS)
+  private startVisual(): void {
+    if (!inFramework() || this.disposed) return
+    if (!this.stopFrames) {
+      let stop: (() => void) | undefined
+      void listen('audio:visual', (frame) => this.takeFrame(frame)).then((unlisten) => {
+        if (this.disposed) unlisten()
+        else stop = unlisten
+      })
+      this.stopFrames = () => stop?.()
+    }
+    this.visualWatching = true
+    this.watchVisual()
   }
 
-  private stopVisualPoll(): void {
-    clearInterval(this.visualTimer)
-    this.visualTimer = undefined
-    this.visualGeneration += 1
+  /** Asks the program for the frames of the mode shown (a second ask changes what it sends). */
+  private watchVisual(): void {
+    const scope = this.scope
+    invoke('audio_visual_watch', scope ? { waveform: true } : { spectrum: true }).catch((error) => {
+      if (!this.visualWatching || scope !== this.scope) return
+      this.visualActive = false
+      this.stopVisual()
+      logMessage('error', `wizualizacja zamilkła: ${errorText(error)}`)
+    })
+  }
+
+  private stopVisual(): void {
+    if (this.visualWatching) {
+      this.visualWatching = false
+      this.send('audio_visual_unwatch')
+    }
     this.spectrum = []
     this.wave = []
     this.tellVisual(this.spectrum, false)
     this.tellVisual(this.wave, true)
   }
 
-  private async requestVisual(): Promise<void> {
-    if (this.visualInFlight || !inFramework()) return
-    this.visualInFlight = true
-    const generation = this.visualGeneration
-    const scope = this.scopeMode
-    const withState =
-      this.statePolling && !this.stateInFlight && performance.now() - this.lastStateRead >= STATE_POLL_MS - VISUAL_POLL_MS / 2
-    const count = this.loadCount
-    if (withState) this.stateInFlight = true
-    try {
-      // The state comes in the same answer as the picture, so the clock, the slider and the
-      // visualiser change in one frame for one round trip.
-      const answer = await invoke(scope ? 'audio_waveform' : 'audio_spectrum', withState ? { with_state: true } : {})
-      const values = Array.isArray(answer) ? answer : answer.values
-      if (withState) {
-        this.stateInFlight = false
-        if (!Array.isArray(answer)) this.applyState(answer.state, count)
-      }
-      if (generation !== this.visualGeneration) return
-      if (scope) this.wave = values
-      else this.spectrum = values
-      this.tellVisual(values, scope)
-    } catch (error) {
-      // The answer that brings the state failing is the engine out of reach, as a failed state read is.
-      if (withState) {
-        this.lose(error)
-        return
-      }
-      if (generation === this.visualGeneration) {
-        this.visualActive = false
-        this.stopVisualPoll()
-        logMessage('error', `wizualizacja zamilkła: ${errorText(error)}`)
-      }
-    } finally {
-      if (withState) {
-        this.stateInFlight = false
-        if (this.readAgain) {
-          this.readAgain = false
-          this.scheduleStatePoll(0)
-        }
-      }
-      this.visualInFlight = false
-    }
+  private takeFrame(frame: VisualFrame): void {
+    // A frame sent before the watch ended, or of the mode shown before.
+    if (!this.visualWatching) return
+    // The state comes in the same frame as the picture, so the clock, the slider and the
+    // visualiser change in one update for one crossing.
+    if (frame.state && this.statePolling) this.applyState(frame.state, this.loadCount)
+    const values = this.scope ? frame.waveform : frame.spectrum
+    if (!Array.isArray(values)) return
+    if (this.scope) this.wave = values
+    else this.spectrum = values
+    this.tellVisual(values, this.scope)
   }
 }

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 
-import type { AudioState } from '../../records/audio'
+import type { AudioState, VisualFrame } from '../../records/audio'
 import { installFakeBridge, type FakeBridge } from '../../shell/testing/fakeBridge'
 
 let bridge: FakeBridge
@@ -117,18 +117,17 @@ describe('engine client', () => {
     engine.dispose()
   })
 
-  it('brings the state in one spectrum answer in three while the visualiser runs', async () => {
+  it('takes the picture and, one frame in three, the state from the frames the program sends while the visualiser runs', async () => {
     const { EngineClient } = await import('./engineClient.svelte')
     const engine = new EngineClient()
     let position = 1
+    let frame = 0
     answers.audio_load = () => info(100)
     answers.audio_state = () => state({ playing: true, duration: 100 })
-    answers.audio_spectrum = (args) => {
-      const values = Array(24).fill(0.5)
-      return (args as { with_state?: boolean } | undefined)?.with_state
-        ? { values, state: state({ playing: true, duration: 100, position: (position += 0.1) }) }
-        : values
-    }
+    const stop = sendFrames(() => ({
+      spectrum: Array(24).fill(0.5),
+      ...(frame++ % 3 === 0 ? { state: state({ playing: true, duration: 100, position: (position += 0.1) }) } : {}),
+    }))
     const drawn: number[][] = []
     engine.onVisual((values) => drawn.push([...values]))
     await engine.load('/a.flac')
@@ -137,18 +136,44 @@ describe('engine client', () => {
     await vi.advanceTimersByTimeAsync(1000)
     const from = bridge.sent.length
     const frames = drawn.length
+    const sentFrames = frame
     await vi.advanceTimersByTimeAsync(3000)
     const sent = bridge.sent.slice(from)
-    const spectra = sent.filter((m) => m.cmd === 'audio_spectrum')
-    const withState = spectra.filter((m) => (m.args as { with_state?: boolean }).with_state).length
-    expect(spectra.length).toBeGreaterThanOrEqual(85)
-    expect(withState).toBeGreaterThanOrEqual(27)
-    expect(withState).toBeLessThanOrEqual(33)
-    // No second round trip: the clock moves with the picture's answers.
-    expect(sent.filter((m) => m.cmd === 'audio_state')).toHaveLength(0)
+    expect(commands('audio_visual_watch').map((call) => call.args)).toEqual([{ spectrum: true }])
+    // No round trip at all: the picture and the clock come with the frames.
+    expect(sent.filter((m) => ['audio_state', 'audio_spectrum', 'audio_waveform'].includes(m.cmd ?? ''))).toEqual([])
+    expect(frame - sentFrames).toBeGreaterThanOrEqual(85)
     expect(engine.position).toBeCloseTo(position, 6)
-    expect(drawn.length - frames).toBe(spectra.length)
+    expect(drawn.length - frames).toBe(frame - sentFrames)
     expect(drawn.at(-1)).toEqual(Array(24).fill(0.5))
+    stop()
+    engine.dispose()
+  })
+
+  it('asks for the frames of the mode shown, and for none once the visualiser stops', async () => {
+    const { EngineClient } = await import('./engineClient.svelte')
+    const engine = new EngineClient()
+    const stop = sendFrames(() => ({ spectrum: [0.25], waveform: [-0.5] }))
+    const drawn: Array<[number[], boolean]> = []
+    engine.onVisual((values, scope) => drawn.push([[...values], scope]))
+    engine.setVisualizationActive(true)
+    await vi.advanceTimersByTimeAsync(100)
+    engine.scopeMode = true
+    await vi.advanceTimersByTimeAsync(100)
+    expect(drawn.at(-1)).toEqual([[-0.5], true])
+    engine.setVisualizationActive(false)
+    const shown = drawn.length
+    await vi.advanceTimersByTimeAsync(200)
+    expect(drawn.slice(shown - 2)).toEqual([
+      [[], false],
+      [[], true],
+    ])
+    expect(bridge.sent.filter((m) => m.cmd?.startsWith('audio_visual')).map((m) => [m.cmd, m.args])).toEqual([
+      ['audio_visual_watch', { spectrum: true }],
+      ['audio_visual_watch', { waveform: true }],
+      ['audio_visual_unwatch', {}],
+    ])
+    stop()
     engine.dispose()
   })
 
@@ -224,6 +249,16 @@ describe('engine client', () => {
   })
 })
 
+/** The program's visual frames, thirty a second, from the window's first watch until stopped. */
+function sendFrames(frame: () => VisualFrame): () => void {
+  let timer: ReturnType<typeof setInterval> | undefined
+  answers.audio_visual_watch = () => {
+    timer ??= setInterval(() => bridge.fire('audio:visual', frame()), 33)
+    return null
+  }
+  return () => clearInterval(timer)
+}
+
 /** An answer that arrives when the test settles it. */
 function later<T>(): { answer: Promise<T>; settle: (value: T) => void } {
   let settle: (value: T) => void = () => {}
@@ -257,16 +292,18 @@ describe('the end of a track', () => {
     engine.dispose()
   })
 
-  it('is read at once while the visualiser brings the state along', async () => {
+  it('is read at once while the visual frames bring the state along', async () => {
     const { engine, finished } = await playingEngine()
-    answers.audio_spectrum = () => ({ values: [0.5], state: state({ playing: true }) })
+    let frameState = state({ playing: true })
+    const stop = sendFrames(() => ({ spectrum: [0.5], state: frameState }))
     engine.setVisualizationActive(true)
     await vi.advanceTimersByTimeAsync(500)
     answers.audio_state = () => state({ playing: false, finished: true })
-    answers.audio_spectrum = () => ({ values: [0.5], state: state({ playing: true, position: 9.9 }) })
+    frameState = state({ playing: true, position: 9.9 })
     engine.engineMoved('end')
     await vi.advanceTimersByTimeAsync(1)
     expect(finished).toHaveBeenCalledTimes(1)
+    stop()
     engine.dispose()
   })
 

@@ -1,7 +1,7 @@
-// Draws the main window's visualiser into one canvas. Each answer of the spectrum or waveform poll
-// is one call of `feed`, which updates the mode's memory (markers, past lines, past spectra) and
-// draws the picture once, unless it is the picture already shown. Nothing here is reactive: the
-// page does no work between answers.
+// Draws the main window's visualiser into one canvas. Each frame of the spectrum or the waveform
+// the program sends is one call of `feed`, which updates the mode's memory (markers, past lines,
+// past spectra) and draws the picture once, unless it is the picture already shown. Nothing here
+// is reactive: the page does no work between frames.
 import { parseShadows } from '../../deck/insetShadow'
 import { GlowAtlas, type CanvasMaker } from './glowAtlas'
 import {
@@ -141,7 +141,7 @@ export class VisualiserPainter {
     this.redraw()
   }
 
-  /** One answer of the poll: 24 levels, or the waveform when `scope` is set; empty when it stopped. */
+  /** One frame: 24 levels, or the waveform when `scope` is set; empty when the frames stopped. */
   feed(values: readonly number[], scope: boolean): void {
     if (scope) {
       const history = [scopePoints(values), ...this.scopeHistory.slice(0, SCOPE_TRAILS)]
