@@ -47,6 +47,8 @@ bool VisualPush::frame(App& app, Engine& engine) {
     const std::string& label = it->first;
     ++it;
     if (!info->visible || info->minimized) continue;
+    const auto now = std::chrono::steady_clock::now();
+    if (w.in_flight && now - w.sent < kTakenWithin) continue;
     if (w.what.spectrum && !spectrum) spectrum = engine.spectrum();
     if (w.what.waveform && !wave) wave = engine.waveform();
     const bool quiet_now = (!w.what.spectrum || silent(*spectrum)) && (!w.what.waveform || silent(*wave));
@@ -56,7 +58,15 @@ bool VisualPush::frame(App& app, Engine& engine) {
     if (w.what.spectrum) payload["spectrum"] = json_f32_array(*spectrum);
     if (w.what.waveform) payload["waveform"] = json_f32_array(*wave);
     if (w.frames++ % kStateEvery == 0) payload["state"] = to_json(engine.snapshot());
-    app.emit_to(label, "audio:visual", payload);
+    w.in_flight = true;
+    w.sent = now;
+    std::weak_ptr<VisualPush*> self = self_;
+    app.emit_to_then(label, "audio:visual", payload, [self, label] {
+      auto alive = self.lock();
+      if (!alive) return;
+      auto found = (*alive)->watches_.find(label);
+      if (found != (*alive)->watches_.end()) found->second.in_flight = false;
+    });
   }
   return !watches_.empty();
 }

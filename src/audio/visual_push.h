@@ -5,11 +5,16 @@
 // state (the answer of audio_state), so a window that moves its clock with the picture reads
 // both in one crossing.
 //
+// A page that has not yet taken its last frame is sent no other: a page slower than thirty frames
+// a second (a loaded machine, a heavy picture) is sent what it can draw, and no backlog builds up
+// in front of its other work (its heartbeat, its answers).
+//
 // A watch lasts until the page ends it, the window is gone or its view shows a new page (a reload
 // forgets what the old page asked for). A window hidden or minimised is sent nothing meanwhile.
 // Main thread only.
 #include <chrono>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace nuvra {
@@ -32,6 +37,8 @@ class VisualPush {
   static constexpr std::chrono::milliseconds kPeriod{33};
   static constexpr unsigned kStateEvery = 3;
   static constexpr int kQuietAfter = 30;
+  // A frame not taken in this long is taken for lost, and the next one goes out all the same.
+  static constexpr std::chrono::milliseconds kTakenWithin{2000};
 
   // Starts the window's watch, or changes what it is sent. The timer runs while any watch is left.
   void watch(App& app, const std::string& label, VisualWatch what);
@@ -46,9 +53,13 @@ class VisualPush {
     VisualWatch what;
     unsigned frames = 0;
     int silent = 0;
+    bool in_flight = false;
+    std::chrono::steady_clock::time_point sent{};
   };
   std::map<std::string, Watch> watches_;
   bool ticking_ = false;
+  // Lets a page's late "taken" find out whether this object is still there.
+  std::shared_ptr<VisualPush*> self_ = std::make_shared<VisualPush*>(this);
 };
 
 }  // namespace nuvra::audio

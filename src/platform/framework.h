@@ -227,6 +227,11 @@ class Framework {
   virtual void emit(const std::string& event, std::string payload_json) = 0;
   virtual void emit_to(const std::string& label, const std::string& event,
                        const std::string& payload_json) = 0;
+  // Sends one event of a stream to one window's page and runs `handled` on the main thread once
+  // the page has run its handlers, or could not (no such window, the page gone). A sender that
+  // waits for it sends a page slower than the stream no backlog. [main]
+  virtual void emit_to_then(const std::string& label, const std::string& event, const std::string& payload_json,
+                            std::function<void()> handled) = 0;
   // Delivers a page's event to every page, or to `target`'s page only, naming the sender. [main]
   virtual void relay_page_event(const std::string& from, const std::optional<std::string>& target,
                                 const std::string& event, const std::string& payload_json) = 0;

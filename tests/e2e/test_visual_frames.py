@@ -103,6 +103,35 @@ class VisualFrames(unittest.TestCase):
         start = len(self.lines("main"))
         wait_until(lambda: len(self.frames_after("main", start)) >= 10, 30, "the frames to come again")
 
+    def test_a_page_slower_than_the_frames_is_sent_only_what_it_takes(self):
+        """On a loaded machine a page may take longer than a frame's 33 ms to draw one. It must then
+        be sent fewer frames, never a backlog that it draws later and later behind the music (and
+        that holds up its heartbeat and its answers)."""
+        p = self.player
+        # Each frame now takes the page 150 ms. For the frames that bring the state, the page notes
+        # how far its clock is ahead of the track position the frame was made at: a page drawing
+        # frames as they come keeps that steady, one drawing a backlog falls further behind each time.
+        p.eval("main", """(() => {
+            const pass = window.__nuvra_event
+            window.__slow = { pass, ahead: [] }
+            window.__nuvra_event = (name, payload, source) => {
+                if (name === 'audio:visual') {
+                    const t = performance.now()
+                    while (performance.now() - t < 150) {}
+                    if (payload && payload.state && payload.state.playing)
+                        window.__slow.ahead.push(performance.now() / 1000 - payload.state.position)
+                }
+                return pass(name, payload, source)
+            }
+            return true
+        })()""")
+        try:
+            wait_until(lambda: p.eval("main", "window.__slow.ahead.length") >= 12, 120, "a dozen slow frames")
+        finally:
+            ahead = p.eval("main", "(() => { window.__nuvra_event = window.__slow.pass; return window.__slow.ahead })()")
+        behind = max(ahead) - min(ahead[:3])
+        self.assertLess(behind, 1.0, "the page fell %.2f s behind the music over %d frames" % (behind, len(ahead)))
+
     def test_the_screen_window_gets_both_lists_in_one_frame_and_none_once_hidden(self):
         p = self.player
         self.assertTrue(p.call("main", "tube_show")["ok"])

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "platform/log.h"
 
@@ -33,15 +34,30 @@ void App::emit(const std::string& event, const Json& payload) {
   deliver_to_listeners(event, payload);
 }
 
-void App::emit_to(const std::string& label, const std::string& event, const Json& payload) {
-  std::string text;
+namespace {
+// The payload's text, or nothing (with a warning) when it cannot be written.
+std::optional<std::string> event_text(const std::string& event, const Json& payload) {
   try {
-    text = payload.dump();
+    return payload.dump();
   } catch (const std::exception& e) {
     log::warn("nuvra_lib", "nie mogę wysłać " + event + ": " + e.what());
+    return std::nullopt;
+  }
+}
+}  // namespace
+
+void App::emit_to(const std::string& label, const std::string& event, const Json& payload) {
+  if (auto text = event_text(event, payload)) fw_.emit_to(label, event, *text);
+}
+
+void App::emit_to_then(const std::string& label, const std::string& event, const Json& payload,
+                       std::function<void()> handled) {
+  auto text = event_text(event, payload);
+  if (!text) {
+    if (handled) handled();
     return;
   }
-  fw_.emit_to(label, event, text);
+  fw_.emit_to_then(label, event, *text, std::move(handled));
 }
 
 int App::listen(const std::string& event, Listener listener) {

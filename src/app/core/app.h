@@ -56,6 +56,9 @@ class App {
   // Broadcasts to every window and to the backend's listeners. A failure is logged, never raised.
   void emit(const std::string& event, const Json& payload);
   void emit_to(const std::string& label, const std::string& event, const Json& payload);
+  // emit_to for one event of a stream: `handled` runs once the page has taken it (see Framework).
+  void emit_to_then(const std::string& label, const std::string& event, const Json& payload,
+                    std::function<void()> handled);
   // Backend listeners; they run on the thread that emits. Returns an id for unlisten.
   using Listener = std::function<void(const Json& payload)>;
   int listen(const std::string& event, Listener listener);

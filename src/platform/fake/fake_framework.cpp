@@ -333,6 +333,32 @@ void FakeFramework::emit_to(const std::string& label, const std::string& event,
   std::lock_guard lock(m_);
   emitted_.push_back(Emitted{label, event, payload});
 }
+void FakeFramework::emit_to_then(const std::string& label, const std::string& event, const std::string& payload,
+                                 std::function<void()> handled) {
+  {
+    std::lock_guard lock(m_);
+    emitted_.push_back(Emitted{label, event, payload});
+    if (hold_handled_) {
+      held_handled_.push_back(std::move(handled));
+      return;
+    }
+  }
+  if (handled) handled();
+}
+void FakeFramework::hold_handled(bool hold) {
+  std::lock_guard lock(m_);
+  hold_handled_ = hold;
+}
+int FakeFramework::finish_handled() {
+  std::vector<std::function<void()>> held;
+  {
+    std::lock_guard lock(m_);
+    held.swap(held_handled_);
+  }
+  for (auto& h : held)
+    if (h) h();
+  return static_cast<int>(held.size());
+}
 void FakeFramework::eval(const std::string&, const std::string&,
                          std::function<void(bool, const std::string&)> done) {
   if (done) done(false, "\"no page in the fake framework\"");

@@ -71,6 +71,9 @@ class FakeFramework : public Framework {
   void emit(const std::string& event, std::string payload_json) override;
   void emit_to(const std::string& label, const std::string& event,
                const std::string& payload_json) override;
+  // Recorded as emit_to; `handled` runs at once unless hold_handled(true), then with finish_handled.
+  void emit_to_then(const std::string& label, const std::string& event, const std::string& payload_json,
+                    std::function<void()> handled) override;
   void eval(const std::string& label, const std::string& js,
             std::function<void(bool, const std::string&)> done) override;
   void relay_page_event(const std::string& from, const std::optional<std::string>& target,
@@ -94,6 +97,10 @@ class FakeFramework : public Framework {
   // Runs every timer's tick once, as when one period has gone by; drops those that answer false.
   // Returns how many timers are left.
   int run_timers();
+  // While held, the pages "take" no event of emit_to_then until finish_handled runs their handled.
+  void hold_handled(bool hold);
+  // Runs every held `handled`; returns how many ran.
+  int finish_handled();
   std::vector<Emitted> emitted() const;
   void clear_emitted();
   std::vector<Op> ops() const;
@@ -131,6 +138,8 @@ class FakeFramework : public Framework {
   std::deque<std::function<void()>> pending_;
   std::vector<std::function<bool()>> timers_;
   std::vector<Emitted> emitted_;
+  bool hold_handled_ = false;
+  std::vector<std::function<void()>> held_handled_;
   std::vector<Op> ops_;
   std::optional<int> exit_code_;
   std::optional<std::vector<std::string>> dialog_answer_;

@@ -1447,6 +1447,38 @@ void GtkFramework::emit_to(const std::string& label, const std::string& event, c
   if (Win* w = find(label)) send_event(w, event, payload_json, "backend");
 }
 
+void GtkFramework::emit_to_then(const std::string& label, const std::string& event, const std::string& payload_json,
+                                std::function<void()> handled) {
+  Win* w = find(label);
+  if (!w) {
+    if (handled) handled();
+    return;
+  }
+  send_waiting();
+  if (gtk::recording()) gtk::record_event(label, event, payload_json, "backend");
+  auto delivery = w->parts.delivery(event, std::make_shared<const std::string>(payload_json), "backend", nullptr);
+  if (delivery.part != 0) {
+    // A payload in parts is no stream's frame; it is not worth pacing.
+    deliver_event(w, std::move(delivery));
+    if (handled) handled();
+    return;
+  }
+  // The script call completes once the page's handlers have returned, or with an error when the
+  // page is gone: either way the page is ready for the next event.
+  auto* done = new std::function<void()>(std::move(handled));
+  webkit_web_view_call_async_javascript_function(
+      w->view, gtk::kEventCall, -1, delivery_arguments(delivery), nullptr, nullptr, nullptr,
+      [](GObject* view, GAsyncResult* result, gpointer p) {
+        std::unique_ptr<std::function<void()>> done(static_cast<std::function<void()>*>(p));
+        GError* error = nullptr;
+        if (JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error))
+          g_object_unref(value);
+        g_clear_error(&error);
+        if (*done) (*done)();
+      },
+      done);
+}
+
 void GtkFramework::relay_page_event(const std::string& from, const std::optional<std::string>& target,
                                     const std::string& event, const std::string& payload_json) {
   if (!target) {

@@ -76,6 +76,8 @@ class GtkFramework : public Framework {
   void emit(const std::string& event, std::string payload_json) override;
   void emit_to(const std::string& label, const std::string& event,
                const std::string& payload_json) override;
+  void emit_to_then(const std::string& label, const std::string& event, const std::string& payload_json,
+                    std::function<void()> handled) override;
   void eval(const std::string& label, const std::string& js,
             std::function<void(bool, const std::string&)> done) override;
   void relay_page_event(const std::string& from, const std::optional<std::string>& target,

@@ -211,3 +211,29 @@ TEST(AudioCommands, VisualFramesGoToTheWindowsThatWatchUntilTheyStopOrAreGone) {
   for (int i = 0; i < 40; ++i) rig.fw.run_timers();
   EXPECT_EQ(frames_to(rig.fw, "main").size(), 30u);
 }
+
+// A page slower than the frames (a loaded machine) is sent the next one only once it has taken
+// the last: nothing piles up in front of its heartbeat and its answers, and the frame it gets is
+// the latest.
+TEST(AudioCommands, APageThatHasNotTakenItsLastFrameIsSentNoOther) {
+  CommandRig rig;
+  for (const char* label : {"main", "tube"}) rig.fw.create_window({.label = label});
+  ASSERT_TRUE(rig.call("audio_visual_watch", {{"spectrum", true}}).ok);
+  ASSERT_TRUE(rig.call("audio_visual_watch", {{"waveform", true}}, "tube").ok);
+  rig.fw.hold_handled(true);
+  for (int i = 0; i < 5; ++i) rig.fw.run_timers();
+  EXPECT_EQ(frames_to(rig.fw, "main").size(), 1u);
+  EXPECT_EQ(frames_to(rig.fw, "tube").size(), 1u);
+  // The main window takes its frame; the screen is still busy with its own.
+  rig.fw.finish_handled();
+  rig.fw.clear_emitted();
+  rig.fw.run_timers();
+  EXPECT_EQ(frames_to(rig.fw, "main").size(), 1u);
+  EXPECT_EQ(frames_to(rig.fw, "tube").size(), 1u);
+  rig.fw.hold_handled(false);
+  EXPECT_EQ(rig.fw.finish_handled(), 2);
+  rig.fw.clear_emitted();
+  for (int i = 0; i < 3; ++i) rig.fw.run_timers();
+  EXPECT_EQ(frames_to(rig.fw, "main").size(), 3u);
+}
+
