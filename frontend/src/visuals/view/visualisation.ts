@@ -26,7 +26,8 @@ export interface VisualisationParts {
   allowSoftware: boolean
   /** The display's GL adapter as the program found it; empty when unknown. */
   adapter: string
-  onShown: (key: string) => void
+  /** Told of each preset put on screen; a promise it answers holds the drawing until it settles. */
+  onShown: (key: string) => Promise<unknown> | void
   /** Told whenever WebGL2 turns on or off and whether a scene preset is shown. */
   onMode: (mode: { gl: boolean; scene: boolean; eclipse: boolean }) => void
   /** The planet logo's beat scale, on every scene frame. */
@@ -50,6 +51,10 @@ export class Visualisation {
   private glOff = false
   private active = false
   private frameId = 0
+  // The watchdog has not yet heard of the preset on screen: its first frame waits, as a frame may
+  // already be on its way to the page ahead of the heartbeat that names the preset.
+  private untold = false
+  private told = 0
   private lastFrame = 0
   private time = 0
   private travel = 0
@@ -156,7 +161,15 @@ export class Visualisation {
   }
 
   private report(): void {
-    this.parts.onShown(this.preset.key)
+    const heard = this.parts.onShown(this.preset.key)
+    if (heard) {
+      const mine = ++this.told
+      this.untold = true
+      const done = () => {
+        if (mine === this.told) this.untold = false
+      }
+      heard.then(done, done)
+    }
     this.parts.onMode({ gl: this.gl, scene: this.isScene(), eclipse: this.isScene() && this.preset.scene === 'eclipse' })
   }
 
@@ -220,6 +233,7 @@ export class Visualisation {
   }
 
   private draw(bands: number[], wave: number[]): void {
+    if (this.untold) return
     const { canvas } = this.parts
     if (this.isScene()) {
       react(this.reaction, bands, this.preset)

@@ -107,14 +107,18 @@ export class ScreenVisuals {
    * The view puts a new preset on screen. The watchdog is told at once, before the first frame:
    * should that frame lock the page, the hang is blamed on this preset, not on the one before.
    */
-  showing(key: string): void {
+  showing(key: string): Promise<unknown> | undefined {
     this.shown = key
-    this.beat()
+    return this.beat()
   }
 
-  /** The backend's watchdog takes a page that stops beating for a hung one; a failed beat is not worth a log line. */
-  private beat(): void {
-    if (inFramework()) invoke('screen_heartbeat', { shown: this.vis ? this.shown : '' }).catch(() => {})
+  /**
+   * The backend's watchdog takes a page that stops beating for a hung one; a failed beat is not
+   * worth a log line. Answers once the beat was heard (or failed).
+   */
+  private beat(): Promise<unknown> | undefined {
+    if (!inFramework()) return undefined
+    return invoke('screen_heartbeat', { shown: this.vis ? this.shown : '' }).catch(() => {})
   }
 
   /** Beats once a second while the window is in sight; the watchdog ignores a hidden window. */
