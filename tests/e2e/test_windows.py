@@ -591,6 +591,10 @@ class FirstClickOnClose(unittest.TestCase):
                     click_element(p, opener, "button[data-opens=yes]")
                     wait_until("%s shown" % label, lambda: (d.win(label) or {}).get("visible"))
                     p.wait_ready(label)
+                    # A click puts the button's tooltip away until the pointer moves again; whether it
+                    # came up anyway depends on when the page named it. The hand resting on the button
+                    # shifts by a pixel, which brings it up.
+                    subprocess.run(["xdotool", "mousemove_relative", "--sync", "--", "1", "0"], check=True)
                     tip = wait_until("the tooltip of the %s button" % button, lambda: (shown_tooltips() or [None])[0])
                     # The window's Close goes under the tooltip's middle.
                     x, y = element_centre(p, label, "header.titlebar button.close")
