@@ -6,6 +6,11 @@ player answered in a real run (a test build's NUVRA_TEST_RECORD_BRIDGE), the spe
 page's own 30 Hz. Then one feature at a time is taken out of it (page_replay.js, STRIPS), and at
 last all of them, so each row's CPU beside the whole page's and the engine's floor of the same
 picture names what the page adds. Used by bench/playback_cost.py, which measures the rows.
+
+Run alone on a recording that playback_cost.py kept (--recording), it makes the visualiser's pictures
+(OUT), or measures chosen rows together (--together "whole page,without filters and shadows,floor"):
+all at once, each on its own cores, so that a second a minute between two rows stands out of the
+load's changes.
 """
 import json
 import os
@@ -26,6 +31,7 @@ STEPS = [
     ("without the backdrop and bevel pictures", ["pictures"]),
     ("without filters and shadows", ["filters"]),
     ("without the clock and slider", ["clock"]),
+    ("without the position slider", ["slider"]),
     ("without the reactive state updates", ["state"]),
     ("without every element but the visualiser", ["others"]),
     ("all of these out", ["zoom", "transparency", "pictures", "filters", "clock", "state", "others"]),
@@ -172,17 +178,97 @@ def pictures(floor, recording, window, folder, out, dist=DIST, frames=90):
     return paths
 
 
-if __name__ == "__main__":
+def together(floor, rows, seconds, repeats, cores, measure):
+    """Each round starts every row's webkit_floor at once, each pinned to its own cores, and
+    measures them over the same window, so the rows share whatever else the machine is doing; the
+    cores move on by one row each round. Rows taken in turn see the load change between them, which
+    hides a difference of a second a minute. `measure(pid)` gives a tree's CPU seconds by pid.
+    Returns each row's CPU s per 60 s, one value a round."""
+    if len(cores) < len(rows):
+        raise ValueError("%d rows need as many core sets, %d given" % (len(rows), len(cores)))
+    results = {label: [] for label, _ in rows}
+    for r in range(repeats):
+        procs = []
+        try:
+            for i, (label, argv) in enumerate(rows):
+                pinned = ["taskset", "-c", cores[(i + r) % len(cores)], floor, *argv]
+                procs.append((label, subprocess.Popen(pinned, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                                      text=True)))
+            for label, proc in procs:
+                if not proc.stdout.readline():
+                    raise RuntimeError("webkit_floor ended before its page loaded: %s" % label)
+            time.sleep(3)  # every page started, playing and turned to its mode
+            before = {label: measure(proc.pid) for label, proc in procs}
+            t0 = time.monotonic()
+            time.sleep(seconds)  # the measuring window, shared by every row
+            after = {label: measure(proc.pid) for label, proc in procs}
+            scale = 60.0 / (time.monotonic() - t0)
+            for label, _ in procs:
+                used = sum(cpu - before[label].get(pid, (None, 0.0))[1] for pid, (_, cpu) in after[label].items())
+                results[label].append(used * scale)
+        finally:
+            for _, proc in procs:
+                proc.terminate()
+            for _, proc in procs:
+                proc.wait(timeout=10)
+    return results
+
+
+def main():
     import argparse
-    ap = argparse.ArgumentParser(description="The visualiser's picture in each mode after a fixed sequence of"
-                                             " answers, from a saved recording (playback_cost.py --recording)")
+    import statistics
+    ap = argparse.ArgumentParser(description="From a saved recording (playback_cost.py --recording): the visualiser's"
+                                             " picture in each mode after a fixed sequence of answers (OUT), or"
+                                             " the take-apart rows measured together (--together)")
     ap.add_argument("floor")
     ap.add_argument("recording")
-    ap.add_argument("out")
+    ap.add_argument("out", nargs="?")
     ap.add_argument("--dist", default=DIST)
     ap.add_argument("--frames", type=int, default=90)
+    ap.add_argument("--together", help="rows to measure at once, by name ('whole page,without filters and shadows');"
+                                       " 'floor' is the engine's floor of the mode's picture")
+    ap.add_argument("--mode", default="bars")
+    ap.add_argument("--seconds", type=float, default=20)
+    ap.add_argument("--repeats", type=int, default=10)
+    ap.add_argument("--cores", default="6-7,8-9,10-11,12-13,14-15",
+                    help="one core set a row, comma-separated (taskset's lists, joined by '+': '0+2,1+3')")
     a = ap.parse_args()
     with open(a.recording) as f:
         saved = json.load(f)
-    print("\n".join(pictures(a.floor, saved["recording"], saved["window"], tempfile.mkdtemp(prefix="apart-shots-"),
-                             a.out, a.dist, a.frames)))
+    folder = tempfile.mkdtemp(prefix="apart-")
+    if not a.together:
+        if not a.out:
+            ap.error("OUT or --together")
+        print("\n".join(pictures(a.floor, saved["recording"], saved["window"], folder, a.out, a.dist, a.frames)))
+        return
+    import playback_cost  # noqa: E402: it imports this module
+    steps = dict(STEPS)
+    chosen = []
+    for name in (n.strip() for n in a.together.split(",")):
+        if name == "floor":
+            if "box" not in saved:
+                ap.error("the recording holds no visualiser box for the floor (made before playback_cost saved it)")
+            x, y, w, h = saved["box"]
+            ww, wh = saved["window"]
+            chosen.append((playback_cost.picture_label(a.mode),
+                           ["--tick", "30", "--transparent", "--size", str(ww), str(wh), "--picture", a.mode,
+                            str(x), str(y), str(w), str(h)]))
+        elif name in steps:
+            chosen.append((label(a.mode, name), page_argv(saved["recording"], a.mode, steps[name], saved["window"],
+                                                          folder, a.dist)))
+        else:
+            ap.error("no row %r: %s" % (name, ", ".join(["floor", *steps])))
+    results = together(a.floor, chosen, a.seconds, a.repeats, [c.replace("+", ",") for c in a.cores.split(",")],
+                       playback_cost.tree_cpu)
+    base = results[chosen[0][0]]
+    print("CPU s per 60 s of each row's process tree, %d rounds of %g s measured together; the difference to"
+          " the first row is taken round by round" % (a.repeats, a.seconds))
+    for name, values in results.items():
+        diffs = [v - b for v, b in zip(values, base)]
+        print("%-70s %6.2f   %+6.2f (mean %+.2f)   %s" % (name, statistics.median(values), statistics.median(diffs),
+                                                       statistics.mean(diffs), " ".join("%.2f" % v for v in values)),
+              flush=True)
+
+
+if __name__ == "__main__":
+    main()

@@ -168,6 +168,8 @@
       ' body * { visibility: hidden !important } .visualiser, .visualiser * { visibility: visible !important }',
     // The clock and the position slider: still updated, never painted.
     clock: '.clock, .position { visibility: hidden !important }',
+    // The position slider alone: its fill is a gradient across its length, painted whole at each step.
+    slider: '.position { visibility: hidden !important }',
   }
   // The visualiser draws nothing: its canvas calls do nothing, so the page does all its work but
   // the canvas never changes.

@@ -601,7 +601,7 @@ def main():
         window = boxes["main"][4:6]
         if a.recording:
             with open(a.recording, "w") as f:
-                json.dump({"recording": recording, "window": window}, f)
+                json.dump({"recording": recording, "window": window, "box": boxes["main"][:4]}, f)
         for label, argv in page_apart.rows(recording, apart_modes, window, folder, a.dist):
             if any(label.startswith(c) for c in apart):
                 rows.append((label, lambda r, v=argv: floor_once(a.floor, v, a.seconds)))
