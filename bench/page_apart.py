@@ -248,11 +248,8 @@ def main():
         if name == "floor":
             if "box" not in saved:
                 ap.error("the recording holds no visualiser box for the floor (made before playback_cost saved it)")
-            x, y, w, h = saved["box"]
-            ww, wh = saved["window"]
-            chosen.append((playback_cost.picture_label(a.mode),
-                           ["--tick", "30", "--transparent", "--size", str(ww), str(wh), "--picture", a.mode,
-                            str(x), str(y), str(w), str(h)]))
+            floor_row = playback_cost.picture_label(a.mode)
+            chosen.append((floor_row, playback_cost.picture_floors({"main": [*saved["box"], *saved["window"]]})[floor_row]))
         elif name in steps:
             chosen.append((label(a.mode, name), page_argv(saved["recording"], a.mode, steps[name], saved["window"],
                                                           folder, a.dist)))
